@@ -1,0 +1,67 @@
+#include "quarvane/console_app.h"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <string>
+
+#include "quarvane/console_front_end.h"
+#include "quarvane/folder_run.h"
+#include "quarvane/paths.h"
+#include "quarvane/version.h"
+
+namespace quarvane {
+
+namespace {
+
+constexpr int kExitSound = 0;
+constexpr int kExitFaulty = 1;
+constexpr int kExitUsage = 2;
+
+// A directory text that names an existing folder means that folder, with or without
+// its trailing separator.
+std::string DirectoryText(const std::string& argument) {
+    std::error_code error;
+    const std::u8string text(argument.begin(), argument.end());
+    if (!argument.empty() && std::filesystem::is_directory(std::filesystem::path(text), error)) {
+        return WithTrailingSeparator(argument);
+    }
+    return argument;
+}
+
+}  // namespace
+
+int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+               std::ostream& err) {
+    CLI::App app(std::string(kDescription), "quarvane-cli");
+    app.set_version_flag("--version", std::string(kAppName) + " " + std::string(kVersionText));
+
+    bool verbose = false;
+    bool confirm = false;
+    bool check = false;
+    std::string directory;
+    app.add_flag("-v,--verbose", verbose, "Log every step of every file");
+    app.add_flag("-c,--confirm", confirm, "Ask before writing each repaired file");
+    app.add_flag("--check", check, "Examine and log, but write nothing");
+    app.add_option("DIRECTORY", directory,
+                   "Folder whose .8xp files are repaired; a text that does not name a "
+                   "folder is a path prefix, as in the window")
+        ->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e, out, err);
+        return code == 0 ? kExitSound : kExitUsage;
+    }
+
+    ConsoleFrontEnd console(in, out, err);
+    const RunRequest request{.directoryText = DirectoryText(directory),
+                             .confirm = static_cast<std::int16_t>(confirm ? 1 : 0),
+                             .verbose = static_cast<std::int16_t>(verbose ? 1 : 0),
+                             .write = !check};
+    const RunSummary summary = FolderRun(request, console);
+    out.flush();
+    return summary.AllSound() ? kExitSound : kExitFaulty;
+}
+
+}  // namespace quarvane

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "quarvane/file_system.h"
+#include "quarvane/front_end.h"
+
+namespace quarvane {
+
+// How one file came out of DoFile.
+enum class FileOutcome {
+    kSkipped,     // outside the length limits, left untouched
+    kSound,       // nothing to repair
+    kRepaired,    // repaired and written back
+    kLeftFaulty,  // needed repair but was not written (declined, or nothing is written)
+    kFailed,      // a file operation failed; the error box was shown
+};
+
+// Checks one program file, repairs the copy in memory, asks before writing when
+// flags.confirm is set, writes the repaired copy back in place, and logs each step.
+// Always returns normally; a failure is shown in the error box.
+FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, FileSystem& files);
+
+}  // namespace quarvane

@@ -1,0 +1,28 @@
+#pragma once
+
+// Every text that Quarvane writes to the log or shows in a box.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quarvane::msg {
+
+std::string ScanningFile(std::string_view path);
+std::string FileLength(std::int64_t length);
+std::string TooShort(std::string_view path);
+std::string TooLarge(std::string_view path);
+std::string OriginalChecksum(std::int32_t sum);
+std::string OriginalCalculatedChecksum(std::int32_t sum);
+std::string InvalidChecksum(std::string_view path);
+std::string InvalidIonHeader(std::string_view path);
+std::string NewChecksum(std::int32_t sum);
+std::string Proceed(std::string_view path);
+inline constexpr std::string_view kCorrected = "File has been corrected.";
+std::string ErrorOccurred(std::string_view description);
+
+std::string ProcessingFiles(std::string_view pattern);
+inline constexpr std::string_view kFinished = "Finished.";
+std::string NoFilesFound(std::string_view pattern);
+
+}  // namespace quarvane::msg

@@ -1,0 +1,125 @@
+// The host file layer on POSIX systems.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "quarvane/file_system.h"
+
+namespace quarvane {
+
+namespace {
+
+[[noreturn]] void ThrowErrno(int error) {
+    throw FileError(std::strerror(error));
+}
+
+class PosixHandle final : public FileHandle {
+  public:
+    explicit PosixHandle(int fd) : fd_(fd) {}
+    ~PosixHandle() override {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    PosixHandle(const PosixHandle&) = delete;
+    PosixHandle& operator=(const PosixHandle&) = delete;
+
+    std::int64_t Length() override {
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) {
+            ThrowErrno(errno);
+        }
+        return static_cast<std::int64_t>(info.st_size);
+    }
+
+    std::size_t ReadAll(std::span<std::uint8_t> into) override {
+        std::size_t done = 0;
+        while (done < into.size()) {
+            const ssize_t got =
+                ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                ThrowErrno(errno);
+            }
+            if (got == 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+
+    std::size_t WriteAll(std::span<const std::uint8_t> from) override {
+        std::size_t done = 0;
+        while (done < from.size()) {
+            const ssize_t put =
+                ::pwrite(fd_, from.data() + done, from.size() - done, static_cast<off_t>(done));
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put < 0) {
+                ThrowErrno(errno);
+            }
+            if (put == 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(put);
+        }
+        return done;
+    }
+
+    void Close() override {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR) {
+            ThrowErrno(errno);
+        }
+    }
+
+  private:
+    int fd_;
+};
+
+// O_NONBLOCK keeps the open from waiting on a pipe or a device; anything that is
+// not a regular file is refused before it is read.
+std::unique_ptr<FileHandle> Open(const std::string& path, int access) {
+    const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        ThrowErrno(errno);
+    }
+    auto handle = std::make_unique<PosixHandle>(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ThrowErrno(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw FileError(S_ISDIR(info.st_mode) ? "Is a folder, not a program file."
+                                              : "Not a regular file.");
+    }
+    return handle;
+}
+
+class PosixFileSystem final : public FileSystem {
+  public:
+    std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
+        return Open(path, O_RDONLY);
+    }
+    std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
+        return Open(path, O_WRONLY);
+    }
+};
+
+}  // namespace
+
+FileSystem& HostFileSystem() {
+    static PosixFileSystem files;
+    return files;
+}
+
+}  // namespace quarvane

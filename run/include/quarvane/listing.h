@@ -1,0 +1,38 @@
+#pragma once
+
+// The folder listing behind a run: which names a directory text matches.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarvane {
+
+inline constexpr std::string_view kProgramPattern = "*.8xp";
+inline constexpr std::string_view kProgramExtension = ".8xp";
+
+// What a directory text T asks for. T acts as a path prefix: the part up to its last
+// separator names the folder, the rest must begin each matching name.
+struct ProgramSearch {
+    std::string pattern;     // T followed by "*.8xp", as shown in the log
+    std::string prefix;      // T up to and including its last separator; joined to each name
+    std::string namePrefix;  // T after its last separator
+};
+
+ProgramSearch MakeSearch(std::string_view directoryText);
+
+struct Listing {
+    std::vector<std::string> names;  // bare names, sorted
+    std::string error;               // the system's description when the folder can't be read
+};
+
+// Regular files (links to them included) whose names begin with the search's name
+// prefix and end with ".8xp", both ignoring letter case; hidden files are left out.
+// The folder is the search's prefix, or the working folder when that is empty. A
+// folder that does not exist holds no names.
+Listing ListPrograms(const ProgramSearch& search);
+
+// Whether a bare name matches the search, ignoring letter case.
+bool MatchesProgramName(std::string_view name, std::string_view namePrefix);
+
+}  // namespace quarvane
