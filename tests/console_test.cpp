@@ -1,0 +1,196 @@
+// quarvane-cli run as a person or a script would: what it prints where, what it
+// asks, and its exit status.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "case_name.h"
+#include "quarvane/console_front_end.h"
+#include "process.h"
+#include "program_image.h"
+#include "temp_folder.h"
+
+namespace quarvane {
+namespace {
+
+using test::Bytes;
+
+test::ProcessResult Cli(const std::vector<std::string>& args, const std::string& input = {}) {
+    return test::RunProcess(QUARVANE_CLI, args, input);
+}
+
+Bytes Faulty() {
+    test::ProgramImage image;
+    image.program = {0xBB, 0x06, 0xC9};
+    return image.Build();
+}
+
+Bytes Repaired() {
+    Bytes file = Faulty();
+    file[75] = 0x6D;
+    test::SetRightChecksum(file);
+    return file;
+}
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder.Write("GOOD.8xp", test::ProgramImage{}.Build());
+        folder.Write("BAD.8xp", Faulty());
+    }
+    std::string Path(const std::string& name) const { return folder.text() + name; }
+
+    test::TempFolder folder;
+};
+
+TEST_F(ConsoleTest, PrintsTheLogOnStandardOutputAndRepairs) {
+    const auto run = Cli({folder.text()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "Processing files: " + folder.text() + "*.8xp\n" + "File " +
+                           Path("BAD.8xp") + " has an invalid ion header!\n" +
+                           "File has been corrected.\nFinished.\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(folder.Read("BAD.8xp"), Repaired());
+}
+
+TEST_F(ConsoleTest, AFolderWithoutItsSeparatorMeansThatFolder) {
+    std::string text = folder.text();
+    text.pop_back();
+    const auto run = Cli({"--verbose", text});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.starts_with("Processing files: " + folder.text() + "*.8xp\n")) << run.out;
+    EXPECT_NE(run.out.find("Scanning file " + Path("GOOD.8xp") + "\nFile length:  79 bytes\n"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(ConsoleTest, CheckWritesNothingAndExitsOne) {
+    const auto run = Cli({"--check", folder.text()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Processing files: " + folder.text() + "*.8xp\n" + "File " +
+                           Path("BAD.8xp") + " has an invalid ion header!\nFinished.\n");
+    EXPECT_EQ(folder.Read("BAD.8xp"), Faulty());
+}
+
+struct AnswerCase {
+    const char* name;
+    const char* input;
+    int exitCode;
+    bool repaired;
+    int prompts;
+};
+
+class ConsoleAnswerTest : public ConsoleTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ConsoleAnswerTest, ConfirmAsksOnStandardError) {
+    const AnswerCase& c = GetParam();
+    const auto run = Cli({"--confirm", folder.text()}, c.input);
+
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(folder.Read("BAD.8xp"), c.repaired ? Repaired() : Faulty());
+    const std::string prompt =
+        "About to make changes to " + Path("BAD.8xp") + ".  Proceed? [y/n/c] ";
+    std::string prompts;
+    for (int i = 0; i < c.prompts; ++i) {
+        prompts += prompt;
+    }
+    EXPECT_TRUE(run.err.starts_with(prompts)) << run.err;
+    EXPECT_EQ(run.out.find("File has been corrected.") != std::string::npos, c.repaired);
+    EXPECT_TRUE(run.out.ends_with("Finished.\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ConsoleAnswerTest,
+                         ::testing::Values(AnswerCase{"yes", "y\n", 0, true, 1},
+                                           AnswerCase{"yes_word", "YES\n", 0, true, 1},
+                                           AnswerCase{"no", "n\n", 1, false, 1},
+                                           AnswerCase{"cancel", "c\n", 1, false, 1},
+                                           AnswerCase{"end_of_input", "", 1, false, 1},
+                                           AnswerCase{"asks_again", "maybe\ny\n", 0, true, 2}),
+                         test::CaseName());
+
+TEST_F(ConsoleTest, AnErrorIsOneLineOnStandardErrorAndExitsOne) {
+    std::filesystem::create_symlink(folder.path() / "loop", folder.path() / "loop");
+    const std::string text = folder.text() + "loop/";
+    const auto run = Cli({text});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "An error occurred: Too many levels of symbolic links\n");
+    EXPECT_EQ(run.out, "Processing files: " + text + "*.8xp\nFinished.\nNo Files Found matching " +
+                           text + "*.8xp\n");
+}
+
+TEST_F(ConsoleTest, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root opens every file";
+    }
+    folder.Write("CAT.8xp", Faulty());
+    std::filesystem::permissions(folder.path() / "BAD.8xp", std::filesystem::perms::none);
+    const auto run = Cli({folder.text()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "An error occurred: Permission denied\n");
+    EXPECT_EQ(folder.Read("CAT.8xp"), Repaired());
+    EXPECT_TRUE(run.out.ends_with("Finished.\n"));
+}
+
+TEST(ConsoleFrontEndTest, ErrorAndQuestionGoToStandardErrorAfterTheLog) {
+    std::istringstream in("n\n");
+    std::ostringstream out;
+    std::ostringstream err;
+    ConsoleFrontEnd console(in, out, err);
+    console.Disp("one");
+    console.ShowError("An error occurred: Broken");
+    EXPECT_EQ(console.Ask("Proceed?"), Answer::kNo);
+    EXPECT_EQ(console.Ask("Again?"), Answer::kCancel) << "end of input counts as Cancel";
+    EXPECT_EQ(out.str(), "one\n");
+    EXPECT_EQ(err.str(), "An error occurred: Broken\nProceed? [y/n/c] Again? [y/n/c] \n");
+}
+
+TEST_F(ConsoleTest, MissingFolderFindsNothing) {
+    const std::string text = folder.text() + "missing/";
+    const auto run = Cli({text});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "Processing files: " + text + "*.8xp\nFinished.\nNo Files Found matching " +
+                           text + "*.8xp\n");
+}
+
+TEST_F(ConsoleTest, DoubleDashAllowsATextThatLooksLikeAnOption) {
+    const test::TempFolder other;
+    other.Write("-odd.8xp", Faulty());
+    const auto run = test::RunProcess(QUARVANE_CLI, {"--check", "--", "-odd"}, "", other.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Processing files: -odd*.8xp\nFile -odd.8xp has an invalid ion header!\n"
+                       "Finished.\n");
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* outStart;
+};
+
+class ConsoleUsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(ConsoleUsageTest, ExitStatusAndOutput) {
+    const UsageCase& c = GetParam();
+    const auto run = Cli(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    EXPECT_TRUE(run.out.starts_with(c.outStart)) << run.out;
+    if (c.exitCode == 2) {
+        EXPECT_FALSE(run.err.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ConsoleUsageTest,
+    ::testing::Values(UsageCase{"version", {"--version"}, 0, "Quarvane 1.00\n"},
+                      UsageCase{"help", {"--help"}, 0, "Quarvane repairs"},
+                      UsageCase{"no_directory", {}, 2, ""},
+                      UsageCase{"unknown_option", {"--frobnicate", "/tmp/"}, 2, ""},
+                      UsageCase{"two_directories", {"/tmp/a/", "/tmp/b/"}, 2, ""}),
+    test::CaseName());
+
+}  // namespace
+}  // namespace quarvane

@@ -1,0 +1,296 @@
+// DoFile against files in memory: what it logs, asks and writes for each kind of file,
+// and what a failure of each file operation leaves behind.
+
+#include <gtest/gtest.h>
+
+#include "case_name.h"
+#include "fake_file_system.h"
+#include "program_image.h"
+#include "quarvane/do_file.h"
+#include "recording_front_end.h"
+
+namespace quarvane {
+namespace {
+
+using test::Bytes;
+using test::Fault;
+using test::ProgramImage;
+using Lines = std::vector<std::string>;
+
+const std::string kPath = "C:\\Calc\\GAME.8XP";
+
+Bytes SoundFile() { return ProgramImage{}.Build(); }
+
+Bytes WrongChecksumFile() {
+    ProgramImage image;
+    image.wrongChecksum = true;
+    return image.Build();
+}
+
+Bytes BadHeaderFile() {
+    ProgramImage image;
+    image.program = {0xBB, 0x06, 0xAF, 0x30, 0xC9};
+    return image.Build();
+}
+
+Bytes BothFaultsFile() {
+    ProgramImage image;
+    image.program = {0xBB, 0x06, 0xAF, 0x30, 0xC9};
+    image.wrongChecksum = true;
+    return image.Build();
+}
+
+class DoFileTest : public ::testing::Test {
+protected:
+    FileOutcome Run(const Bytes& file, RunFlags flags) {
+        files.files[kPath] = file;
+        const FileOutcome outcome = DoFile(kPath, ui, flags, files);
+        EXPECT_EQ(files.openHandles, 0) << "every way out closes the file";
+        EXPECT_LE(files.mostOpen, 1) << "one file open at a time";
+        return outcome;
+    }
+    const Bytes& OnDisk() { return files.files[kPath]; }
+
+    test::FakeFileSystem files;
+    test::RecordingFrontEnd ui;
+};
+
+struct LogCase {
+    const char* name;
+    Bytes (*make)();
+    bool verbose;
+    FileOutcome outcome;
+    Lines lines;
+};
+
+class DoFileLogTest : public DoFileTest, public ::testing::WithParamInterface<LogCase> {};
+
+TEST_P(DoFileLogTest, LogsExactlyTheseLines) {
+    const LogCase& c = GetParam();
+    const Bytes before = c.make();
+    EXPECT_EQ(Run(before, {.verbose = c.verbose, .confirm = false}), c.outcome);
+    EXPECT_EQ(ui.lines, c.lines);
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_TRUE(ui.errors.empty());
+    if (c.outcome == FileOutcome::kSound || c.outcome == FileOutcome::kSkipped) {
+        EXPECT_EQ(OnDisk(), before);
+        EXPECT_EQ(files.writeOpens, 0) << "a file that needs no repair is never opened to write";
+    }
+}
+
+// The verbose lines of one examined file; the checksums in the table below were
+// worked out by hand from the images, so each row spells out what the user sees.
+Lines Verbose(std::int64_t length, const char* stored, const char* calc, const char* repaired,
+              const Lines& middle) {
+    Lines lines = {"Scanning file " + kPath, "File length:  " + std::to_string(length) + " bytes",
+                   std::string("Original Checksum: ") + stored,
+                   std::string("Original Calculated Checksum: ") + calc};
+    lines.insert(lines.end(), middle.begin(), middle.end());
+    lines.push_back(std::string("New Checksum: ") + repaired);
+    return lines;
+}
+
+const std::string kBadSum = "File " + kPath + " has an invalid checksum!";
+const std::string kBadHeader = "File " + kPath + " has an invalid ion header!";
+const std::string kCorrected = "File has been corrected.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DoFileLogTest,
+    ::testing::Values(
+        LogCase{"sound_quiet", SoundFile, false, FileOutcome::kSound, {}},
+        LogCase{"sound_verbose", SoundFile, true, FileOutcome::kSound,
+                Verbose(79, "0349", "0349", "0349", {})},
+        LogCase{"checksum_quiet", WrongChecksumFile, false, FileOutcome::kRepaired,
+                {kBadSum, kCorrected}},
+        LogCase{"checksum_verbose", WrongChecksumFile, true, FileOutcome::kRepaired,
+                [] {
+                    Lines l = Verbose(79, "0313", "0349", "0349", {kBadSum});
+                    l.push_back(kCorrected);
+                    return l;
+                }()},
+        LogCase{"header_quiet", BadHeaderFile, false, FileOutcome::kRepaired,
+                {kBadHeader, kCorrected}},
+        LogCase{"both_verbose", BothFaultsFile, true, FileOutcome::kRepaired,
+                [] {
+                    Lines l = Verbose(81, "039D", "03C7", "042E", {kBadSum, kBadHeader});
+                    l.push_back(kCorrected);
+                    return l;
+                }()},
+        LogCase{"short_72_quiet", [] { return test::FileOfLength(72); }, false,
+                FileOutcome::kSkipped, {}},
+        LogCase{"short_72_verbose", [] { return test::FileOfLength(72); }, true,
+                FileOutcome::kSkipped,
+                {"Scanning file " + kPath, "File length:  72 bytes",
+                 "File " + kPath + " is too short to contain a TI83+ program."}},
+        LogCase{"empty_verbose", [] { return Bytes{}; }, true, FileOutcome::kSkipped,
+                {"Scanning file " + kPath, "File length:  0 bytes",
+                 "File " + kPath + " is too short to contain a TI83+ program."}},
+        LogCase{"large_32770_quiet", [] { return test::FileOfLength(32770); }, false,
+                FileOutcome::kSkipped, {}},
+        LogCase{"large_32770_verbose", [] { return test::FileOfLength(32770); }, true,
+                FileOutcome::kSkipped,
+                {"Scanning file " + kPath, "File length:  32770 bytes",
+                 "File " + kPath + " is too large to contain a TI83+ program."}}),
+    test::CaseName());
+
+TEST_F(DoFileTest, LengthLimitsAreInclusive) {
+    for (const std::size_t length : {73u, 74u, 1000u, 32769u}) {
+        ui = {};
+        Bytes file = test::FileOfLength(length);
+        file[file.size() - 1] ^= 0x01;
+        EXPECT_EQ(Run(file, {}), FileOutcome::kRepaired) << length;
+        EXPECT_EQ(ui.lines, (Lines{kBadSum, kCorrected})) << length;
+    }
+}
+
+TEST_F(DoFileTest, ChecksumRepairChangesOnlyTheChecksumBytes) {
+    const Bytes before = WrongChecksumFile();
+    Run(before, {});
+    const Bytes& after = OnDisk();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_TRUE(std::equal(after.begin(), after.end() - 2, before.begin()));
+    EXPECT_EQ(test::StoredChecksum(after), 0x0349);
+}
+
+TEST_F(DoFileTest, HeaderRepairAdds67ToTheChecksum) {
+    const Bytes before = BadHeaderFile();
+    Run(before, {});
+    const Bytes& after = OnDisk();
+    int differing = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        differing += before[i] != after[i];
+    }
+    EXPECT_GE(differing, 2);
+    EXPECT_LE(differing, 3);
+    EXPECT_EQ(after[75], 0x6D);
+    EXPECT_EQ(test::StoredChecksum(after), (test::StoredChecksum(before) + 0x67) & 0xFFFF);
+}
+
+struct AnswerCase {
+    const char* name;
+    Answer answer;
+    FileOutcome outcome;
+};
+
+class DoFileAnswerTest : public DoFileTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(DoFileAnswerTest, AsksOnceBeforeWriting) {
+    const AnswerCase& c = GetParam();
+    const Bytes before = BothFaultsFile();
+    ui.answers = {c.answer};
+
+    EXPECT_EQ(Run(before, {.verbose = false, .confirm = true}), c.outcome);
+
+    EXPECT_EQ(ui.questions, (Lines{"About to make changes to " + kPath + ".  Proceed?"}));
+    if (c.answer == Answer::kYes) {
+        EXPECT_EQ(ui.events, (Lines{"log: " + kBadSum, "log: " + kBadHeader,
+                                    "ask: " + ui.questions[0], "log: " + kCorrected}));
+        EXPECT_NE(OnDisk(), before);
+    } else {
+        EXPECT_EQ(ui.lines, (Lines{kBadSum, kBadHeader})) << "nothing more is logged";
+        EXPECT_EQ(OnDisk(), before);
+        EXPECT_EQ(files.writeOpens, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DoFileAnswerTest,
+                         ::testing::Values(AnswerCase{"yes", Answer::kYes, FileOutcome::kRepaired},
+                                           AnswerCase{"no", Answer::kNo, FileOutcome::kLeftFaulty},
+                                           AnswerCase{"cancel", Answer::kCancel,
+                                                      FileOutcome::kLeftFaulty}),
+                         test::CaseName());
+
+TEST_F(DoFileTest, SoundFileAsksNothingEvenWithConfirm) {
+    EXPECT_EQ(Run(SoundFile(), {.verbose = false, .confirm = true}), FileOutcome::kSound);
+    EXPECT_TRUE(ui.questions.empty());
+}
+
+TEST_F(DoFileTest, WithoutWriteNothingIsAskedOrWritten) {
+    const Bytes before = BothFaultsFile();
+    EXPECT_EQ(Run(before, {.verbose = false, .confirm = true, .write = false}),
+              FileOutcome::kLeftFaulty);
+    EXPECT_EQ(ui.lines, (Lines{kBadSum, kBadHeader}));
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(OnDisk(), before);
+    EXPECT_EQ(files.writeOpens, 0);
+}
+
+TEST_F(DoFileTest, ReadsEachFileOnceAndWritesOnce) {
+    Run(BothFaultsFile(), {});
+    EXPECT_EQ(files.reads, 1);
+    EXPECT_EQ(files.writes, 1);
+}
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+    const char* description;
+    bool endsRepaired;  // the whole buffer reached the file before the failure
+};
+
+class DoFileFaultTest : public DoFileTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(DoFileFaultTest, ShowsTheErrorAndLeavesNoHalfWrittenFile) {
+    const FaultCase& c = GetParam();
+    const Bytes before = BothFaultsFile();
+    files.faults[kPath] = c.fault;
+
+    EXPECT_EQ(Run(before, {.verbose = true, .confirm = false}), FileOutcome::kFailed);
+
+    EXPECT_EQ(ui.errors, (Lines{std::string("An error occurred: ") + c.description}));
+    EXPECT_EQ(ui.events.back(), "error: " + ui.errors[0]) << "the box follows the lines logged";
+    EXPECT_EQ(ui.lines.front(), "Scanning file " + kPath);
+    EXPECT_EQ(std::count(ui.lines.begin(), ui.lines.end(), kCorrected), 0);
+    if (c.endsRepaired) {
+        Bytes repaired = before;
+        repaired[75] = 0x6D;
+        test::SetRightChecksum(repaired);
+        EXPECT_EQ(OnDisk(), repaired);
+    } else {
+        EXPECT_EQ(OnDisk(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, DoFileFaultTest,
+    ::testing::Values(
+        FaultCase{"open_read", Fault::kOpenRead, "Open failed", false},
+        FaultCase{"length", Fault::kLengthRead, "Length failed", false},
+        FaultCase{"read", Fault::kRead, "Read failed", false},
+        FaultCase{"short_read", Fault::kShortRead, "The file could not be read whole.", false},
+        FaultCase{"close_read", Fault::kCloseRead, "Close failed", false},
+        FaultCase{"open_write", Fault::kOpenWrite, "Open failed", false},
+        FaultCase{"length_write", Fault::kLengthWrite, "Length failed", false},
+        FaultCase{"write", Fault::kWrite, "Write failed", false},
+        FaultCase{"short_write", Fault::kShortWrite, "Only 40 of 81 bytes could be written.",
+                  false},
+        FaultCase{"close_write", Fault::kCloseWrite, "Close failed", true}),
+    test::CaseName());
+
+TEST_F(DoFileTest, MissingFileFailsAndIsNotCreated) {
+    const FileOutcome outcome = DoFile("C:\\Calc\\GONE.8XP", ui, {}, files);
+    EXPECT_EQ(outcome, FileOutcome::kFailed);
+    EXPECT_EQ(ui.errors, (Lines{"An error occurred: No such file or directory"}));
+    EXPECT_EQ(files.files.count("C:\\Calc\\GONE.8XP"), 0u);
+}
+
+TEST_F(DoFileTest, FileThatChangedLengthBeforeTheWriteIsLeftAlone) {
+    struct GrowingFiles : test::FakeFileSystem {
+        std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
+            files[path].push_back(0);
+            return FakeFileSystem::OpenForWriting(path);
+        }
+    } growing;
+    const Bytes before = WrongChecksumFile();
+    growing.files[kPath] = before;
+
+    EXPECT_EQ(DoFile(kPath, ui, {}, growing), FileOutcome::kFailed);
+
+    Bytes grown = before;
+    grown.push_back(0);
+    EXPECT_EQ(growing.files[kPath], grown);
+    EXPECT_EQ(ui.errors.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quarvane

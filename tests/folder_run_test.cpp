@@ -1,0 +1,284 @@
+// The folder run over real temporary folders: which names a directory text matches,
+// the lines around them, and how a failing file or folder is reported.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "case_name.h"
+#include "program_image.h"
+#include "quarvane/folder_run.h"
+#include "quarvane/listing.h"
+#include "recording_front_end.h"
+#include "temp_folder.h"
+
+namespace quarvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using Lines = std::vector<std::string>;
+
+Bytes Faulty() {
+    test::ProgramImage image;
+    image.wrongChecksum = true;
+    return image.Build();
+}
+
+// Paths that a verbose run scanned, in order.
+Lines Scanned(const test::RecordingFrontEnd& ui) {
+    Lines paths;
+    for (const std::string& line : ui.lines) {
+        if (line.starts_with("Scanning file ")) {
+            paths.push_back(line.substr(14));
+        }
+    }
+    return paths;
+}
+
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& to) : was_(fs::current_path()) { fs::current_path(to); }
+    ~WorkingFolder() { fs::current_path(was_); }
+
+private:
+    fs::path was_;
+};
+
+// root/Calc holds a mix of names; root itself holds two names that begin with "Calc".
+class FolderRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        calc = root.path() / "Calc";
+        fs::create_directory(calc);
+        const Bytes sound = test::ProgramImage{}.Build();
+        for (const char* name : {"GAME.8XP", "game2.8xp", "abc.8xp", "ABD.8Xp", "other.txt",
+                                 ".hidden.8xp", "x.8xp.bak", "Mon jeu é.8xp"}) {
+            test::WriteFile(calc / name, sound);
+        }
+        fs::create_directory(calc / "folder.8xp");
+        fs::create_symlink(calc / "GAME.8XP", calc / "link.8xp");
+        fs::create_symlink(calc / "nowhere", calc / "dangling.8xp");
+        ::mkfifo((calc / "fifo.8xp").c_str(), 0600);
+        test::WriteFile(root.path() / "Calcfile.8xp", sound);
+        test::WriteFile(root.path() / "calc2.8XP", sound);
+    }
+
+    RunSummary Run(const std::string& text, std::int16_t confirm = 0, std::int16_t verbose = 1) {
+        return FolderRun({.directoryText = text, .confirm = confirm, .verbose = verbose}, ui);
+    }
+
+    test::TempFolder root;
+    fs::path calc;
+    test::RecordingFrontEnd ui;
+};
+
+TEST_F(FolderRunTest, FolderWithSeparatorListsItsProgramFilesSorted) {
+    const std::string t = calc.string() + "/";
+    const RunSummary summary = Run(t);
+
+    EXPECT_EQ(ui.lines.front(), "Processing files: " + t + "*.8xp");
+    EXPECT_EQ(ui.lines.back(), "Finished.");
+    EXPECT_EQ(Scanned(ui), (Lines{t + "ABD.8Xp", t + "GAME.8XP", t + "Mon jeu é.8xp",
+                                  t + "abc.8xp", t + "game2.8xp", t + "link.8xp"}));
+    EXPECT_EQ(summary.count, 6);
+    EXPECT_TRUE(summary.AllSound());
+    EXPECT_TRUE(ui.errors.empty());
+}
+
+struct PatternCase {
+    const char* name;
+    const char* text;  // relative to the test's root; "" stays empty
+    bool fromRoot;     // run with the root as the working folder
+    const char* pattern;
+    Lines scanned;
+};
+
+class FolderRunPatternTest : public FolderRunTest,
+                             public ::testing::WithParamInterface<PatternCase> {};
+
+TEST_P(FolderRunPatternTest, TextActsAsAPathPrefix) {
+    const PatternCase& c = GetParam();
+    const std::string base = root.path().string() + "/";
+    const auto absolute = [&](const std::string& s) { return c.fromRoot ? s : base + s; };
+    std::optional<WorkingFolder> here;
+    if (c.fromRoot) {
+        here.emplace(root.path());
+    }
+    Run(absolute(c.text));
+
+    EXPECT_EQ(ui.lines.front(), "Processing files: " + absolute(c.pattern));
+    Lines expected;
+    for (const std::string& s : c.scanned) {
+        expected.push_back(absolute(s));
+    }
+    EXPECT_EQ(Scanned(ui), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FolderRunPatternTest,
+    ::testing::Values(
+        PatternCase{"name_prefix", "Calc/ab", false, "Calc/ab*.8xp",
+                    {"Calc/ABD.8Xp", "Calc/abc.8xp"}},
+        PatternCase{"prefix_ignores_case", "Calc/GAME", false, "Calc/GAME*.8xp",
+                    {"Calc/GAME.8XP", "Calc/game2.8xp"}},
+        PatternCase{"no_trailing_separator", "Calc", false, "Calc*.8xp",
+                    {"Calcfile.8xp", "calc2.8XP"}},
+        PatternCase{"empty_text_is_working_folder", "", true, "*.8xp",
+                    {"Calcfile.8xp", "calc2.8XP"}},
+        PatternCase{"bare_name_in_working_folder", "calc2", true, "calc2*.8xp", {"calc2.8XP"}}),
+    test::CaseName());
+
+TEST_F(FolderRunTest, NoMatchEndsWithFinishedThenNoFilesFound) {
+    for (const std::string& t : {calc.string() + "/zzz", root.path().string() + "/missing/",
+                                (calc / "GAME.8XP").string() + "/"}) {
+        ui = {};
+        const RunSummary summary = Run(t);
+        EXPECT_EQ(ui.lines, (Lines{"Processing files: " + t + "*.8xp", "Finished.",
+                                   "No Files Found matching " + t + "*.8xp"}))
+            << t;
+        EXPECT_TRUE(ui.errors.empty()) << t;
+        EXPECT_EQ(summary.count, 0);
+        EXPECT_TRUE(summary.AllSound());
+    }
+}
+
+TEST_F(FolderRunTest, UnreadableFolderShowsTheErrorThenTheClosingLines) {
+    fs::create_symlink(root.path() / "loop", root.path() / "loop");
+    const std::string t = (root.path() / "loop").string() + "/";
+
+    const RunSummary summary = Run(t);
+
+    EXPECT_EQ(ui.events, (Lines{"clear", "log: Processing files: " + t + "*.8xp",
+                                "error: An error occurred: Too many levels of symbolic links",
+                                "log: Finished.", "log: No Files Found matching " + t + "*.8xp"}));
+    EXPECT_TRUE(summary.listingFailed);
+    EXPECT_FALSE(summary.AllSound());
+}
+
+TEST_F(FolderRunTest, FolderWithoutReadPermissionShowsTheError) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every folder";
+    }
+    fs::permissions(calc, fs::perms::none);
+    Run(calc.string() + "/");
+    fs::permissions(calc, fs::perms::owner_all);
+    EXPECT_EQ(ui.errors, (Lines{"An error occurred: Permission denied"}));
+}
+
+TEST_F(FolderRunTest, EachRunEmptiesTheLogFirst) {
+    ui.Disp("left over from an earlier run");
+    Run(calc.string() + "/zzz");
+    EXPECT_EQ(ui.events.front(), "log: left over from an earlier run");
+    EXPECT_EQ(ui.events[1], "clear");
+    EXPECT_EQ(ui.lines.size(), 3u);
+}
+
+// Fails every operation on one path and hands everything else to the host.
+class FailingOne final : public FileSystem {
+public:
+    explicit FailingOne(std::string path) : path_(std::move(path)) {}
+    std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
+        if (path == path_) {
+            throw FileError("Permission denied");
+        }
+        return HostFileSystem().OpenForReading(path);
+    }
+    std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
+        return HostFileSystem().OpenForWriting(path);
+    }
+
+private:
+    std::string path_;
+};
+
+TEST_F(FolderRunTest, AFailingFileDoesNotEndTheRun) {
+    const test::TempFolder three;
+    for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
+        three.Write(name, Faulty());
+    }
+    FailingOne files(three.text() + "B.8xp");
+
+    const RunSummary summary = FolderRun({.directoryText = three.text()}, ui, files);
+
+    EXPECT_EQ(summary.count, 3);
+    EXPECT_EQ(summary.repaired, 2);
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(ui.errors, (Lines{"An error occurred: Permission denied"}));
+    EXPECT_EQ(ui.lines.back(), "Finished.");
+    EXPECT_NE(three.Read("A.8xp"), Faulty());
+    EXPECT_EQ(three.Read("B.8xp"), Faulty());
+    EXPECT_NE(three.Read("C.8xp"), Faulty());
+}
+
+struct FlagCase {
+    const char* name;
+    std::int16_t confirm;
+    std::int16_t verbose;
+    bool asks;
+    bool verboseLines;
+};
+
+class FolderRunFlagTest : public FolderRunTest, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(FolderRunFlagTest, AnyValueButZeroSetsTheFlag) {
+    const FlagCase& c = GetParam();
+    const test::TempFolder one;
+    one.Write("ONE.8xp", Faulty());
+    ui.answers = {Answer::kNo};
+
+    const RunSummary summary = Run(one.text(), c.confirm, c.verbose);
+
+    EXPECT_EQ(ui.questions.size(), c.asks ? 1u : 0u);
+    EXPECT_EQ(Scanned(ui).size(), c.verboseLines ? 1u : 0u);
+    EXPECT_EQ(summary.leftFaulty, c.asks ? 1 : 0);
+    EXPECT_EQ(summary.repaired, c.asks ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FolderRunFlagTest,
+                         ::testing::Values(FlagCase{"clear", 0, 0, false, false},
+                                           FlagCase{"ticked", 1, 1, true, true},
+                                           FlagCase{"greyed", 2, 2, true, true},
+                                           FlagCase{"confirm_only", 1, 0, true, false},
+                                           FlagCase{"verbose_only", 0, 1, false, true}),
+                         test::CaseName());
+
+TEST_F(FolderRunTest, CheckOnlyWritesNothing) {
+    const test::TempFolder one;
+    one.Write("ONE.8xp", Faulty());
+    const RunSummary summary = FolderRun({.directoryText = one.text(), .write = false}, ui);
+    EXPECT_EQ(summary.leftFaulty, 1);
+    EXPECT_EQ(one.Read("ONE.8xp"), Faulty());
+    EXPECT_EQ(std::count(ui.lines.begin(), ui.lines.end(), "File has been corrected."), 0);
+}
+
+TEST(MakeSearchTest, SplitsAtTheLastSeparator) {
+    const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+        {"/calc/", "/calc/*.8xp", "/calc/", ""},
+        {"/calc/ab", "/calc/ab*.8xp", "/calc/", "ab"},
+        {"/calc", "/calc*.8xp", "/", "calc"},
+        {"", "*.8xp", "", ""},
+        {"calc", "calc*.8xp", "", "calc"},
+        {"a/b/c/d", "a/b/c/d*.8xp", "a/b/c/", "d"},
+    };
+    for (const auto& [text, pattern, prefix, namePrefix] : cases) {
+        const ProgramSearch search = MakeSearch(text);
+        EXPECT_EQ(search.pattern, pattern) << text;
+        EXPECT_EQ(search.prefix, prefix) << text;
+        EXPECT_EQ(search.namePrefix, namePrefix) << text;
+    }
+}
+
+TEST(MatchesProgramNameTest, PrefixAndExtensionIgnoreCase) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"GAME.8XP", "", true},  {"game.8xp", "GA", true}, {".8xp", "", true},
+        {"ab.8xp", "ab", true},  {"a.8xp", "ab", false},   {"game.8xq", "", false},
+        {"game.8xp ", "", false}, {"x.8xp", "x.8xp", false}, {"8xp", "", false},
+    };
+    for (const auto& [name, prefix, matches] : cases) {
+        EXPECT_EQ(MatchesProgramName(name, prefix), matches) << name << " / " << prefix;
+    }
+}
+
+}  // namespace
+}  // namespace quarvane

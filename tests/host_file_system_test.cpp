@@ -1,0 +1,118 @@
+// DoFile on the host's own files: what opening refuses, and that repairs happen in place.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "program_image.h"
+#include "quarvane/do_file.h"
+#include "recording_front_end.h"
+#include "temp_folder.h"
+
+namespace quarvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+Bytes FaultyFile() {
+    test::ProgramImage image;
+    image.program = {0xBB, 0x06, 0xC9};
+    image.wrongChecksum = true;
+    return image.Build();
+}
+
+class HostFileSystemTest : public ::testing::Test {
+protected:
+    FileOutcome Run(const fs::path& path, RunFlags flags = {}) {
+        return DoFile(path.string(), ui, flags, HostFileSystem());
+    }
+
+    test::TempFolder folder;
+    test::RecordingFrontEnd ui;
+};
+
+TEST_F(HostFileSystemTest, RepairsInPlaceKeepingTheFileItself) {
+    const fs::path file = folder.Write("GAME.8XP", FaultyFile());
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    EXPECT_EQ(Run(file), FileOutcome::kRepaired);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    Bytes expected = FaultyFile();
+    expected[75] = 0x6D;
+    test::SetRightChecksum(expected);
+    EXPECT_EQ(test::ReadFile(file), expected);
+}
+
+TEST_F(HostFileSystemTest, ReadOnlySoundFileGivesNoError) {
+    const fs::path file = folder.Write("OK.8xp", test::ProgramImage{}.Build());
+    fs::permissions(file, fs::perms::owner_read);
+    EXPECT_EQ(Run(file), FileOutcome::kSound);
+    EXPECT_TRUE(ui.errors.empty());
+}
+
+TEST_F(HostFileSystemTest, ReadOnlyFaultyFileFailsAtTheWrite) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write to read-only files";
+    }
+    const fs::path file = folder.Write("RO.8xp", FaultyFile());
+    fs::permissions(file, fs::perms::owner_read);
+    EXPECT_EQ(Run(file), FileOutcome::kFailed);
+    EXPECT_EQ(ui.errors, (std::vector<std::string>{"An error occurred: Permission denied"}));
+    EXPECT_EQ(test::ReadFile(file), FaultyFile());
+}
+
+TEST_F(HostFileSystemTest, MissingFileIsNotCreated) {
+    const fs::path file = folder.path() / "GONE.8xp";
+    EXPECT_EQ(Run(file, {.verbose = true}), FileOutcome::kFailed);
+    EXPECT_EQ(ui.lines, (std::vector<std::string>{"Scanning file " + file.string()}));
+    EXPECT_EQ(ui.errors,
+              (std::vector<std::string>{"An error occurred: No such file or directory"}));
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(HostFileSystemTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
+    const fs::path pipe = folder.path() / "PIPE.8xp";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path sub = folder.path() / "SUB.8xp";
+    fs::create_directory(sub);
+    const fs::path socketPath = folder.path() / "SOCK.8xp";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    const std::pair<fs::path, const char*> cases[] = {
+        {pipe, "An error occurred: Not a regular file."},
+        {"/dev/null", "An error occurred: Not a regular file."},
+        {sub, "An error occurred: Is a folder, not a program file."},
+        {socketPath, "An error occurred: No such device or address"},
+    };
+    for (const auto& [path, error] : cases) {
+        ui = {};
+        EXPECT_EQ(Run(path), FileOutcome::kFailed) << path;
+        EXPECT_EQ(ui.errors, (std::vector<std::string>{error})) << path;
+    }
+    ::close(sock);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+TEST_F(HostFileSystemTest, FollowsALinkToARegularFile) {
+    const fs::path target = folder.Write("real.bin", FaultyFile());
+    const fs::path link = folder.path() / "LINK.8xp";
+    fs::create_symlink(target, link);
+    EXPECT_EQ(Run(link), FileOutcome::kRepaired);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(test::ReadFile(target), FaultyFile());
+}
+
+}  // namespace
+}  // namespace quarvane
