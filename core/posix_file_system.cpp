@@ -17,6 +17,28 @@ namespace {
     throw FileError(std::strerror(error));
 }
 
+// Moves bytes between the file, from offset 0, and `bytes` until all are moved or the
+// file ends; returns how many were moved.
+template <class Byte, class Op>
+std::size_t Transfer(std::span<Byte> bytes, Op op) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t moved =
+            op(bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (moved < 0 && errno == EINTR) {
+            continue;
+        }
+        if (moved < 0) {
+            ThrowErrno(errno);
+        }
+        if (moved == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(moved);
+    }
+    return done;
+}
+
 class PosixHandle final : public FileHandle {
   public:
     explicit PosixHandle(int fd) : fd_(fd) {}
@@ -37,41 +59,15 @@ class PosixHandle final : public FileHandle {
     }
 
     std::size_t ReadAll(std::span<std::uint8_t> into) override {
-        std::size_t done = 0;
-        while (done < into.size()) {
-            const ssize_t got =
-                ::pread(fd_, into.data() + done, into.size() - done, static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                ThrowErrno(errno);
-            }
-            if (got == 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
+        return Transfer(into, [this](std::uint8_t* at, std::size_t count, off_t offset) {
+            return ::pread(fd_, at, count, offset);
+        });
     }
 
     std::size_t WriteAll(std::span<const std::uint8_t> from) override {
-        std::size_t done = 0;
-        while (done < from.size()) {
-            const ssize_t put =
-                ::pwrite(fd_, from.data() + done, from.size() - done, static_cast<off_t>(done));
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put < 0) {
-                ThrowErrno(errno);
-            }
-            if (put == 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(put);
-        }
-        return done;
+        return Transfer(from, [this](const std::uint8_t* at, std::size_t count, off_t offset) {
+            return ::pwrite(fd_, at, count, offset);
+        });
     }
 
     void Close() override {
