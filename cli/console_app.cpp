@@ -1,7 +1,6 @@
 #include "quarvane/console_app.h"
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
 #include <string>
 
 #include "quarvane/console_front_end.h"
@@ -18,14 +17,9 @@ constexpr int kExitFaulty = 1;
 constexpr int kExitUsage = 2;
 
 // A directory text that names an existing folder means that folder, with or without
-// its trailing separator.
+// its trailing separator; any other text is a path prefix, as typed.
 std::string DirectoryText(const std::string& argument) {
-    std::error_code error;
-    const std::u8string text(argument.begin(), argument.end());
-    if (!argument.empty() && std::filesystem::is_directory(std::filesystem::path(text), error)) {
-        return WithTrailingSeparator(argument);
-    }
-    return argument;
+    return IsFolder(argument) ? WithTrailingSeparator(argument) : argument;
 }
 
 }  // namespace

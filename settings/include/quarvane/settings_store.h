@@ -1,0 +1,20 @@
+#pragma once
+
+// A per-user store of text values under a section and a key.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarvane {
+
+class SettingsStore {
+  public:
+    virtual ~SettingsStore() = default;
+
+    // The stored text, or nothing when the key is absent.
+    virtual std::optional<std::string> Read(std::string_view section, std::string_view key) = 0;
+    virtual void Write(std::string_view section, std::string_view key, std::string_view value) = 0;
+};
+
+}  // namespace quarvane

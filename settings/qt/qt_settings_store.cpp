@@ -1,0 +1,40 @@
+#include "quarvane/qt_settings_store.h"
+
+#include "quarvane/settings.h"
+
+namespace quarvane {
+
+namespace {
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString KeyPath(std::string_view section, std::string_view key) {
+    return FromUtf8(section) + QLatin1Char('/') + FromUtf8(key);
+}
+
+}  // namespace
+
+QtSettingsStore::QtSettingsStore()
+    : settings_(std::make_unique<QSettings>(FromUtf8(settings_keys::kApplication),
+                                            FromUtf8(settings_keys::kApplication))) {}
+
+QtSettingsStore::QtSettingsStore(const QString& iniFile)
+    : settings_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)) {}
+
+std::optional<std::string> QtSettingsStore::Read(std::string_view section, std::string_view key) {
+    const QVariant value = settings_->value(KeyPath(section, key));
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    return value.toString().toStdString();
+}
+
+void QtSettingsStore::Write(std::string_view section, std::string_view key,
+                            std::string_view value) {
+    settings_->setValue(KeyPath(section, key), FromUtf8(value));
+    settings_->sync();
+}
+
+}  // namespace quarvane

@@ -1,0 +1,72 @@
+#include "quarvane/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "quarvane/listing.h"
+#include "quarvane/version.h"
+
+namespace quarvane {
+
+std::optional<Answer> MessageBox::nextAnswer_;
+bool MessageBox::skipNextError_ = false;
+std::optional<QString> FileDialog::nextFileName_;
+
+const QString& MessageBox::title() {
+    static const QString text =
+        QString::fromUtf8(kAppName.data(), static_cast<qsizetype>(kAppName.size()));
+    return text;
+}
+
+Answer MessageBox::Ask(QWidget* parent, const QString& text) {
+    if (const auto answer = std::exchange(nextAnswer_, std::nullopt)) {
+        return *answer;
+    }
+    QMessageBox box(QMessageBox::Question, title(), text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return Answer::kYes;
+        case QMessageBox::No:
+            return Answer::kNo;
+        default:
+            return Answer::kCancel;
+    }
+}
+
+void MessageBox::ShowError(QWidget* parent, const QString& text) {
+    if (std::exchange(skipNextError_, false)) {
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void MessageBox::setNextAnswer(Answer answer) {
+    nextAnswer_ = answer;
+}
+void MessageBox::setSkipNextError() {
+    skipNextError_ = true;
+}
+
+const QString& FileDialog::filter() {
+    static const QString text =
+        QStringLiteral("TI-83+ Programs (%1)")
+            .arg(QLatin1String(kProgramPattern.data(),
+                               static_cast<qsizetype>(kProgramPattern.size())));
+    return text;
+}
+
+QString FileDialog::getOpenFileName(QWidget* parent, const QString& startFolder) {
+    if (auto name = std::exchange(nextFileName_, std::nullopt)) {
+        return *name;
+    }
+    return QFileDialog::getOpenFileName(parent, QString(), startFolder, filter());
+}
+
+void FileDialog::setNextFileName(const QString& name) {
+    nextFileName_ = name;
+}
+
+}  // namespace quarvane

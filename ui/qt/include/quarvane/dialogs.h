@@ -1,0 +1,47 @@
+#pragma once
+
+// The modal boxes and the file-open dialog of the window, with hooks that let tests
+// answer them without showing anything.
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+#include "quarvane/front_end.h"
+
+namespace quarvane {
+
+class MessageBox {
+  public:
+    // The question box: Yes, No and Cancel, question icon, Yes the default.
+    static Answer Ask(QWidget* parent, const QString& text);
+    // The error box: one OK button, no icon.
+    static void ShowError(QWidget* parent, const QString& text);
+
+    // The next question is answered with this instead of being shown.
+    static void setNextAnswer(Answer answer);
+    // The next error box is taken as read instead of being shown.
+    static void setSkipNextError();
+
+    static const QString& title();
+
+  private:
+    static std::optional<Answer> nextAnswer_;
+    static bool skipNextError_;
+};
+
+class FileDialog {
+  public:
+    // The file-open dialog for program files; an empty name when it was cancelled.
+    static QString getOpenFileName(QWidget* parent, const QString& startFolder);
+
+    // The next dialog returns this name instead of being shown.
+    static void setNextFileName(const QString& name);
+
+    static const QString& filter();
+
+  private:
+    static std::optional<QString> nextFileName_;
+};
+
+}  // namespace quarvane

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <memory>
+
+#include "quarvane/message_log.h"
+#include "quarvane/settings_store.h"
+
+namespace quarvane {
+
+// A check box whose value is 0 clear, 1 ticked or 2 greyed. Greyed comes only from
+// the settings; a click always gives clear or ticked.
+class OptionBox final : public QCheckBox {
+    Q_OBJECT
+  public:
+    using QCheckBox::QCheckBox;
+    std::int16_t value() const;
+    void setValue(std::int16_t value);
+
+  protected:
+    void nextCheckState() override;
+};
+
+class WindowFrontEnd;
+
+// The main window. Loads the settings when it is made and stores them when it closes.
+class frm final : public QWidget {
+    Q_OBJECT
+  public:
+    // `programFolder` is the default of the directory box on a first start.
+    frm(SettingsStore& store, QString programFolder, QWidget* parent = nullptr);
+    ~frm() override;
+
+    void Disp(std::string_view text);
+    void Clear();
+
+    void Form_Load();
+    void Form_Unload();
+    void cmdBrowse_Click();
+    void cmdFix_Click();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void LoadSettings();
+    void SaveSettings();
+    void SetDirectoryFor(const QString& path);
+
+    MessageLog* txtMessages;
+    QLineEdit* txtDir;
+    QLabel* lblMessages;
+    QLabel* Label1;
+    QPushButton* cmdBrowse;
+    QPushButton* cmdFix;
+    OptionBox* chkConfirm;
+    OptionBox* chkVerbose;
+
+    SettingsStore& store_;
+    QString programFolder_;
+    std::unique_ptr<WindowFrontEnd> frontEnd_;
+};
+
+}  // namespace quarvane
