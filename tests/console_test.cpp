@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "case_name.h"
-#include "quarvane/console_front_end.h"
 #include "process.h"
 #include "program_image.h"
+#include "quarvane/console_front_end.h"
 #include "temp_folder.h"
 
 namespace quarvane {
@@ -36,7 +36,7 @@ Bytes Repaired() {
 }
 
 class ConsoleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder.Write("GOOD.8xp", test::ProgramImage{}.Build());
         folder.Write("BAD.8xp", Faulty());
@@ -160,8 +160,9 @@ TEST_F(ConsoleTest, DoubleDashAllowsATextThatLooksLikeAnOption) {
     other.Write("-odd.8xp", Faulty());
     const auto run = test::RunProcess(QUARVANE_CLI, {"--check", "--", "-odd"}, "", other.path());
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "Processing files: -odd*.8xp\nFile -odd.8xp has an invalid ion header!\n"
-                       "Finished.\n");
+    EXPECT_EQ(run.out,
+              "Processing files: -odd*.8xp\nFile -odd.8xp has an invalid ion header!\n"
+              "Finished.\n");
 }
 
 struct UsageCase {

@@ -33,7 +33,7 @@ std::set<std::string> WrongAsPublished() {
 }
 
 class CorpusTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!fs::is_directory(kCorpus)) {
             GTEST_SKIP() << "no corpus at " << kCorpus;

@@ -19,7 +19,9 @@ using Lines = std::vector<std::string>;
 
 const std::string kPath = "C:\\Calc\\GAME.8XP";
 
-Bytes SoundFile() { return ProgramImage{}.Build(); }
+Bytes SoundFile() {
+    return ProgramImage{}.Build();
+}
 
 Bytes WrongChecksumFile() {
     ProgramImage image;
@@ -41,7 +43,7 @@ Bytes BothFaultsFile() {
 }
 
 class DoFileTest : public ::testing::Test {
-protected:
+  protected:
     FileOutcome Run(const Bytes& file, RunFlags flags) {
         files.files[kPath] = file;
         const FileOutcome outcome = DoFile(kPath, ui, flags, files);
@@ -100,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"sound_quiet", SoundFile, false, FileOutcome::kSound, {}},
         LogCase{"sound_verbose", SoundFile, true, FileOutcome::kSound,
                 Verbose(79, "0349", "0349", "0349", {})},
-        LogCase{"checksum_quiet", WrongChecksumFile, false, FileOutcome::kRepaired,
+        LogCase{"checksum_quiet",
+                WrongChecksumFile,
+                false,
+                FileOutcome::kRepaired,
                 {kBadSum, kCorrected}},
         LogCase{"checksum_verbose", WrongChecksumFile, true, FileOutcome::kRepaired,
                 [] {
@@ -108,26 +113,39 @@ INSTANTIATE_TEST_SUITE_P(
                     l.push_back(kCorrected);
                     return l;
                 }()},
-        LogCase{"header_quiet", BadHeaderFile, false, FileOutcome::kRepaired,
-                {kBadHeader, kCorrected}},
+        LogCase{
+            "header_quiet", BadHeaderFile, false, FileOutcome::kRepaired, {kBadHeader, kCorrected}},
         LogCase{"both_verbose", BothFaultsFile, true, FileOutcome::kRepaired,
                 [] {
                     Lines l = Verbose(81, "039D", "03C7", "042E", {kBadSum, kBadHeader});
                     l.push_back(kCorrected);
                     return l;
                 }()},
-        LogCase{"short_72_quiet", [] { return test::FileOfLength(72); }, false,
-                FileOutcome::kSkipped, {}},
-        LogCase{"short_72_verbose", [] { return test::FileOfLength(72); }, true,
+        LogCase{"short_72_quiet",
+                [] { return test::FileOfLength(72); },
+                false,
+                FileOutcome::kSkipped,
+                {}},
+        LogCase{"short_72_verbose",
+                [] { return test::FileOfLength(72); },
+                true,
                 FileOutcome::kSkipped,
                 {"Scanning file " + kPath, "File length:  72 bytes",
                  "File " + kPath + " is too short to contain a TI83+ program."}},
-        LogCase{"empty_verbose", [] { return Bytes{}; }, true, FileOutcome::kSkipped,
+        LogCase{"empty_verbose",
+                [] { return Bytes{}; },
+                true,
+                FileOutcome::kSkipped,
                 {"Scanning file " + kPath, "File length:  0 bytes",
                  "File " + kPath + " is too short to contain a TI83+ program."}},
-        LogCase{"large_32770_quiet", [] { return test::FileOfLength(32770); }, false,
-                FileOutcome::kSkipped, {}},
-        LogCase{"large_32770_verbose", [] { return test::FileOfLength(32770); }, true,
+        LogCase{"large_32770_quiet",
+                [] { return test::FileOfLength(32770); },
+                false,
+                FileOutcome::kSkipped,
+                {}},
+        LogCase{"large_32770_verbose",
+                [] { return test::FileOfLength(32770); },
+                true,
                 FileOutcome::kSkipped,
                 {"Scanning file " + kPath, "File length:  32770 bytes",
                  "File " + kPath + " is too large to contain a TI83+ program."}}),
@@ -253,18 +271,18 @@ TEST_P(DoFileFaultTest, ShowsTheErrorAndLeavesNoHalfWrittenFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, DoFileFaultTest,
-    ::testing::Values(
-        FaultCase{"open_read", Fault::kOpenRead, "Open failed", false},
-        FaultCase{"length", Fault::kLengthRead, "Length failed", false},
-        FaultCase{"read", Fault::kRead, "Read failed", false},
-        FaultCase{"short_read", Fault::kShortRead, "The file could not be read whole.", false},
-        FaultCase{"close_read", Fault::kCloseRead, "Close failed", false},
-        FaultCase{"open_write", Fault::kOpenWrite, "Open failed", false},
-        FaultCase{"length_write", Fault::kLengthWrite, "Length failed", false},
-        FaultCase{"write", Fault::kWrite, "Write failed", false},
-        FaultCase{"short_write", Fault::kShortWrite, "Only 40 of 81 bytes could be written.",
-                  false},
-        FaultCase{"close_write", Fault::kCloseWrite, "Close failed", true}),
+    ::testing::Values(FaultCase{"open_read", Fault::kOpenRead, "Open failed", false},
+                      FaultCase{"length", Fault::kLengthRead, "Length failed", false},
+                      FaultCase{"read", Fault::kRead, "Read failed", false},
+                      FaultCase{"short_read", Fault::kShortRead,
+                                "The file could not be read whole.", false},
+                      FaultCase{"close_read", Fault::kCloseRead, "Close failed", false},
+                      FaultCase{"open_write", Fault::kOpenWrite, "Open failed", false},
+                      FaultCase{"length_write", Fault::kLengthWrite, "Length failed", false},
+                      FaultCase{"write", Fault::kWrite, "Write failed", false},
+                      FaultCase{"short_write", Fault::kShortWrite,
+                                "Only 40 of 81 bytes could be written.", false},
+                      FaultCase{"close_write", Fault::kCloseWrite, "Close failed", true}),
     test::CaseName());
 
 TEST_F(DoFileTest, MissingFileFailsAndIsNotCreated) {

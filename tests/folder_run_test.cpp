@@ -37,17 +37,17 @@ Lines Scanned(const test::RecordingFrontEnd& ui) {
 }
 
 class WorkingFolder {
-public:
+  public:
     explicit WorkingFolder(const fs::path& to) : was_(fs::current_path()) { fs::current_path(to); }
     ~WorkingFolder() { fs::current_path(was_); }
 
-private:
+  private:
     fs::path was_;
 };
 
 // root/Calc holds a mix of names; root itself holds two names that begin with "Calc".
 class FolderRunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         calc = root.path() / "Calc";
         fs::create_directory(calc);
@@ -79,8 +79,8 @@ TEST_F(FolderRunTest, FolderWithSeparatorListsItsProgramFilesSorted) {
 
     EXPECT_EQ(ui.lines.front(), "Processing files: " + t + "*.8xp");
     EXPECT_EQ(ui.lines.back(), "Finished.");
-    EXPECT_EQ(Scanned(ui), (Lines{t + "ABD.8Xp", t + "GAME.8XP", t + "Mon jeu é.8xp",
-                                  t + "abc.8xp", t + "game2.8xp", t + "link.8xp"}));
+    EXPECT_EQ(Scanned(ui), (Lines{t + "ABD.8Xp", t + "GAME.8XP", t + "Mon jeu é.8xp", t + "abc.8xp",
+                                  t + "game2.8xp", t + "link.8xp"}));
     EXPECT_EQ(summary.count, 6);
     EXPECT_TRUE(summary.AllSound());
     EXPECT_TRUE(ui.errors.empty());
@@ -118,20 +118,23 @@ TEST_P(FolderRunPatternTest, TextActsAsAPathPrefix) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, FolderRunPatternTest,
     ::testing::Values(
-        PatternCase{"name_prefix", "Calc/ab", false, "Calc/ab*.8xp",
-                    {"Calc/ABD.8Xp", "Calc/abc.8xp"}},
-        PatternCase{"prefix_ignores_case", "Calc/GAME", false, "Calc/GAME*.8xp",
+        PatternCase{
+            "name_prefix", "Calc/ab", false, "Calc/ab*.8xp", {"Calc/ABD.8Xp", "Calc/abc.8xp"}},
+        PatternCase{"prefix_ignores_case",
+                    "Calc/GAME",
+                    false,
+                    "Calc/GAME*.8xp",
                     {"Calc/GAME.8XP", "Calc/game2.8xp"}},
-        PatternCase{"no_trailing_separator", "Calc", false, "Calc*.8xp",
-                    {"Calcfile.8xp", "calc2.8XP"}},
-        PatternCase{"empty_text_is_working_folder", "", true, "*.8xp",
-                    {"Calcfile.8xp", "calc2.8XP"}},
+        PatternCase{
+            "no_trailing_separator", "Calc", false, "Calc*.8xp", {"Calcfile.8xp", "calc2.8XP"}},
+        PatternCase{
+            "empty_text_is_working_folder", "", true, "*.8xp", {"Calcfile.8xp", "calc2.8XP"}},
         PatternCase{"bare_name_in_working_folder", "calc2", true, "calc2*.8xp", {"calc2.8XP"}}),
     test::CaseName());
 
 TEST_F(FolderRunTest, NoMatchEndsWithFinishedThenNoFilesFound) {
     for (const std::string& t : {calc.string() + "/zzz", root.path().string() + "/missing/",
-                                (calc / "GAME.8XP").string() + "/"}) {
+                                 (calc / "GAME.8XP").string() + "/"}) {
         ui = {};
         const RunSummary summary = Run(t);
         EXPECT_EQ(ui.lines, (Lines{"Processing files: " + t + "*.8xp", "Finished.",
@@ -176,7 +179,7 @@ TEST_F(FolderRunTest, EachRunEmptiesTheLogFirst) {
 
 // Fails every operation on one path and hands everything else to the host.
 class FailingOne final : public FileSystem {
-public:
+  public:
     explicit FailingOne(std::string path) : path_(std::move(path)) {}
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
         if (path == path_) {
@@ -188,7 +191,7 @@ public:
         return HostFileSystem().OpenForWriting(path);
     }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -254,12 +257,9 @@ TEST_F(FolderRunTest, CheckOnlyWritesNothing) {
 
 TEST(MakeSearchTest, SplitsAtTheLastSeparator) {
     const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
-        {"/calc/", "/calc/*.8xp", "/calc/", ""},
-        {"/calc/ab", "/calc/ab*.8xp", "/calc/", "ab"},
-        {"/calc", "/calc*.8xp", "/", "calc"},
-        {"", "*.8xp", "", ""},
-        {"calc", "calc*.8xp", "", "calc"},
-        {"a/b/c/d", "a/b/c/d*.8xp", "a/b/c/", "d"},
+        {"/calc/", "/calc/*.8xp", "/calc/", ""}, {"/calc/ab", "/calc/ab*.8xp", "/calc/", "ab"},
+        {"/calc", "/calc*.8xp", "/", "calc"},    {"", "*.8xp", "", ""},
+        {"calc", "calc*.8xp", "", "calc"},       {"a/b/c/d", "a/b/c/d*.8xp", "a/b/c/", "d"},
     };
     for (const auto& [text, pattern, prefix, namePrefix] : cases) {
         const ProgramSearch search = MakeSearch(text);
@@ -271,8 +271,8 @@ TEST(MakeSearchTest, SplitsAtTheLastSeparator) {
 
 TEST(MatchesProgramNameTest, PrefixAndExtensionIgnoreCase) {
     const std::tuple<const char*, const char*, bool> cases[] = {
-        {"GAME.8XP", "", true},  {"game.8xp", "GA", true}, {".8xp", "", true},
-        {"ab.8xp", "ab", true},  {"a.8xp", "ab", false},   {"game.8xq", "", false},
+        {"GAME.8XP", "", true},   {"game.8xp", "GA", true},  {".8xp", "", true},
+        {"ab.8xp", "ab", true},   {"a.8xp", "ab", false},    {"game.8xq", "", false},
         {"game.8xp ", "", false}, {"x.8xp", "x.8xp", false}, {"8xp", "", false},
     };
     for (const auto& [name, prefix, matches] : cases) {

@@ -25,7 +25,7 @@ Bytes FaultyFile() {
 }
 
 class HostFileSystemTest : public ::testing::Test {
-protected:
+  protected:
     FileOutcome Run(const fs::path& path, RunFlags flags = {}) {
         return DoFile(path.string(), ui, flags, HostFileSystem());
     }

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChecksumCase{"single_byte", Bytes{0, 0x7F, 0}, 1, 1, 0x7F},
                       ChecksumCase{"range_inside", Bytes{9, 1, 2, 3, 9}, 1, 3, 6},
                       ChecksumCase{"exactly_65536", Bytes(257, 0xFF), 0, 256, 0xFFFF},
-                      ChecksumCase{"wraps_to_zero", [] {
+                      ChecksumCase{"wraps_to_zero",
+                                   [] {
                                        Bytes b(257, 0xFF);
                                        b.push_back(1);
                                        return b;
@@ -45,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Hex2Test, FourUpperCaseDigitsAtLeast) {
     const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "0000"}, {10, "000A"}, {255, "00FF"}, {0x2AD4, "2AD4"},
-        {65535, "FFFF"}, {0xABCDE, "ABCDE"},
+        {0, "0000"},      {10, "000A"},    {255, "00FF"},
+        {0x2AD4, "2AD4"}, {65535, "FFFF"}, {0xABCDE, "ABCDE"},
     };
     for (const auto& [number, text] : cases) {
         EXPECT_EQ(Hex2(number), text) << number;
@@ -84,14 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Any other length word: bytes 68 and 69 decide.
         OffsetCase{0, 0, 0, 74}, OffsetCase{0, 0, 8, 74}, OffsetCase{0, 0, 0x80, 72},
         OffsetCase{0, 1, 0, 72}, OffsetCase{0, 0, 1, 72}, OffsetCase{12, 0, 0, 74},
-        OffsetCase{0x0B00, 0, 0, 74}, OffsetCase{0x0D00, 1, 8, 72},
-        OffsetCase{0xFFFF, 0, 8, 74}));
+        OffsetCase{0x0B00, 0, 0, 74}, OffsetCase{0x0D00, 1, 8, 72}, OffsetCase{0xFFFF, 0, 8, 74}));
 
 TEST(CheckLengthTest, LimitsAre73To32769) {
     const std::pair<std::int64_t, LengthVerdict> cases[] = {
-        {0, LengthVerdict::kTooShort},      {72, LengthVerdict::kTooShort},
-        {73, LengthVerdict::kExamined},     {32769, LengthVerdict::kExamined},
-        {32770, LengthVerdict::kTooLarge},  {std::int64_t{1} << 40, LengthVerdict::kTooLarge},
+        {0, LengthVerdict::kTooShort},     {72, LengthVerdict::kTooShort},
+        {73, LengthVerdict::kExamined},    {32769, LengthVerdict::kExamined},
+        {32770, LengthVerdict::kTooLarge}, {std::int64_t{1} << 40, LengthVerdict::kTooLarge},
     };
     for (const auto& [length, verdict] : cases) {
         EXPECT_EQ(CheckLength(length), verdict) << length;
@@ -134,14 +134,12 @@ TEST_P(ShellHeaderTest, OnlyBB06IsTheBadForm) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ShellHeaderTest,
-                         ::testing::Values(ShellCase{"BB06", 0xBB, 0x06, true},
-                                           ShellCase{"BB6D", 0xBB, 0x6D, false},
-                                           ShellCase{"BC06", 0xBC, 0x06, false},
-                                           ShellCase{"06BB", 0x06, 0xBB, false},
-                                           ShellCase{"BB07", 0xBB, 0x07, false},
-                                           ShellCase{"0000", 0x00, 0x00, false}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ShellHeaderTest,
+    ::testing::Values(ShellCase{"BB06", 0xBB, 0x06, true}, ShellCase{"BB6D", 0xBB, 0x6D, false},
+                      ShellCase{"BC06", 0xBC, 0x06, false}, ShellCase{"06BB", 0x06, 0xBB, false},
+                      ShellCase{"BB07", 0xBB, 0x07, false}, ShellCase{"0000", 0x00, 0x00, false}),
+    test::CaseName());
 
 TEST(InspectAndRepairTest, WrongChecksumChangesOnlyTheLastTwoBytes) {
     ProgramImage image;

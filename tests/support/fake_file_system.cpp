@@ -8,7 +8,7 @@ namespace quarvane::test {
 namespace {
 
 class FakeHandle final : public FileHandle {
-public:
+  public:
     FakeHandle(FakeFileSystem& owner, Bytes& file, Fault fault, bool writing)
         : owner_(owner), file_(file), fault_(fault), writing_(writing) {
         owner_.mostOpen = std::max(owner_.mostOpen, ++owner_.openHandles);
@@ -64,7 +64,7 @@ public:
         }
     }
 
-private:
+  private:
     FakeFileSystem& owner_;
     Bytes& file_;
     Fault fault_;

@@ -19,25 +19,25 @@ enum class Fault {
     kCloseRead,
     kOpenWrite,
     kLengthWrite,
-    kWrite,           // fails after storing half of the bytes
-    kShortWrite,      // stores half of the bytes and reports that
+    kWrite,       // fails after storing half of the bytes
+    kShortWrite,  // stores half of the bytes and reports that
     kCloseWrite,
-    kWriteAndRestore, // the write fails, and so does putting the old bytes back
+    kWriteAndRestore,  // the write fails, and so does putting the old bytes back
 };
 
 class FakeFileSystem : public FileSystem {
-public:
+  public:
     std::map<std::string, Bytes> files;
     std::map<std::string, Fault> faults;
 
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;
 
-    int openHandles = 0;   // handles not yet closed or destroyed
-    int mostOpen = 0;      // the most handles open at once
-    int reads = 0;         // ReadAll calls
-    int writes = 0;        // WriteAll calls
-    int writeOpens = 0;    // OpenForWriting calls
+    int openHandles = 0;  // handles not yet closed or destroyed
+    int mostOpen = 0;     // the most handles open at once
+    int reads = 0;        // ReadAll calls
+    int writes = 0;       // WriteAll calls
+    int writeOpens = 0;   // OpenForWriting calls
 
     Fault FaultFor(const std::string& path) const;
 };

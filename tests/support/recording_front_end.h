@@ -11,7 +11,7 @@
 namespace quarvane::test {
 
 class RecordingFrontEnd final : public FrontEnd {
-public:
+  public:
     void Disp(std::string_view text) override;
     void Clear() override;
     Answer Ask(std::string_view question) override;

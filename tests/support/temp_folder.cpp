@@ -23,7 +23,9 @@ TempFolder::~TempFolder() {
     fs::remove_all(path_, ignored);
 }
 
-std::string TempFolder::text() const { return path_.string() + "/"; }
+std::string TempFolder::text() const {
+    return path_.string() + "/";
+}
 
 fs::path TempFolder::Write(const std::string& name, const Bytes& bytes) const {
     const fs::path file = path_ / name;
@@ -31,7 +33,9 @@ fs::path TempFolder::Write(const std::string& name, const Bytes& bytes) const {
     return file;
 }
 
-Bytes TempFolder::Read(const std::string& name) const { return ReadFile(path_ / name); }
+Bytes TempFolder::Read(const std::string& name) const {
+    return ReadFile(path_ / name);
+}
 
 Bytes ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

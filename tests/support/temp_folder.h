@@ -10,7 +10,7 @@
 namespace quarvane::test {
 
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -23,7 +23,7 @@ public:
     std::filesystem::path Write(const std::string& name, const Bytes& bytes) const;
     Bytes Read(const std::string& name) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

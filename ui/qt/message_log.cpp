@@ -18,31 +18,47 @@ MessageLog::MessageLog(QWidget* parent) : QPlainTextEdit(parent) {
     QPalette colours = palette();
     colours.setColor(QPalette::Base, colours.color(QPalette::Button));
     setPalette(colours);
-    sincePaint_.start();
+
+    idleFlush_.setSingleShot(true);
+    idleFlush_.setInterval(0);
+    connect(&idleFlush_, &QTimer::timeout, this, &MessageLog::Flush);
+    sinceFlush_.start();
 }
 
 void MessageLog::Disp(std::string_view text) {
-    appendPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    pending_ = true;
-    if (sincePaint_.elapsed() >= kFrameMs) {
+    if (hasPending_) {
+        pending_ += QLatin1Char('\n');
+    }
+    pending_ += QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    hasPending_ = true;
+    if (sinceFlush_.elapsed() >= kFrameMs) {
         Flush();
+    } else {
+        idleFlush_.start();
     }
 }
 
 void MessageLog::Clear() {
+    pending_.clear();
+    hasPending_ = false;
     clear();
-    pending_ = true;
 }
 
 void MessageLog::Flush() {
-    if (!pending_) {
-        return;
+    idleFlush_.stop();
+    if (hasPending_) {
+        appendPlainText(pending_);
+        pending_.clear();
+        hasPending_ = false;
     }
-    pending_ = false;
-    moveCursor(QTextCursor::End);
+    QTextCursor end = textCursor();
+    end.movePosition(QTextCursor::End);
+    setTextCursor(end);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    repaint();
-    sincePaint_.restart();
+    if (isVisible()) {
+        repaint();
+    }
+    sinceFlush_.restart();
 }
 
 }  // namespace quarvane

@@ -2,13 +2,15 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <string_view>
 
 namespace quarvane {
 
-// The read-only message log. Lines are appended one block each, so a long run never
-// rebuilds the text; while a run holds the user-interface thread the log repaints
-// itself about once a frame, so each line shows as it comes.
+// The read-only message log. Lines that arrive within one frame are appended to the
+// document together, and the log then repaints at once with the caret after the last
+// line, so a run that holds the user-interface thread still shows each line as it
+// comes, and ten thousand files never cost a layout per line.
 class MessageLog final : public QPlainTextEdit {
     Q_OBJECT
   public:
@@ -16,12 +18,14 @@ class MessageLog final : public QPlainTextEdit {
 
     void Disp(std::string_view text);
     void Clear();
-    // Paints what is still waiting to be shown.
+    // Shows every line written so far, with the caret after the last one.
     void Flush();
 
   private:
-    QElapsedTimer sincePaint_;
-    bool pending_ = false;
+    QString pending_;
+    bool hasPending_ = false;
+    QElapsedTimer sinceFlush_;
+    QTimer idleFlush_;
 };
 
 }  // namespace quarvane

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Drives the real Quarvane window under Xvfb with a window manager, as a person would:
+# types a folder, ticks "Confirm Changes", presses Enter, answers the question, starts
+# a second run with Alt+F, copies the log, and closes the window with Alt+F4. Then
+# checks the files on disk and the settings file.
+#   window_e2e.sh QUARVANE MAKE_PROGRAM_FILE [SCREENSHOT.png]
+set -euo pipefail
+quarvane=$1
+make_file=$2
+screenshot=${3:-}
+
+for tool in Xvfb openbox xdotool xclip xprop; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Waits up to 20 s for a command to succeed.
+await() {
+    for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    fail "timed out waiting for: $*"
+}
+
+unset QT_QPA_PLATFORM
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime HOME=$work
+mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+await test -s "$work/display"
+export DISPLAY=:$(head -n1 "$work/display")
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+await sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window'
+
+calc="$work/My Calc"
+mkdir -p "$calc"
+"$make_file" "$calc/GAME.8XP" --bad-header --bad-checksum
+"$make_file" "$calc/SOUND.8xp"
+cp "$calc/SOUND.8xp" "$work/sound.8xp"
+
+"$quarvane" >"$work/quarvane.log" 2>&1 &
+app=$!
+pids+=($app)
+window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
+xdotool windowactivate --sync "$window"
+sleep 0.3
+
+# Focus starts in the log; Tab moves to the directory box.
+xdotool key Tab ctrl+a
+xdotool type --delay 10 "$calc/"
+xdotool key Tab Tab Tab space   # to "Confirm Changes", ticked
+xdotool key Return              # Enter presses the default button, "Fix Programs"
+
+question=$(xdotool search --sync --onlyvisible --name '^Quarvane$' | head -n1)
+xdotool windowactivate --sync "$question"
+xdotool key Return              # Yes is the default answer
+await sh -c "! xdotool search --onlyvisible --name '^Quarvane\$'"
+cmp -s "$calc/SOUND.8xp" "$work/sound.8xp" || fail "a sound file was changed"
+cmp -s "$calc/GAME.8XP" "$work/sound.8xp" && fail "unexpected bytes"
+"$make_file" "$work/expected.8xp"
+# The repaired file is the sound image with its header byte and checksum fixed; the
+# sound image holds 0xBB 0x6D 0xC9, the faulty one 0xBB 0x06 0xAF 0x30 0xC9.
+[ "$(od -An -tx1 -j75 -N1 "$calc/GAME.8XP" | tr -d ' ')" = 6d ] || fail "header not repaired"
+
+# Alt+F starts a second run; a new faulty file is asked about and declined with Escape.
+"$make_file" "$calc/LATER.8xp" --bad-checksum
+cp "$calc/LATER.8xp" "$work/later.8xp"
+xdotool windowactivate --sync "$window"
+xdotool key alt+f
+question=$(xdotool search --sync --onlyvisible --name '^Quarvane$' | head -n1)
+xdotool windowactivate --sync "$question"
+xdotool key Escape
+await sh -c "! xdotool search --onlyvisible --name '^Quarvane\$'"
+cmp -s "$calc/LATER.8xp" "$work/later.8xp" || fail "a declined file was written"
+
+# The log can be selected and copied, though not edited.
+xdotool windowactivate --sync "$window"
+xdotool key Tab Tab ctrl+a ctrl+c
+await sh -c "xclip -o -selection clipboard | grep -q 'Finished.'"
+copied=$(xclip -o -selection clipboard)
+expected_log="Processing files: $calc/*.8xp
+File $calc/LATER.8xp has an invalid checksum!
+Finished."
+[ "$copied" = "$expected_log" ] || fail "log was: $copied"
+xdotool type --delay 10 "typed"
+xdotool key ctrl+a ctrl+c
+await sh -c "xclip -o -selection clipboard | grep -q 'Finished.'"
+[ "$(xclip -o -selection clipboard)" = "$expected_log" ] || fail "the log took typed text"
+
+if [ -n "$screenshot" ]; then
+    import -window "$window" -frame "$screenshot" 2>/dev/null || true
+fi
+
+xdotool key alt+F4
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "the window did not close on Alt+F4"
+
+conf="$XDG_CONFIG_HOME/Quarvane/Quarvane.conf"
+[ -f "$conf" ] || fail "no settings file at $conf"
+grep -qxF "Directory=$calc/" "$conf" || fail "settings: $(cat "$conf")"
+grep -qx "Confirm=1" "$conf" || fail "settings: $(cat "$conf")"
+grep -qx "Verbose=0" "$conf" || fail "settings: $(cat "$conf")"
+echo "window end to end: passed"
