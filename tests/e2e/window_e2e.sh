@@ -36,9 +36,6 @@ Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/
 pids+=($!)
 await test -s "$work/display"
 export DISPLAY=:$(head -n1 "$work/display")
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-await sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window'
 
 calc="$work/My Calc"
 mkdir -p "$calc"
@@ -50,6 +47,12 @@ cp "$calc/SOUND.8xp" "$work/sound.8xp"
 app=$!
 pids+=($app)
 window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
+# The window manager starts once the window is up: it takes over the windows that
+# exist when it starts, and then every window that opens after.
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+managed() { xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '0x%x' "$window")"; }
+await managed
 xdotool windowactivate --sync "$window"
 sleep 0.3
 
