@@ -1,0 +1,253 @@
+// Folders as they come: failures at every file operation on real files, entries that
+// are not program files, files that change under the run, odd names and huge folders.
+// Nothing may hang or crash, each failure is reported, and no other file is touched.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "case_name.h"
+#include "faulty_file_system.h"
+#include "program_image.h"
+#include "quarvane/folder_run.h"
+#include "recording_front_end.h"
+#include "temp_folder.h"
+
+namespace quarvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::Fault;
+using Lines = std::vector<std::string>;
+
+Bytes Faulty() {
+    test::ProgramImage image;
+    image.program = {0xBB, 0x06, 0xAF, 0x30, 0xC9};
+    image.wrongChecksum = true;
+    return image.Build();
+}
+
+Bytes Repaired() {
+    Bytes file = Faulty();
+    file[75] = 0x6D;
+    test::SetRightChecksum(file);
+    return file;
+}
+
+Lines Scanned(const test::RecordingFrontEnd& ui) {
+    Lines paths;
+    for (const std::string& line : ui.lines) {
+        if (line.starts_with("Scanning file ")) {
+            paths.push_back(line.substr(14));
+        }
+    }
+    return paths;
+}
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+};
+
+class FaultOnDiskTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultOnDiskTest, FileIsAsItWasOrFullyRepairedAndTheRunGoesOn) {
+    const test::TempFolder folder;
+    for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
+        folder.Write(name, Faulty());
+    }
+    test::FaultyFileSystem files(HostFileSystem(), folder.text() + "B.8xp", GetParam().fault);
+    test::RecordingFrontEnd ui;
+
+    const RunSummary summary = FolderRun({.directoryText = folder.text(), .verbose = 1}, ui, files);
+
+    EXPECT_EQ(summary.count, 3);
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(folder.Read("A.8xp"), Repaired());
+    EXPECT_EQ(folder.Read("C.8xp"), Repaired());
+    const Bytes b = folder.Read("B.8xp");
+    EXPECT_TRUE(b == Faulty() || b == Repaired()) << "half-written or truncated";
+    EXPECT_EQ(std::count(ui.lines.begin(), ui.lines.end(), "File has been corrected."), 2);
+    EXPECT_EQ(ui.lines.back(), "Finished.");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOperation, FaultOnDiskTest,
+                         ::testing::Values(FaultCase{"open_read", Fault::kOpenRead},
+                                           FaultCase{"length_read", Fault::kLengthRead},
+                                           FaultCase{"read", Fault::kRead},
+                                           FaultCase{"short_read", Fault::kShortRead},
+                                           FaultCase{"close_read", Fault::kCloseRead},
+                                           FaultCase{"open_write", Fault::kOpenWrite},
+                                           FaultCase{"length_write", Fault::kLengthWrite},
+                                           FaultCase{"write", Fault::kWrite},
+                                           FaultCase{"short_write", Fault::kShortWrite},
+                                           FaultCase{"close_write", Fault::kCloseWrite},
+                                           FaultCase{"write_and_restore", Fault::kWriteAndRestore}),
+                         test::CaseName());
+
+TEST(HostileFolderTest, EntriesThatAreNotProgramFilesAreLeftOut) {
+    const test::TempFolder folder;
+    const fs::path p = folder.path();
+    folder.Write("GOOD.8xp", Faulty());
+    folder.Write("target.bin", Faulty());
+    ASSERT_EQ(::mkfifo((p / "PIPE.8xp").c_str(), 0600), 0);
+    fs::create_directory(p / "FOLDER.8xp");
+    fs::create_symlink(p / "nowhere", p / "DANGLING.8xp");
+    fs::create_symlink(p / "LOOP.8xp", p / "LOOP.8xp");
+    fs::create_symlink(p / "FOLDER.8xp", p / "TOFOLDER.8xp");
+    fs::create_symlink("/dev/null", p / "DEVICE.8xp");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (p / "SOCKET.8xp").c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    test::RecordingFrontEnd ui;
+
+    const RunSummary summary = FolderRun({.directoryText = folder.text(), .verbose = 1}, ui);
+    ::close(sock);
+
+    EXPECT_EQ(Scanned(ui), (Lines{folder.text() + "GOOD.8xp"}));
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(summary.repaired, 1);
+    EXPECT_TRUE(fs::is_fifo(p / "PIPE.8xp"));
+    EXPECT_EQ(folder.Read("target.bin"), Faulty());
+}
+
+// Stands for another program that changes a file just before Quarvane opens it.
+class ChangingFiles final : public FileSystem {
+  public:
+    ChangingFiles(std::string path, std::function<void()> onRead, std::function<void()> onWrite)
+        : path_(std::move(path)), onRead_(std::move(onRead)), onWrite_(std::move(onWrite)) {}
+    std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
+        if (path == path_ && onRead_) {
+            onRead_();
+        }
+        return HostFileSystem().OpenForReading(path);
+    }
+    std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
+        if (path == path_ && onWrite_) {
+            onWrite_();
+        }
+        return HostFileSystem().OpenForWriting(path);
+    }
+
+  private:
+    std::string path_;
+    std::function<void()> onRead_;
+    std::function<void()> onWrite_;
+};
+
+void Resize(const fs::path& file, std::uintmax_t size) {
+    fs::resize_file(file, size);
+}
+
+TEST(HostileFolderTest, FileChangedUnderTheRunIsReportedAndLeftAsItWasMade) {
+    struct Case {
+        const char* name;
+        bool beforeRead;  // else between the read and the write
+        std::function<void(const fs::path&)> change;
+        const char* error;  // nullptr: no error box
+        const char* line;   // a line the run logs for the file, or nullptr
+    };
+    const Case cases[] = {
+        {"deleted", true, [](const fs::path& f) { fs::remove(f); },
+         "An error occurred: No such file or directory", nullptr},
+        {"replaced_by_pipe", true,
+         [](const fs::path& f) {
+             fs::remove(f);
+             ::mkfifo(f.c_str(), 0600);
+         },
+         "An error occurred: Not a regular file.", nullptr},
+        {"shrunk_below_limit", true, [](const fs::path& f) { Resize(f, 10); }, nullptr,
+         " is too short to contain a TI83+ program."},
+        {"grown_past_limit", true, [](const fs::path& f) { Resize(f, 40000); }, nullptr,
+         " is too large to contain a TI83+ program."},
+        {"shrunk_before_write", false, [](const fs::path& f) { Resize(f, 78); },
+         "An error occurred: The file changed its length while it was being checked.", nullptr},
+        {"grown_before_write", false, [](const fs::path& f) { Resize(f, 200); },
+         "An error occurred: The file changed its length while it was being checked.", nullptr},
+        {"deleted_before_write", false, [](const fs::path& f) { fs::remove(f); },
+         "An error occurred: No such file or directory", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempFolder folder;
+        for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
+            folder.Write(name, Faulty());
+        }
+        const fs::path b = folder.path() / "B.8xp";
+        std::function<void()> act = [&] { c.change(b); };
+        ChangingFiles files(b.string(), c.beforeRead ? act : nullptr, c.beforeRead ? nullptr : act);
+        test::RecordingFrontEnd ui;
+
+        FolderRun({.directoryText = folder.text(), .verbose = 1}, ui, files);
+
+        EXPECT_EQ(ui.errors, c.error ? Lines{c.error} : Lines{});
+        if (c.line != nullptr) {
+            EXPECT_NE(std::find(ui.lines.begin(), ui.lines.end(), "File " + b.string() + c.line),
+                      ui.lines.end());
+        }
+        EXPECT_EQ(folder.Read("A.8xp"), Repaired());
+        EXPECT_EQ(folder.Read("C.8xp"), Repaired());
+        if (fs::is_regular_file(b)) {
+            const Bytes now = test::ReadFile(b);
+            Bytes made = Faulty();
+            made.resize(now.size());
+            EXPECT_EQ(now, made) << "the file is as the other program left it";
+        }
+        EXPECT_EQ(ui.lines.back(), "Finished.");
+    }
+}
+
+TEST(HostileFolderTest, OddNamesAreCarriedThroughExactly) {
+    const test::TempFolder folder;
+    const Lines names = {"with space.8xp", "quote\"s.8xp",        "it's.8xp",    "new\nline.8xp",
+                         "-dash.8xp",      "back\\slash.8xp",     "Größe ü.8xp", "日本語.8XP",
+                         "star*.8xp",      "semi;colon $HOME.8xp"};
+    for (const std::string& name : names) {
+        folder.Write(name, Faulty());
+    }
+    test::RecordingFrontEnd ui;
+
+    const RunSummary summary = FolderRun({.directoryText = folder.text(), .verbose = 1}, ui);
+
+    Lines expected;
+    for (const std::string& name : names) {
+        expected.push_back(folder.text() + name);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Scanned(ui), expected);
+    EXPECT_EQ(summary.repaired, static_cast<std::int32_t>(names.size()));
+    for (const std::string& name : names) {
+        EXPECT_EQ(folder.Read(name), Repaired()) << name;
+    }
+    EXPECT_TRUE(ui.errors.empty());
+}
+
+TEST(HostileFolderTest, HugeFolderWithFewMatches) {
+    const test::TempFolder folder;
+    for (int i = 0; i < 100000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/n%06d.txt", i);
+        const int fd = ::open((folder.path().string() + name).c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    for (const char* name : {"X1.8xp", "X2.8XP", "X3.8xp"}) {
+        folder.Write(name, Faulty());
+    }
+    test::RecordingFrontEnd ui;
+    const RunSummary summary = FolderRun({.directoryText = folder.text()}, ui);
+    EXPECT_EQ(summary.count, 3);
+    EXPECT_EQ(summary.repaired, 3);
+}
+
+}  // namespace
+}  // namespace quarvane
