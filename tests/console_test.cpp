@@ -16,6 +16,8 @@
 namespace quarvane {
 namespace {
 
+using test::PrintTo;
+
 using test::Bytes;
 
 test::ProcessResult Cli(const std::vector<std::string>& args, const std::string& input = {}) {

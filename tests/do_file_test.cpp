@@ -12,6 +12,8 @@
 namespace quarvane {
 namespace {
 
+using test::PrintTo;
+
 using test::Bytes;
 using test::Fault;
 using test::ProgramImage;

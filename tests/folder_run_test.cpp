@@ -15,6 +15,8 @@
 namespace quarvane {
 namespace {
 
+using test::PrintTo;
+
 namespace fs = std::filesystem;
 using test::Bytes;
 using Lines = std::vector<std::string>;

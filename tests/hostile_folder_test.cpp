@@ -21,6 +21,8 @@
 namespace quarvane {
 namespace {
 
+using test::PrintTo;
+
 namespace fs = std::filesystem;
 using test::Bytes;
 using test::Fault;

@@ -10,6 +10,8 @@
 namespace quarvane {
 namespace {
 
+using test::PrintTo;
+
 using test::Bytes;
 using test::ProgramImage;
 

@@ -7,6 +7,8 @@ packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libcli11-dev
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+    # the fuzz target: clang with libFuzzer and its sanitizers
+    clang libclang-rt-14-dev
     # the end-to-end test of the window: a real X server and window manager, driven
     # by real key presses
     xvfb openbox xdotool xclip x11-utils

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <string_view>
 
 namespace quarvane::test {
 
@@ -13,5 +15,15 @@ struct CaseName {
         return row.param.name;
     }
 };
+
+// Prints a table row as its name, in test listings and failure messages. A test file
+// brings it in with `using test::PrintTo;` beside its rows.
+template <class Row>
+requires requires(const Row& row) {
+    std::string_view(row.name);
+}
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 }  // namespace quarvane::test

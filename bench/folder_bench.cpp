@@ -1,0 +1,219 @@
+// Times folder runs side by side with the I/O floor and prints the ratios.
+//
+//   folder_bench [--files N,N,...] [--repeat R] [--folder PATH]
+//
+// For each folder size it makes N program files of mixed sizes up to 32,769 bytes, a
+// third of them faulty, and times, R times each (the median counts):
+//   floor    a minimal loop: list the folder, open and read each file whole once,
+//            write back the faulty ones (which it knows in advance)
+//   cli      quarvane-cli DIR, quiet and --verbose
+//   window   quarvane-window-run DIR: the real window, offscreen, verbose
+// Faulty files are made faulty again before every run, outside the timing.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "program_image.h"
+#include "temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarvane::test::Bytes;
+using Clock = std::chrono::steady_clock;
+
+struct Folder {
+    fs::path path;
+    std::vector<std::string> names;
+    std::vector<Bytes> faulty;  // content to restore, for every third file
+    std::vector<std::size_t> faultyIndex;
+};
+
+Folder MakeFolder(const fs::path& root, int count) {
+    Folder folder;
+    folder.path = root / ("files-" + std::to_string(count));
+    fs::create_directories(folder.path);
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<std::size_t> size(80, 32769);
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "PRG%06d.8xp", i);
+        quarvane::test::ProgramImage image;
+        if (i % 3 == 0) {
+            image.program = {0xBB, 0x06, 0xAF, 0x30};
+            image.wrongChecksum = (i % 2 == 0);
+        }
+        const std::size_t target = size(random);
+        const std::size_t minimal = image.Build().size();
+        image.program.resize(image.program.size() + (target > minimal ? target - minimal : 0),
+                             static_cast<std::uint8_t>(i));
+        const Bytes bytes = image.Build();
+        quarvane::test::WriteFile(folder.path / name, bytes);
+        folder.names.emplace_back(name);
+        if (i % 3 == 0) {
+            folder.faulty.push_back(bytes);
+            folder.faultyIndex.push_back(static_cast<std::size_t>(i));
+        }
+    }
+    return folder;
+}
+
+void MakeFaultyAgain(const Folder& folder) {
+    for (std::size_t k = 0; k < folder.faulty.size(); ++k) {
+        quarvane::test::WriteFile(folder.path / folder.names[folder.faultyIndex[k]],
+                                  folder.faulty[k]);
+    }
+}
+
+bool AllRepaired(const Folder& folder) {
+    for (std::size_t k = 0; k < folder.faulty.size(); ++k) {
+        if (quarvane::test::ReadFile(folder.path / folder.names[folder.faultyIndex[k]]) ==
+            folder.faulty[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Sample {
+    double seconds = 0;
+    long peakKb = 0;
+};
+
+Sample Floor(const Folder& folder) {
+    const auto start = Clock::now();
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.path.c_str());
+    while (dirent* entry = ::readdir(dir)) {
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    std::vector<std::uint8_t> buffer(32769);
+    std::vector<bool> isFaulty(folder.names.size());
+    for (const std::size_t i : folder.faultyIndex) {
+        isFaulty[i] = true;
+    }
+    for (std::size_t i = 0; i < folder.names.size(); ++i) {
+        const std::string file = (folder.path / folder.names[i]).string();
+        const int in = ::open(file.c_str(), O_RDONLY);
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        ::close(in);
+        if (isFaulty[i] && got > 0) {
+            buffer[static_cast<std::size_t>(got) - 1] ^= 1;
+            const int out = ::open(file.c_str(), O_WRONLY);
+            if (::pwrite(out, buffer.data(), static_cast<std::size_t>(got), 0) != got) {
+                std::perror("pwrite");
+            }
+            ::close(out);
+        }
+    }
+    return {std::chrono::duration<double>(Clock::now() - start).count(), 0};
+}
+
+Sample Spawn(const std::vector<std::string>& args, bool offscreen) {
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int sink = ::open("/dev/null", O_WRONLY);
+        ::dup2(sink, 1);
+        if (offscreen) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    return {std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
+}
+
+template <class Run>
+Sample Median(const Folder& folder, int repeat, Run run) {
+    std::vector<Sample> samples;
+    for (int r = 0; r < repeat; ++r) {
+        MakeFaultyAgain(folder);
+        samples.push_back(run());
+    }
+    std::sort(samples.begin(), samples.end(),
+              [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
+    return samples[samples.size() / 2];
+}
+
+std::vector<int> ParseCounts(const char* text) {
+    std::vector<int> counts;
+    for (const char* p = text; *p != '\0';) {
+        counts.push_back(std::atoi(p));
+        p = std::strchr(p, ',');
+        if (p == nullptr) {
+            break;
+        }
+        ++p;
+    }
+    return counts;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> counts = {1000, 10000, 100000};
+    int repeat = 5;
+    fs::path root;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--files") == 0) {
+            counts = ParseCounts(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--repeat") == 0) {
+            repeat = std::max(1, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--folder") == 0) {
+            root = argv[i + 1];
+        }
+    }
+    quarvane::test::TempFolder scratch;
+    if (root.empty()) {
+        root = scratch.path();
+    }
+
+    std::printf("%8s %10s %10s %10s %10s %12s %12s %14s %10s\n", "files", "floor s", "cli s",
+                "cli -v s", "window s", "cli/floor", "cli-v/floor", "window/cli-v", "window MB");
+    for (const int count : counts) {
+        const Folder folder = MakeFolder(root, count);
+        const std::string dir = folder.path.string() + "/";
+        const Sample floor = Median(folder, repeat, [&] { return Floor(folder); });
+        const Sample cli = Median(folder, repeat, [&] {
+            return Spawn({QUARVANE_CLI, dir}, false);
+        });
+        const bool cliRepaired = AllRepaired(folder);
+        const Sample verbose = Median(folder, repeat, [&] {
+            return Spawn({QUARVANE_CLI, "--verbose", dir}, false);
+        });
+        const Sample window = Median(folder, repeat, [&] {
+            return Spawn({QUARVANE_WINDOW_RUN, dir}, true);
+        });
+        const bool windowRepaired = AllRepaired(folder);
+        std::printf("%8d %10.3f %10.3f %10.3f %10.3f %12.2f %12.2f %14.2f %10.1f%s\n", count,
+                    floor.seconds, cli.seconds, verbose.seconds, window.seconds,
+                    cli.seconds / floor.seconds, verbose.seconds / floor.seconds,
+                    window.seconds / verbose.seconds, static_cast<double>(window.peakKb) / 1024.0,
+                    cliRepaired && windowRepaired ? "" : "  (files were not repaired!)");
+        std::fflush(stdout);
+        fs::remove_all(folder.path);
+    }
+    return 0;
+}

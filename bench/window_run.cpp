@@ -1,0 +1,31 @@
+// quarvane-window-run DIRECTORY: one verbose run through the real window, for the
+// benchmark. Shows the window (offscreen unless a display is asked for), types the
+// folder into the directory box, ticks "Verbose", presses "Fix Programs" and exits
+// when the run ends. Settings are kept in a throw-away file.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "quarvane/main_window.h"
+#include "quarvane/qt_settings_store.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QTemporaryDir scratch;
+    quarvane::QtSettingsStore store(scratch.filePath("Quarvane.conf"));
+    quarvane::frm window(store, QApplication::applicationDirPath());
+    window.show();
+    window.findChild<QLineEdit*>("txtDir")->setText(QString::fromLocal8Bit(argv[1]));
+    window.findChild<quarvane::OptionBox*>("chkVerbose")->setValue(1);
+    window.findChild<quarvane::OptionBox*>("chkConfirm")->setValue(0);
+    window.findChild<QPushButton*>("cmdFix")->click();
+    return 0;
+}

@@ -1,0 +1,151 @@
+// Feeds any bytes to the check and repair as the whole content of one program file
+// and checks the result against a model written out here on its own: the log lines,
+// the question, and the bytes written. Then runs the same file once more with one
+// file operation failing, chosen by the input, and checks that the file is left as
+// it was or fully repaired.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fake_file_system.h"
+#include "quarvane/do_file.h"
+#include "quarvane/program_file.h"
+#include "recording_front_end.h"
+
+namespace {
+
+using quarvane::test::Bytes;
+using quarvane::test::Fault;
+
+const std::string kPath = "/calc/FUZZ.8xp";
+
+void Require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
+
+std::string Hex4(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value);
+    return text;
+}
+
+struct Expected {
+    Bytes file;
+    std::vector<std::string> lines;
+    bool changed = false;
+};
+
+// What the check must make of a file, worked out from the file layout directly.
+Expected Model(const Bytes& in) {
+    Expected out;
+    out.file = in;
+    const std::size_t length = in.size();
+    out.lines = {"Scanning file " + kPath, "File length:  " + std::to_string(length) + " bytes"};
+    if (length < 73) {
+        out.lines.push_back("File " + kPath + " is too short to contain a TI83+ program.");
+        return out;
+    }
+    if (length > 32769) {
+        out.lines.push_back("File " + kPath + " is too large to contain a TI83+ program.");
+        return out;
+    }
+    const unsigned word = in[55] | (unsigned{in[56]} << 8);
+    std::size_t h = 72;
+    if (word == 13 || (word != 11 && in[68] == 0 && (in[69] == 0 || in[69] == 8))) {
+        h = 74;
+    }
+    unsigned sum = 0;
+    for (std::size_t i = 55; i + 2 < length; ++i) {
+        sum += in[i];
+    }
+    sum &= 0xFFFF;
+    const unsigned stored = in[length - 2] | (unsigned{in[length - 1]} << 8);
+    const bool badSum = sum != stored;
+    const bool badHeader = h + 1 + 3 <= length && in[h] == 0xBB && in[h + 1] == 0x06;
+    const unsigned repaired = badHeader ? (sum + 0x67) & 0xFFFF : sum;
+
+    out.lines.push_back("Original Checksum: " + Hex4(stored));
+    out.lines.push_back("Original Calculated Checksum: " + Hex4(sum));
+    if (badSum) {
+        out.lines.push_back("File " + kPath + " has an invalid checksum!");
+    }
+    if (badHeader) {
+        out.lines.push_back("File " + kPath + " has an invalid ion header!");
+        out.file[h + 1] = 0x6D;
+    }
+    out.lines.push_back("New Checksum: " + Hex4(repaired));
+    out.changed = badSum || badHeader;
+    if (out.changed) {
+        out.lines.push_back("File has been corrected.");
+        out.file[length - 2] = static_cast<std::uint8_t>(repaired & 0xFF);
+        out.file[length - 1] = static_cast<std::uint8_t>(repaired >> 8);
+    }
+    return out;
+}
+
+void CheckRepair(const Bytes& in) {
+    const Expected expected = Model(in);
+    quarvane::test::FakeFileSystem files;
+    files.files[kPath] = in;
+    quarvane::test::RecordingFrontEnd ui;
+
+    const auto outcome = quarvane::DoFile(kPath, ui, {.verbose = true, .confirm = true}, files);
+
+    const Bytes& out = files.files[kPath];
+    Require(out.size() == in.size(), "the length is kept");
+    Require(ui.lines == expected.lines, "the log lines are those the file calls for");
+    Require(ui.questions.size() == (expected.changed ? 1u : 0u), "one question per repair");
+    Require(ui.errors.empty(), "no error box");
+    Require(out == expected.file, "the bytes written are the model's");
+    Require(files.openHandles == 0 && files.mostOpen <= 1, "one file open, and closed");
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        differing += in[i] != out[i];
+    }
+    Require(differing <= 3, "at most three bytes change");
+    if (quarvane::CheckLength(static_cast<std::int64_t>(in.size())) !=
+        quarvane::LengthVerdict::kExamined) {
+        Require(out == in && outcome == quarvane::FileOutcome::kSkipped, "untouched when skipped");
+        return;
+    }
+    quarvane::test::RecordingFrontEnd again;
+    Require(quarvane::DoFile(kPath, again, {}, files) == quarvane::FileOutcome::kSound,
+            "a repaired file is sound");
+}
+
+void CheckFault(const Bytes& in, Fault fault) {
+    const Expected expected = Model(in);
+    quarvane::test::FakeFileSystem files;
+    files.files[kPath] = in;
+    files.faults[kPath] = fault;
+    quarvane::test::RecordingFrontEnd ui;
+
+    const auto outcome = quarvane::DoFile(kPath, ui, {}, files);
+
+    const Bytes& out = files.files[kPath];
+    Require(out == in || out == expected.file, "as it was or fully repaired");
+    Require(files.openHandles == 0, "closed after a failure");
+    Require((outcome == quarvane::FileOutcome::kFailed) == (ui.errors.size() == 1),
+            "a failure shows one error box");
+    if (outcome == quarvane::FileOutcome::kFailed) {
+        Require(std::find(ui.lines.begin(), ui.lines.end(), "File has been corrected.") ==
+                    ui.lines.end(),
+                "no success after a failure");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Bytes in(data, data + size);
+    CheckRepair(in);
+    constexpr int kFaults = static_cast<int>(Fault::kWriteAndRestore);
+    CheckFault(in, static_cast<Fault>(1 + (size == 0 ? 0 : data[size / 2]) % kFaults));
+    return 0;
+}
