@@ -6,6 +6,10 @@
 
 #include "quarvane/paths.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace quarvane {
 
 namespace fs = std::filesystem;
@@ -30,8 +34,18 @@ std::string Utf8FromPath(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-bool IsHidden(std::string_view name) {
+// Hidden entries: on Windows those with the hidden or system attribute, elsewhere
+// names that begin with a dot.
+bool IsHidden(const fs::directory_entry& entry, std::string_view name) {
+#ifdef _WIN32
+    (void)name;
+    const DWORD attributes = ::GetFileAttributesW(entry.path().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+#else
+    (void)entry;
     return name.starts_with('.');
+#endif
 }
 
 bool IsFolderMissing(const std::error_code& error) {
@@ -63,7 +77,7 @@ Listing ListPrograms(const ProgramSearch& search) {
     fs::directory_iterator it(folder, fs::directory_options::none, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         std::string name = Utf8FromPath(it->path().filename());
-        if (IsHidden(name) || !MatchesProgramName(name, search.namePrefix)) {
+        if (!MatchesProgramName(name, search.namePrefix) || IsHidden(*it, name)) {
             continue;
         }
         std::error_code typeError;
