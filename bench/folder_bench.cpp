@@ -4,8 +4,8 @@
 //
 // For each folder size it makes N program files of mixed sizes up to 32,769 bytes, a
 // third of them faulty, and times, R times each (the median counts):
-//   floor    a minimal loop: list the folder, open and read each file whole once,
-//            write back the faulty ones (which it knows in advance)
+//   floor    a minimal loop: list the folder, open each file, learn its length, read
+//            it whole once, and write back the faulty ones (which it knows in advance)
 //   cli      quarvane-cli DIR, quiet and --verbose
 //   window   quarvane-window-run DIR: the real window, offscreen, verbose
 // Faulty files are made faulty again before every run, outside the timing.
@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,7 +109,9 @@ Sample Floor(const Folder& folder) {
     for (std::size_t i = 0; i < folder.names.size(); ++i) {
         const std::string file = (folder.path / folder.names[i]).string();
         const int in = ::open(file.c_str(), O_RDONLY);
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        struct stat info {};
+        ::fstat(in, &info);
+        const ssize_t got = ::read(in, buffer.data(), static_cast<std::size_t>(info.st_size));
         ::close(in);
         if (isFaulty[i] && got > 0) {
             buffer[static_cast<std::size_t>(got) - 1] ^= 1;

@@ -10,6 +10,23 @@ namespace quarvane {
 
 namespace {
 
+// Leaves new elements uninitialised instead of zeroing them.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    template <class U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 class Verbose {
   public:
     Verbose(FrontEnd& ui, bool on) : ui_(ui), on_(on) {}
@@ -24,10 +41,12 @@ class Verbose {
     bool on_;
 };
 
+// A buffer of exactly one file's bytes, not cleared first: the read fills it.
+using Buffer = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
+
 // Reads the whole file, or returns an empty buffer when its length lies outside the
 // limits (after logging why).
-std::vector<std::uint8_t> ReadProgram(const std::string& path, FileSystem& files,
-                                      const Verbose& verbose) {
+Buffer ReadProgram(const std::string& path, FileSystem& files, const Verbose& verbose) {
     auto in = files.OpenForReading(path);
     const std::int64_t length = in->Length();
     verbose(msg::FileLength(length));
@@ -43,7 +62,7 @@ std::vector<std::uint8_t> ReadProgram(const std::string& path, FileSystem& files
         case LengthVerdict::kExamined:
             break;
     }
-    std::vector<std::uint8_t> prog(static_cast<std::size_t>(length));
+    Buffer prog(static_cast<std::size_t>(length));
     if (in->ReadAll(prog) != prog.size()) {
         throw FileError("The file could not be read whole.");
     }
@@ -53,8 +72,8 @@ std::vector<std::uint8_t> ReadProgram(const std::string& path, FileSystem& files
 
 // Writes the repaired buffer over the file. When the write stops short, the bytes as
 // they were read are put back before the failure is reported.
-void WriteProgram(const std::string& path, FileSystem& files, std::span<const std::uint8_t> prog,
-                  std::span<const std::uint8_t> original) {
+void WriteProgram(const std::string& path, FileSystem& files, std::span<std::uint8_t> prog,
+                  const Inspection& found) {
     auto out = files.OpenForWriting(path);
     if (out->Length() != static_cast<std::int64_t>(prog.size())) {
         throw FileError("The file changed its length while it was being checked.");
@@ -71,8 +90,9 @@ void WriteProgram(const std::string& path, FileSystem& files, std::span<const st
                   " bytes could be written.";
     }
     if (!failure.empty()) {
+        UndoRepair(prog, found);
         try {
-            out->WriteAll(original);
+            out->WriteAll(prog);
         } catch (const FileError&) {
             // The original failure is the one to report.
         }
@@ -88,11 +108,10 @@ FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags,
     const Verbose verbose(ui, flags.verbose);
     try {
         verbose(msg::ScanningFile(File));
-        std::vector<std::uint8_t> prog = ReadProgram(File, files, verbose);
+        Buffer prog = ReadProgram(File, files, verbose);
         if (prog.empty()) {
             return FileOutcome::kSkipped;
         }
-        const std::vector<std::uint8_t> original = prog;
         const Inspection found = InspectAndRepair(prog);
 
         verbose(msg::OriginalChecksum(found.stored));
@@ -114,7 +133,7 @@ FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags,
         if (flags.confirm && ui.Ask(msg::Proceed(File)) != Answer::kYes) {
             return FileOutcome::kLeftFaulty;
         }
-        WriteProgram(File, files, prog, original);
+        WriteProgram(File, files, prog, found);
         ui.Disp(msg::kCorrected);
         return FileOutcome::kRepaired;
     } catch (const std::exception& e) {

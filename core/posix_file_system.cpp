@@ -41,7 +41,8 @@ std::size_t Transfer(std::span<Byte> bytes, Op op) {
 
 class PosixHandle final : public FileHandle {
   public:
-    explicit PosixHandle(int fd) : fd_(fd) {}
+    // `length` is the file's length as the open found it.
+    PosixHandle(int fd, std::int64_t length) : fd_(fd), length_(length) {}
     ~PosixHandle() override {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -50,13 +51,7 @@ class PosixHandle final : public FileHandle {
     PosixHandle(const PosixHandle&) = delete;
     PosixHandle& operator=(const PosixHandle&) = delete;
 
-    std::int64_t Length() override {
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0) {
-            ThrowErrno(errno);
-        }
-        return static_cast<std::int64_t>(info.st_size);
-    }
+    std::int64_t Length() override { return length_; }
 
     std::size_t ReadAll(std::span<std::uint8_t> into) override {
         return Transfer(into, [this](std::uint8_t* at, std::size_t count, off_t offset) {
@@ -80,6 +75,7 @@ class PosixHandle final : public FileHandle {
 
   private:
     int fd_;
+    std::int64_t length_;
 };
 
 // O_NONBLOCK keeps the open from waiting on a pipe or a device; anything that is
@@ -89,11 +85,13 @@ std::unique_ptr<FileHandle> Open(const std::string& path, int access) {
     if (fd < 0) {
         ThrowErrno(errno);
     }
-    auto handle = std::make_unique<PosixHandle>(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        ThrowErrno(errno);
+        const int error = errno;
+        ::close(fd);
+        ThrowErrno(error);
     }
+    auto handle = std::make_unique<PosixHandle>(fd, static_cast<std::int64_t>(info.st_size));
     if (!S_ISREG(info.st_mode)) {
         throw FileError(S_ISDIR(info.st_mode) ? "Is a folder, not a program file."
                                               : "Not a regular file.");

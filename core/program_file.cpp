@@ -1,7 +1,12 @@
 #include "quarvane/program_file.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quarvane {
 
@@ -31,11 +36,31 @@ LengthVerdict CheckLength(std::int64_t length) {
 
 std::int32_t GetChecksum(std::span<const std::uint8_t> Prog, std::int32_t First,
                          std::int32_t Last) {
-    std::uint32_t sum = 0;
-    for (std::int32_t i = First; i <= Last; ++i) {
-        sum = (sum + ByteAt(Prog, i)) & 0xFFFFu;
+    if (First > Last) {
+        return 0;
     }
-    return static_cast<std::int32_t>(sum);
+    auto bytes = Prog.subspan(static_cast<std::size_t>(First),
+                              static_cast<std::size_t>(Last) - static_cast<std::size_t>(First) + 1);
+    // Reducing once at the end gives the same 16-bit sum as reducing after every
+    // addition; a 64-bit total cannot overflow.
+    std::uint64_t sum = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: each sum of absolute differences against zero adds
+    // eight bytes into one 64-bit lane.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = zero;
+    while (bytes.size() >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+        lanes = _mm_add_epi64(lanes, _mm_sad_epu8(block, zero));
+        bytes = bytes.subspan(16);
+    }
+    sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(lanes)) +
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+#endif
+    for (const std::uint8_t byte : bytes) {
+        sum += byte;
+    }
+    return static_cast<std::int32_t>(sum & 0xFFFFu);
 }
 
 std::string Hex2(std::int32_t number) {
@@ -77,11 +102,25 @@ Inspection InspectAndRepair(std::span<std::uint8_t> prog) {
         prog[static_cast<std::size_t>(h) + 1] = kShellIonTag;
     }
 
-    result.repaired = GetChecksum(prog, kDataSection, last);
+    // The repair raises one byte of the checksummed region by 0x6D - 0x06.
+    result.repaired = result.badShellHeader
+                          ? (result.calculated + kShellIonTag - kShellBadTag) & 0xFFFF
+                          : result.calculated;
     prog[static_cast<std::size_t>(checksumAt)] = static_cast<std::uint8_t>(result.repaired & 0xFF);
     prog[static_cast<std::size_t>(checksumAt) + 1] =
         static_cast<std::uint8_t>(result.repaired >> 8);
     return result;
+}
+
+void UndoRepair(std::span<std::uint8_t> prog, const Inspection& found) {
+    const auto length = static_cast<std::int32_t>(prog.size());
+    if (found.badShellHeader) {
+        prog[static_cast<std::size_t>(found.headerOffset) + 1] = kShellBadTag;
+    }
+    prog[static_cast<std::size_t>(length - kChecksumSize)] =
+        static_cast<std::uint8_t>(found.stored & 0xFF);
+    prog[static_cast<std::size_t>(length - kChecksumSize) + 1] =
+        static_cast<std::uint8_t>(found.stored >> 8);
 }
 
 }  // namespace quarvane

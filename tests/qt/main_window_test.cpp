@@ -211,8 +211,9 @@ void MainWindowTest::dispAppendsLinesAndKeepsTheCaretAtTheEnd() {
         expected << Text(line);
     }
     // Lines that come faster than a frame show when the thread is next idle.
-    QTRY_COMPARE(messages->toPlainText(), expected.join('\n'));
-    QCOMPARE(messages->textCursor().position(), messages->document()->characterCount() - 1);
+    QCOMPARE(messages->toPlainText(), expected.join('\n'));
+    QTRY_VERIFY(messages->newestLineInView());
+    QCOMPARE(messages->lineCount(), 200);
     QScrollBar* bar = messages->verticalScrollBar();
     QCOMPARE(bar->value(), bar->maximum());
     QVERIFY(bar->maximum() > 0);
