@@ -10,14 +10,14 @@ namespace quarvane {
 // settings of organization and application "Quarvane": each section is a subkey of
 // HKEY_CURRENT_USER\Software\Quarvane\Quarvane, each value a REG_SZ string.
 class RegistrySettingsStore final : public SettingsStore {
-public:
+  public:
     // `root` is the key below HKEY_CURRENT_USER; tests give one of their own.
     explicit RegistrySettingsStore(std::wstring root = L"Software\\Quarvane\\Quarvane");
 
     std::optional<std::string> Read(std::string_view section, std::string_view key) override;
     void Write(std::string_view section, std::string_view key, std::string_view value) override;
 
-private:
+  private:
     std::wstring root_;
 };
 
