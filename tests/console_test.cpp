@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "case_name.h"
-#include "process.h"
+#include "child_process.h"
 #include "program_image.h"
 #include "quarvane/console_front_end.h"
 #include "temp_folder.h"

@@ -1,12 +1,10 @@
-// The settings rules over a recording store, and the QSettings store on a file.
+// The settings rules over a recording store.
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <map>
 
-#include "quarvane/qt_settings_store.h"
+#include "quarvane/paths.h"
 #include "quarvane/settings.h"
 
 namespace quarvane {
@@ -32,7 +30,8 @@ class MapStore final : public SettingsStore {
 TEST(SettingsTest, FirstStartGivesTheProgramFolderAndClearBoxes) {
     MapStore store;
     const WindowSettings values = LoadSettings(store, "/opt/quarvane/bin");
-    EXPECT_EQ(values, (WindowSettings{"/opt/quarvane/bin/", kCheckClear, kCheckClear}));
+    EXPECT_EQ(values, (WindowSettings{std::string("/opt/quarvane/bin") + kPreferredSeparator,
+                                      kCheckClear, kCheckClear}));
     EXPECT_EQ(store.log,
               (std::vector<std::string>{"read Defaults/Directory", "read Defaults/Confirm",
                                         "read Defaults/Verbose"}));
@@ -72,37 +71,6 @@ TEST(SettingsTest, CheckValuesOtherThan0To2GiveAClearBox) {
         store.values["Confirm"] = text;
         EXPECT_EQ(LoadSettings(store, "/p").confirm, value) << '"' << text << '"';
     }
-}
-
-TEST(QtSettingsStoreTest, KeepsTextUnderSectionAndKeyInAnIniFile) {
-    QTemporaryDir folder;
-    const QString file = folder.filePath("Quarvane.conf");
-    {
-        QtSettingsStore store(file);
-        EXPECT_EQ(store.Read("Defaults", "Directory"), std::nullopt);
-        SaveSettings(store, {"/home/me/calc é/", kCheckTicked, kCheckClear});
-    }
-    QtSettingsStore again(file);
-    EXPECT_EQ(LoadSettings(again, "/p"),
-              (WindowSettings{"/home/me/calc é/", kCheckTicked, kCheckClear}));
-
-    QFile ini(file);
-    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    const QByteArray text = ini.readAll();
-    EXPECT_TRUE(text.contains("[Defaults]")) << text.constData();
-    EXPECT_TRUE(text.contains("Confirm=1")) << text.constData();
-    EXPECT_TRUE(text.contains("Verbose=0")) << text.constData();
-}
-
-TEST(QtSettingsStoreTest, UnreadableValueGivesAClearBox) {
-    QTemporaryDir folder;
-    const QString file = folder.filePath("Quarvane.conf");
-    QFile ini(file);
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Defaults]\nConfirm=@Invalid()\nVerbose=yes please\nDirectory=/x/\n");
-    ini.close();
-    QtSettingsStore store(file);
-    EXPECT_EQ(LoadSettings(store, "/p"), (WindowSettings{"/x/", kCheckClear, kCheckClear}));
 }
 
 }  // namespace

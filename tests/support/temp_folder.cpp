@@ -1,8 +1,10 @@
 #include "temp_folder.h"
 
-#include <cstdlib>
+#include "quarvane/paths.h"
+
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace quarvane::test {
@@ -10,11 +12,16 @@ namespace quarvane::test {
 namespace fs = std::filesystem;
 
 TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quarvane-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+    static std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate =
+            fs::temp_directory_path() / ("quarvane-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate)) {
+            path_ = candidate;
+            return;
+        }
     }
-    path_ = pattern;
+    throw std::runtime_error("no temporary folder could be made");
 }
 
 TempFolder::~TempFolder() {
@@ -24,7 +31,8 @@ TempFolder::~TempFolder() {
 }
 
 std::string TempFolder::text() const {
-    return path_.string() + "/";
+    const std::u8string text = path_.u8string();
+    return std::string(text.begin(), text.end()) + kPreferredSeparator;
 }
 
 fs::path TempFolder::Write(const std::string& name, const Bytes& bytes) const {

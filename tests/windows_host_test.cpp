@@ -1,0 +1,220 @@
+// What only Windows has: both separators and drive letters in the directory text,
+// hidden and system attributes, files held open by another program, wide-character
+// names, and the settings in the registry.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <random>
+
+#include "program_image.h"
+#include "quarvane/do_file.h"
+#include "quarvane/folder_run.h"
+#include "quarvane/listing.h"
+#include "quarvane/registry_settings_store.h"
+#include "quarvane/settings.h"
+#include "recording_front_end.h"
+#include "temp_folder.h"
+
+namespace quarvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using Lines = std::vector<std::string>;
+
+Bytes Faulty() {
+    test::ProgramImage image;
+    image.program = {0xBB, 0x06, 0xC9};
+    image.wrongChecksum = true;
+    return image.Build();
+}
+
+Bytes Repaired() {
+    Bytes file = Faulty();
+    file[75] = 0x6D;
+    test::SetRightChecksum(file);
+    return file;
+}
+
+fs::path Utf8Path(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+Lines Scanned(const test::RecordingFrontEnd& ui) {
+    Lines paths;
+    for (const std::string& line : ui.lines) {
+        if (line.starts_with("Scanning file ")) {
+            paths.push_back(line.substr(14));
+        }
+    }
+    return paths;
+}
+
+TEST(WindowsSearchTest, BothSeparatorsAndDriveLetters) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"C:\\Calc\\", "C:\\Calc\\", ""},
+        {"C:\\Calc\\ab", "C:\\Calc\\", "ab"},
+        {"C:/Calc/ab", "C:/Calc/", "ab"},
+        {"C:\\Calc/mixed\\x", "C:\\Calc/mixed\\", "x"},
+        {"C:\\Calc", "C:\\", "Calc"},
+        {"\\\\server\\share\\games\\", "\\\\server\\share\\games\\", ""},
+        {"C:Calc", "", "C:Calc"},
+    };
+    for (const auto& [text, prefix, namePrefix] : cases) {
+        const ProgramSearch search = MakeSearch(text);
+        EXPECT_EQ(search.pattern, std::string(text) + "*.8xp");
+        EXPECT_EQ(search.prefix, prefix) << text;
+        EXPECT_EQ(search.namePrefix, namePrefix) << text;
+    }
+}
+
+TEST(WindowsFolderRunTest, ForwardSlashesAndLetterCase) {
+    const test::TempFolder folder;
+    folder.Write("GAME.8XP", Faulty());
+    folder.Write("game2.8Xp", Faulty());
+    folder.Write("other.txt", Faulty());
+    std::string text = folder.text();
+    std::replace(text.begin(), text.end(), '\\', '/');
+    test::RecordingFrontEnd ui;
+
+    const RunSummary summary = FolderRun({.directoryText = text + "ga", .verbose = 1}, ui);
+
+    EXPECT_EQ(Scanned(ui), (Lines{text + "GAME.8XP", text + "game2.8Xp"}));
+    EXPECT_EQ(summary.repaired, 2);
+    EXPECT_EQ(folder.Read("GAME.8XP"), Repaired());
+    EXPECT_EQ(folder.Read("other.txt"), Faulty());
+}
+
+TEST(WindowsFolderRunTest, HiddenAndSystemFilesAreLeftOut) {
+    const test::TempFolder folder;
+    for (const char* name : {"NORMAL.8xp", "HIDDEN.8xp", "SYSTEM.8xp", "BOTH.8xp"}) {
+        folder.Write(name, Faulty());
+    }
+    ASSERT_TRUE(
+        ::SetFileAttributesW((folder.path() / "HIDDEN.8xp").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(
+        ::SetFileAttributesW((folder.path() / "SYSTEM.8xp").c_str(), FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(::SetFileAttributesW((folder.path() / "BOTH.8xp").c_str(),
+                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    test::RecordingFrontEnd ui;
+
+    FolderRun({.directoryText = folder.text(), .verbose = 1}, ui);
+
+    EXPECT_EQ(Scanned(ui), (Lines{folder.text() + "NORMAL.8xp"}));
+    ::SetFileAttributesW((folder.path() / "HIDDEN.8xp").c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::SetFileAttributesW((folder.path() / "SYSTEM.8xp").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(folder.Read("HIDDEN.8xp"), Faulty());
+}
+
+TEST(WindowsFolderRunTest, WideCharacterNames) {
+    const test::TempFolder folder;
+    const Lines names = {"Größe é.8xp", "日本語.8XP", "with space.8xp"};
+    for (const std::string& name : names) {
+        test::WriteFile(folder.path() / Utf8Path(name), Faulty());
+    }
+    test::RecordingFrontEnd ui;
+
+    const RunSummary summary = FolderRun({.directoryText = folder.text(), .verbose = 1}, ui);
+
+    EXPECT_EQ(summary.repaired, 3);
+    EXPECT_TRUE(ui.errors.empty());
+    for (const std::string& name : names) {
+        EXPECT_NE(
+            std::find(ui.lines.begin(), ui.lines.end(), "Scanning file " + folder.text() + name),
+            ui.lines.end())
+            << name;
+        EXPECT_EQ(test::ReadFile(folder.path() / Utf8Path(name)), Repaired()) << name;
+    }
+}
+
+struct HeldOpen {
+    const char* name;
+    DWORD access;
+    DWORD share;
+};
+
+TEST(WindowsFileTest, AFileHeldOpenByAnotherProgramIsLeftAlone) {
+    const HeldOpen cases[] = {
+        {"exclusive", GENERIC_READ | GENERIC_WRITE, 0},
+        {"being_written", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"read_only_sharing", GENERIC_READ, FILE_SHARE_READ},
+    };
+    for (const HeldOpen& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempFolder folder;
+        const fs::path file = folder.Write("HELD.8xp", Faulty());
+        const HANDLE other = ::CreateFileW(file.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        test::RecordingFrontEnd ui;
+
+        EXPECT_EQ(DoFile(folder.text() + "HELD.8xp", ui, {}, HostFileSystem()),
+                  FileOutcome::kFailed);
+
+        ::CloseHandle(other);
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_TRUE(ui.errors[0].starts_with("An error occurred: ")) << ui.errors[0];
+        EXPECT_GT(ui.errors[0].size(), std::string("An error occurred: ").size());
+        EXPECT_EQ(test::ReadFile(file), Faulty());
+
+        test::RecordingFrontEnd again;
+        EXPECT_EQ(DoFile(folder.text() + "HELD.8xp", again, {}, HostFileSystem()),
+                  FileOutcome::kRepaired);
+    }
+}
+
+TEST(WindowsFileTest, MissingFileAndFolderAreRefused) {
+    const test::TempFolder folder;
+    std::filesystem::create_directory(folder.path() / "SUB.8xp");
+    for (const std::string& path : {folder.text() + "GONE.8xp", folder.text() + "SUB.8xp"}) {
+        test::RecordingFrontEnd ui;
+        EXPECT_EQ(DoFile(path, ui, {}, HostFileSystem()), FileOutcome::kFailed) << path;
+        EXPECT_EQ(ui.errors.size(), 1u) << path;
+    }
+    EXPECT_FALSE(fs::exists(folder.path() / "GONE.8xp"));
+}
+
+class RegistryTest : public ::testing::Test {
+  protected:
+    void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, root_.c_str()); }
+    std::wstring root_ = L"Software\\Quarvane\\Tests" + std::to_wstring(std::random_device{}());
+};
+
+TEST_F(RegistryTest, SettingsRoundTripThroughTheRegistry) {
+    RegistrySettingsStore store(root_);
+    EXPECT_EQ(LoadSettings(store, "C:\\Program Files\\Quarvane"),
+              (WindowSettings{"C:\\Program Files\\Quarvane\\", kCheckClear, kCheckClear}));
+
+    const WindowSettings saved{"D:\\Calc é\\", kCheckTicked, kCheckGreyed};
+    SaveSettings(store, saved);
+    RegistrySettingsStore again(root_);
+    EXPECT_EQ(LoadSettings(again, "C:\\elsewhere"), saved);
+
+    wchar_t value[64] = {};
+    DWORD bytes = sizeof value;
+    ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, (root_ + L"\\Defaults").c_str(), L"Verbose",
+                             RRF_RT_REG_SZ, nullptr, value, &bytes),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(value), L"2");
+}
+
+TEST(RegistryKeyTest, IsWhereQSettingsKeepsQuarvane) {
+    // QSettings("Quarvane", "Quarvane") on Windows keeps its groups under this key.
+    RegistrySettingsStore store;
+    const std::wstring key = L"Software\\Quarvane\\Quarvane\\Defaults";
+    HKEY handle = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t text[] = L"X:\\written\\by\\qt\\";
+    ::RegSetValueExW(handle, L"ProbeDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                     sizeof text);
+    ::RegCloseKey(handle);
+    EXPECT_EQ(store.Read("Defaults", "ProbeDirectory"),
+              std::optional<std::string>("X:\\written\\by\\qt\\"));
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"ProbeDirectory");
+}
+
+}  // namespace
+}  // namespace quarvane
