@@ -1,8 +1,40 @@
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "quarvane/console_app.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shellapi.h>
+
+// The arguments as UTF-8, whatever the console's code page; the log goes out as UTF-8.
+int main() {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) {
+        const int bytes =
+            ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(static_cast<std::size_t>(bytes), '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), bytes, nullptr, nullptr);
+        arg.resize(static_cast<std::size_t>(bytes > 0 ? bytes - 1 : 0));
+        args.push_back(std::move(arg));
+    }
+    ::LocalFree(wide);
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    ::SetConsoleOutputCP(CP_UTF8);
+    std::ios::sync_with_stdio(false);
+    return quarvane::RunConsole(static_cast<int>(argv.size()), argv.data(), std::cin, std::cout,
+                                std::cerr);
+}
+#else
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     return quarvane::RunConsole(argc, argv, std::cin, std::cout, std::cerr);
 }
+#endif

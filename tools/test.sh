@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the suite in a normal build, the suite again
-# with AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzz run
-# (QUARVANE_FUZZ_SECONDS, default 60; 0 leaves it out).
+# with AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzz run
+# (QUARVANE_FUZZ_SECONDS, default 60; 0 leaves it out), and the Windows build's
+# suite and end-to-end test under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -23,6 +24,9 @@ if [ "$seconds" -gt 0 ]; then
         grep -B5 -A40 -E 'ERROR|invariant|crash' build-fuzz.log | head -n 120; exit 1; }
     grep -E '^#[0-9]+: cov|stat::number_of_executed_units|^INFO: fuzz' build-fuzz.log | tail -n 3
 fi
+
+echo "== Windows build under Wine"
+bash tools/windows.sh
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 120

@@ -89,6 +89,18 @@ std::wstring TextOf(HWND control) {
     return text;
 }
 
+// The log is a multi-line edit box, which asks for every key; Tab and Enter go to the
+// window instead, so that Tab moves on and Enter presses "Fix Programs".
+WNDPROC logProc = nullptr;
+
+LRESULT CALLBACK LogProc(HWND log, UINT message, WPARAM w, LPARAM l) {
+    const LRESULT result = ::CallWindowProcW(logProc, log, message, w, l);
+    if (message == WM_GETDLGCODE) {
+        return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+    }
+    return result;
+}
+
 const std::wstring& Title() {
     static const std::wstring title = Wide(kAppName);
     return title;
@@ -188,6 +200,8 @@ void frm::CreateControls() {
         }
     }
     ::SendMessageW(txtMessages, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+    logProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(txtMessages, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LogProc)));
     SetCheckValue(chkConfirm, kCheckClear);
     SetCheckValue(chkVerbose, kCheckTicked);
     lastFocus_ = txtMessages;
@@ -247,10 +261,14 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
             ::SetBkColor(reinterpret_cast<HDC>(w), ::GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
         case WM_ACTIVATE:
+            // Focus comes back to the control that had it when the window was left.
             if (LOWORD(w) == WA_INACTIVE) {
-                lastFocus_ = ::GetFocus();
-            } else if (lastFocus_ != nullptr) {
-                ::SetFocus(lastFocus_);
+                const HWND focus = ::GetFocus();
+                if (focus != nullptr && ::IsChild(frm_, focus)) {
+                    lastFocus_ = focus;
+                }
+            } else {
+                ::SetFocus(lastFocus_ != nullptr ? lastFocus_ : txtMessages);
             }
             return 0;
         case WM_DROPFILES: {

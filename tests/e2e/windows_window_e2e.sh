@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Drives quarvane.exe under Wine in Xvfb as a person would: types a folder, presses
+# Enter, closes the window with Alt+F4; checks the files on disk and the registry,
+# then starts it again and reads the directory box back through the clipboard.
+#   windows_window_e2e.sh QUARVANE_EXE MAKE_PROGRAM_FILE [SCREENSHOT.png]
+set -euo pipefail
+exe=$1
+make_file=$2
+screenshot=${3:-}
+
+for tool in wine wineserver winepath Xvfb openbox xdotool xclip xprop; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+await() {
+    for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    fail "timed out waiting for: $*"
+}
+
+export WINEDEBUG=-all
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+await test -s "$work/display"
+export DISPLAY=:$(head -n1 "$work/display")
+wineserver -p </dev/null >/dev/null 2>&1 || true  # already running is fine
+wine cmd /c exit </dev/null >/dev/null 2>&1
+key='HKCU\Software\Quarvane\Quarvane\Defaults'
+wine reg delete 'HKCU\Software\Quarvane' /f >/dev/null 2>&1 || true
+
+calc="$work/calc files"
+mkdir -p "$calc"
+"$make_file" "$calc/GAME.8XP" --bad-header --bad-checksum
+"$make_file" "$calc/SOUND.8xp"
+cp "$calc/SOUND.8xp" "$work/sound.8xp"
+folder="$(winepath -w "$calc")\\"
+
+start_window() {
+    wine "$exe" >"$work/quarvane.log" 2>&1 &
+    app=$!
+    pids+=($app)
+    window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
+}
+close_window() {
+    xdotool windowactivate --sync "$window"
+    xdotool key alt+F4
+    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || return 0; sleep 0.1; done
+    fail "the window did not close on Alt+F4"
+}
+
+start_window
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+managed() { xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '0x%x' "$window")"; }
+await managed
+xdotool windowactivate --sync "$window"
+sleep 0.5
+
+# Wine takes keys once the window was clicked: a click in the log, then Tab to the
+# directory box, whose text it selects.
+xdotool mousemove --window "$window" 150 150 click 1
+xdotool key Tab
+xdotool type --delay 10 "$folder"
+xdotool key Return       # the default button, "Fix Programs"
+repaired() { [ "$(od -An -tx1 -j75 -N1 "$calc/GAME.8XP" | tr -d ' ')" = 6d ]; }
+await repaired
+cmp -s "$calc/SOUND.8xp" "$work/sound.8xp" || fail "a sound file was changed"
+sleep 0.5
+if [ -n "$screenshot" ]; then
+    import -window "$window" -frame "$screenshot" 2>/dev/null || true
+fi
+close_window
+
+stored=$(wine reg query "$key" /v Directory | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p')
+[ "$stored" = "$folder" ] || fail "registry holds '$stored', not '$folder'"
+wine reg query "$key" /v Confirm | grep -q 'REG_SZ[[:space:]]*0' || fail "Confirm not stored"
+
+start_window
+xdotool windowactivate --sync "$window"
+sleep 0.5
+xdotool mousemove --window "$window" 150 150 click 1
+xdotool key Tab ctrl+c
+await sh -c "xclip -o -selection clipboard | grep -qF 'calc files'"
+shown=$(xclip -o -selection clipboard | tr -d '\r')
+[ "$shown" = "$folder" ] || fail "second start shows '$shown'"
+close_window
+echo "windows window end to end: passed"
