@@ -35,12 +35,26 @@ namespace fs = std::filesystem;
 using quarvane::test::Bytes;
 using Clock = std::chrono::steady_clock;
 
+// The bench keeps no file contents: each file is made again from its number when
+// needed, so that the programs it starts inherit no large memory of its own.
 struct Folder {
     fs::path path;
     std::vector<std::string> names;
-    std::vector<Bytes> faulty;  // content to restore, for every third file
-    std::vector<std::size_t> faultyIndex;
+    std::vector<std::size_t> sizes;
+    std::vector<std::size_t> faultyIndex;  // every third file
 };
+
+Bytes Image(std::size_t index, std::size_t size) {
+    quarvane::test::ProgramImage image;
+    if (index % 3 == 0) {
+        image.program = {0xBB, 0x06, 0xAF, 0x30};
+        image.wrongChecksum = (index % 2 == 0);
+    }
+    const std::size_t minimal = image.Build().size();
+    image.program.resize(image.program.size() + (size > minimal ? size - minimal : 0),
+                         static_cast<std::uint8_t>(index));
+    return image.Build();
+}
 
 Folder MakeFolder(const fs::path& root, int count) {
     Folder folder;
@@ -48,40 +62,28 @@ Folder MakeFolder(const fs::path& root, int count) {
     fs::create_directories(folder.path);
     std::mt19937 random(12345);
     std::uniform_int_distribution<std::size_t> size(80, 32769);
-    for (int i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, "PRG%06d.8xp", i);
-        quarvane::test::ProgramImage image;
-        if (i % 3 == 0) {
-            image.program = {0xBB, 0x06, 0xAF, 0x30};
-            image.wrongChecksum = (i % 2 == 0);
-        }
-        const std::size_t target = size(random);
-        const std::size_t minimal = image.Build().size();
-        image.program.resize(image.program.size() + (target > minimal ? target - minimal : 0),
-                             static_cast<std::uint8_t>(i));
-        const Bytes bytes = image.Build();
-        quarvane::test::WriteFile(folder.path / name, bytes);
+        std::snprintf(name, sizeof name, "PRG%06zu.8xp", i);
         folder.names.emplace_back(name);
+        folder.sizes.push_back(size(random));
+        quarvane::test::WriteFile(folder.path / name, Image(i, folder.sizes.back()));
         if (i % 3 == 0) {
-            folder.faulty.push_back(bytes);
-            folder.faultyIndex.push_back(static_cast<std::size_t>(i));
+            folder.faultyIndex.push_back(i);
         }
     }
     return folder;
 }
 
 void MakeFaultyAgain(const Folder& folder) {
-    for (std::size_t k = 0; k < folder.faulty.size(); ++k) {
-        quarvane::test::WriteFile(folder.path / folder.names[folder.faultyIndex[k]],
-                                  folder.faulty[k]);
+    for (const std::size_t i : folder.faultyIndex) {
+        quarvane::test::WriteFile(folder.path / folder.names[i], Image(i, folder.sizes[i]));
     }
 }
 
 bool AllRepaired(const Folder& folder) {
-    for (std::size_t k = 0; k < folder.faulty.size(); ++k) {
-        if (quarvane::test::ReadFile(folder.path / folder.names[folder.faultyIndex[k]]) ==
-            folder.faulty[k]) {
+    for (const std::size_t i : folder.faultyIndex) {
+        if (quarvane::test::ReadFile(folder.path / folder.names[i]) == Image(i, folder.sizes[i])) {
             return false;
         }
     }
@@ -193,8 +195,9 @@ int main(int argc, char** argv) {
         root = scratch.path();
     }
 
-    std::printf("%8s %10s %10s %10s %10s %12s %12s %14s %10s\n", "files", "floor s", "cli s",
-                "cli -v s", "window s", "cli/floor", "cli-v/floor", "window/cli-v", "window MB");
+    std::printf("%8s %9s %9s %9s %9s %10s %12s %13s %9s %10s\n", "files", "floor s", "cli s",
+                "cli -v s", "window s", "cli/floor", "cli-v/floor", "window/cli-v", "cli-v MB",
+                "window MB");
     for (const int count : counts) {
         const Folder folder = MakeFolder(root, count);
         const std::string dir = folder.path.string() + "/";
@@ -210,10 +213,11 @@ int main(int argc, char** argv) {
             return Spawn({QUARVANE_WINDOW_RUN, dir}, true);
         });
         const bool windowRepaired = AllRepaired(folder);
-        std::printf("%8d %10.3f %10.3f %10.3f %10.3f %12.2f %12.2f %14.2f %10.1f%s\n", count,
+        std::printf("%8d %9.3f %9.3f %9.3f %9.3f %10.2f %12.2f %13.2f %9.1f %10.1f%s\n", count,
                     floor.seconds, cli.seconds, verbose.seconds, window.seconds,
                     cli.seconds / floor.seconds, verbose.seconds / floor.seconds,
-                    window.seconds / verbose.seconds, static_cast<double>(window.peakKb) / 1024.0,
+                    window.seconds / verbose.seconds, static_cast<double>(verbose.peakKb) / 1024.0,
+                    static_cast<double>(window.peakKb) / 1024.0,
                     cliRepaired && windowRepaired ? "" : "  (files were not repaired!)");
         std::fflush(stdout);
         fs::remove_all(folder.path);

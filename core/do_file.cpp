@@ -27,12 +27,14 @@ struct DefaultInitAllocator : std::allocator<T> {
     }
 };
 
+// Writes a verbose line, building its text only when the verbose flag is set.
 class Verbose {
   public:
     Verbose(FrontEnd& ui, bool on) : ui_(ui), on_(on) {}
-    void operator()(std::string_view text) const {
+    template <class MakeText>
+    void operator()(MakeText makeText) const {
         if (on_) {
-            ui_.Disp(text);
+            ui_.Disp(makeText());
         }
     }
 
@@ -49,15 +51,15 @@ using Buffer = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
 Buffer ReadProgram(const std::string& path, FileSystem& files, const Verbose& verbose) {
     auto in = files.OpenForReading(path);
     const std::int64_t length = in->Length();
-    verbose(msg::FileLength(length));
+    verbose([&] { return msg::FileLength(length); });
     switch (CheckLength(length)) {
         case LengthVerdict::kTooShort:
             in->Close();
-            verbose(msg::TooShort(path));
+            verbose([&] { return msg::TooShort(path); });
             return {};
         case LengthVerdict::kTooLarge:
             in->Close();
-            verbose(msg::TooLarge(path));
+            verbose([&] { return msg::TooLarge(path); });
             return {};
         case LengthVerdict::kExamined:
             break;
@@ -107,22 +109,22 @@ FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags,
                    FileSystem& files) {
     const Verbose verbose(ui, flags.verbose);
     try {
-        verbose(msg::ScanningFile(File));
+        verbose([&] { return msg::ScanningFile(File); });
         Buffer prog = ReadProgram(File, files, verbose);
         if (prog.empty()) {
             return FileOutcome::kSkipped;
         }
         const Inspection found = InspectAndRepair(prog);
 
-        verbose(msg::OriginalChecksum(found.stored));
-        verbose(msg::OriginalCalculatedChecksum(found.calculated));
+        verbose([&] { return msg::OriginalChecksum(found.stored); });
+        verbose([&] { return msg::OriginalCalculatedChecksum(found.calculated); });
         if (found.badChecksum) {
             ui.Disp(msg::InvalidChecksum(File));
         }
         if (found.badShellHeader) {
             ui.Disp(msg::InvalidIonHeader(File));
         }
-        verbose(msg::NewChecksum(found.repaired));
+        verbose([&] { return msg::NewChecksum(found.repaired); });
 
         if (!found.Changed()) {
             return FileOutcome::kSound;
