@@ -8,7 +8,8 @@
 //            it whole once, and write back the faulty ones (which it knows in advance)
 //   cli      quarvane-cli DIR, quiet and --verbose
 //   window   quarvane-window-run DIR: the real window, offscreen, verbose
-// Faulty files are made faulty again before every run, outside the timing.
+// Faulty files are made faulty again before every run, outside the timing; the four
+// runs take turns within each repeat.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -150,13 +151,7 @@ Sample Spawn(const std::vector<std::string>& args, bool offscreen) {
     return {std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
 }
 
-template <class Run>
-Sample Median(const Folder& folder, int repeat, Run run) {
-    std::vector<Sample> samples;
-    for (int r = 0; r < repeat; ++r) {
-        MakeFaultyAgain(folder);
-        samples.push_back(run());
-    }
+Sample Median(std::vector<Sample> samples) {
     std::sort(samples.begin(), samples.end(),
               [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
     return samples[samples.size() / 2];
@@ -201,24 +196,31 @@ int main(int argc, char** argv) {
     for (const int count : counts) {
         const Folder folder = MakeFolder(root, count);
         const std::string dir = folder.path.string() + "/";
-        const Sample floor = Median(folder, repeat, [&] { return Floor(folder); });
-        const Sample cli = Median(folder, repeat, [&] {
-            return Spawn({QUARVANE_CLI, dir}, false);
-        });
-        const bool cliRepaired = AllRepaired(folder);
-        const Sample verbose = Median(folder, repeat, [&] {
-            return Spawn({QUARVANE_CLI, "--verbose", dir}, false);
-        });
-        const Sample window = Median(folder, repeat, [&] {
-            return Spawn({QUARVANE_WINDOW_RUN, dir}, true);
-        });
-        const bool windowRepaired = AllRepaired(folder);
+        // The four runs take turns, so that a change in the machine's load falls on all.
+        std::vector<Sample> floors, clis, verboses, windows;
+        bool repaired = true;
+        for (int r = 0; r < repeat; ++r) {
+            MakeFaultyAgain(folder);
+            floors.push_back(Floor(folder));
+            MakeFaultyAgain(folder);
+            clis.push_back(Spawn({QUARVANE_CLI, dir}, false));
+            repaired = repaired && AllRepaired(folder);
+            MakeFaultyAgain(folder);
+            verboses.push_back(Spawn({QUARVANE_CLI, "--verbose", dir}, false));
+            MakeFaultyAgain(folder);
+            windows.push_back(Spawn({QUARVANE_WINDOW_RUN, dir}, true));
+            repaired = repaired && AllRepaired(folder);
+        }
+        const Sample floor = Median(floors);
+        const Sample cli = Median(clis);
+        const Sample verbose = Median(verboses);
+        const Sample window = Median(windows);
         std::printf("%8d %9.3f %9.3f %9.3f %9.3f %10.2f %12.2f %13.2f %9.1f %10.1f%s\n", count,
                     floor.seconds, cli.seconds, verbose.seconds, window.seconds,
                     cli.seconds / floor.seconds, verbose.seconds / floor.seconds,
                     window.seconds / verbose.seconds, static_cast<double>(verbose.peakKb) / 1024.0,
                     static_cast<double>(window.peakKb) / 1024.0,
-                    cliRepaired && windowRepaired ? "" : "  (files were not repaired!)");
+                    repaired ? "" : "  (files were not repaired!)");
         std::fflush(stdout);
         fs::remove_all(folder.path);
     }

@@ -9,18 +9,15 @@
 
 #include <shellapi.h>
 
+#include "quarvane/win32_text.h"
+
 // The arguments as UTF-8, whatever the console's code page; the log goes out as UTF-8.
 int main() {
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     std::vector<std::string> args;
     for (int i = 0; i < count; ++i) {
-        const int bytes =
-            ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(static_cast<std::size_t>(bytes), '\0');
-        ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), bytes, nullptr, nullptr);
-        arg.resize(static_cast<std::size_t>(bytes > 0 ? bytes - 1 : 0));
-        args.push_back(std::move(arg));
+        args.push_back(quarvane::Utf8(wide[i]));
     }
     ::LocalFree(wide);
     std::vector<const char*> argv;

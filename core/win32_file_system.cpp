@@ -5,29 +5,11 @@
 #include <string>
 
 #include "quarvane/file_system.h"
+#include "quarvane/win32_text.h"
 
 namespace quarvane {
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int count =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(count), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                          count);
-    return wide;
-}
-
-std::string Utf8(const wchar_t* text, int count) {
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text, count, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, count, utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
-}
 
 // The system's own description of an error code, without its line end.
 [[noreturn]] void ThrowLastError() {
@@ -37,7 +19,7 @@ std::string Utf8(const wchar_t* text, int count) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string description =
-        length > 0 ? Utf8(text, static_cast<int>(length)) : "Error " + std::to_string(code);
+        length > 0 ? Utf8(std::wstring_view(text, length)) : "Error " + std::to_string(code);
     ::LocalFree(text);
     while (!description.empty() && (description.back() == '\n' || description.back() == '\r' ||
                                     description.back() == ' ')) {

@@ -27,17 +27,6 @@ Bytes Faulty() {
     return image.Build();
 }
 
-// Paths that a verbose run scanned, in order.
-Lines Scanned(const test::RecordingFrontEnd& ui) {
-    Lines paths;
-    for (const std::string& line : ui.lines) {
-        if (line.starts_with("Scanning file ")) {
-            paths.push_back(line.substr(14));
-        }
-    }
-    return paths;
-}
-
 class WorkingFolder {
   public:
     explicit WorkingFolder(const fs::path& to) : was_(fs::current_path()) { fs::current_path(to); }
@@ -81,8 +70,8 @@ TEST_F(FolderRunTest, FolderWithSeparatorListsItsProgramFilesSorted) {
 
     EXPECT_EQ(ui.lines.front(), "Processing files: " + t + "*.8xp");
     EXPECT_EQ(ui.lines.back(), "Finished.");
-    EXPECT_EQ(Scanned(ui), (Lines{t + "ABD.8Xp", t + "GAME.8XP", t + "Mon jeu é.8xp", t + "abc.8xp",
-                                  t + "game2.8xp", t + "link.8xp"}));
+    EXPECT_EQ(ui.ScannedPaths(), (Lines{t + "ABD.8Xp", t + "GAME.8XP", t + "Mon jeu é.8xp",
+                                        t + "abc.8xp", t + "game2.8xp", t + "link.8xp"}));
     EXPECT_EQ(summary.count, 6);
     EXPECT_TRUE(summary.AllSound());
     EXPECT_TRUE(ui.errors.empty());
@@ -114,7 +103,7 @@ TEST_P(FolderRunPatternTest, TextActsAsAPathPrefix) {
     for (const std::string& s : c.scanned) {
         expected.push_back(absolute(s));
     }
-    EXPECT_EQ(Scanned(ui), expected);
+    EXPECT_EQ(ui.ScannedPaths(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,7 +224,7 @@ TEST_P(FolderRunFlagTest, AnyValueButZeroSetsTheFlag) {
     const RunSummary summary = Run(one.text(), c.confirm, c.verbose);
 
     EXPECT_EQ(ui.questions.size(), c.asks ? 1u : 0u);
-    EXPECT_EQ(Scanned(ui).size(), c.verboseLines ? 1u : 0u);
+    EXPECT_EQ(ui.ScannedPaths().size(), c.verboseLines ? 1u : 0u);
     EXPECT_EQ(summary.leftFaulty, c.asks ? 1 : 0);
     EXPECT_EQ(summary.repaired, c.asks ? 0 : 1);
 }

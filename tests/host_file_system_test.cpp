@@ -17,13 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-Bytes FaultyFile() {
-    test::ProgramImage image;
-    image.program = {0xBB, 0x06, 0xC9};
-    image.wrongChecksum = true;
-    return image.Build();
-}
-
 class HostFileSystemTest : public ::testing::Test {
   protected:
     FileOutcome Run(const fs::path& path, RunFlags flags = {}) {
@@ -35,7 +28,7 @@ class HostFileSystemTest : public ::testing::Test {
 };
 
 TEST_F(HostFileSystemTest, RepairsInPlaceKeepingTheFileItself) {
-    const fs::path file = folder.Write("GAME.8XP", FaultyFile());
+    const fs::path file = folder.Write("GAME.8XP", test::FaultyProgram());
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
 
@@ -45,10 +38,7 @@ TEST_F(HostFileSystemTest, RepairsInPlaceKeepingTheFileItself) {
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
-    Bytes expected = FaultyFile();
-    expected[75] = 0x6D;
-    test::SetRightChecksum(expected);
-    EXPECT_EQ(test::ReadFile(file), expected);
+    EXPECT_EQ(test::ReadFile(file), test::RepairedProgram());
 }
 
 TEST_F(HostFileSystemTest, ReadOnlySoundFileGivesNoError) {
@@ -62,11 +52,11 @@ TEST_F(HostFileSystemTest, ReadOnlyFaultyFileFailsAtTheWrite) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root may write to read-only files";
     }
-    const fs::path file = folder.Write("RO.8xp", FaultyFile());
+    const fs::path file = folder.Write("RO.8xp", test::FaultyProgram());
     fs::permissions(file, fs::perms::owner_read);
     EXPECT_EQ(Run(file), FileOutcome::kFailed);
     EXPECT_EQ(ui.errors, (std::vector<std::string>{"An error occurred: Permission denied"}));
-    EXPECT_EQ(test::ReadFile(file), FaultyFile());
+    EXPECT_EQ(test::ReadFile(file), test::FaultyProgram());
 }
 
 TEST_F(HostFileSystemTest, MissingFileIsNotCreated) {
@@ -106,12 +96,12 @@ TEST_F(HostFileSystemTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
 }
 
 TEST_F(HostFileSystemTest, FollowsALinkToARegularFile) {
-    const fs::path target = folder.Write("real.bin", FaultyFile());
+    const fs::path target = folder.Write("real.bin", test::FaultyProgram());
     const fs::path link = folder.path() / "LINK.8xp";
     fs::create_symlink(target, link);
     EXPECT_EQ(Run(link), FileOutcome::kRepaired);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_NE(test::ReadFile(target), FaultyFile());
+    EXPECT_NE(test::ReadFile(target), test::FaultyProgram());
 }
 
 }  // namespace

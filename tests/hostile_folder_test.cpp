@@ -28,30 +28,6 @@ using test::Bytes;
 using test::Fault;
 using Lines = std::vector<std::string>;
 
-Bytes Faulty() {
-    test::ProgramImage image;
-    image.program = {0xBB, 0x06, 0xAF, 0x30, 0xC9};
-    image.wrongChecksum = true;
-    return image.Build();
-}
-
-Bytes Repaired() {
-    Bytes file = Faulty();
-    file[75] = 0x6D;
-    test::SetRightChecksum(file);
-    return file;
-}
-
-Lines Scanned(const test::RecordingFrontEnd& ui) {
-    Lines paths;
-    for (const std::string& line : ui.lines) {
-        if (line.starts_with("Scanning file ")) {
-            paths.push_back(line.substr(14));
-        }
-    }
-    return paths;
-}
-
 struct FaultCase {
     const char* name;
     Fault fault;
@@ -62,7 +38,7 @@ class FaultOnDiskTest : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(FaultOnDiskTest, FileIsAsItWasOrFullyRepairedAndTheRunGoesOn) {
     const test::TempFolder folder;
     for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
-        folder.Write(name, Faulty());
+        folder.Write(name, test::FaultyProgram());
     }
     test::FaultyFileSystem files(HostFileSystem(), folder.text() + "B.8xp", GetParam().fault);
     test::RecordingFrontEnd ui;
@@ -72,10 +48,11 @@ TEST_P(FaultOnDiskTest, FileIsAsItWasOrFullyRepairedAndTheRunGoesOn) {
     EXPECT_EQ(summary.count, 3);
     EXPECT_EQ(summary.failed, 1);
     EXPECT_EQ(ui.errors.size(), 1u);
-    EXPECT_EQ(folder.Read("A.8xp"), Repaired());
-    EXPECT_EQ(folder.Read("C.8xp"), Repaired());
+    EXPECT_EQ(folder.Read("A.8xp"), test::RepairedProgram());
+    EXPECT_EQ(folder.Read("C.8xp"), test::RepairedProgram());
     const Bytes b = folder.Read("B.8xp");
-    EXPECT_TRUE(b == Faulty() || b == Repaired()) << "half-written or truncated";
+    EXPECT_TRUE(b == test::FaultyProgram() || b == test::RepairedProgram())
+        << "half-written or truncated";
     EXPECT_EQ(std::count(ui.lines.begin(), ui.lines.end(), "File has been corrected."), 2);
     EXPECT_EQ(ui.lines.back(), "Finished.");
 }
@@ -97,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, FaultOnDiskTest,
 TEST(HostileFolderTest, EntriesThatAreNotProgramFilesAreLeftOut) {
     const test::TempFolder folder;
     const fs::path p = folder.path();
-    folder.Write("GOOD.8xp", Faulty());
-    folder.Write("target.bin", Faulty());
+    folder.Write("GOOD.8xp", test::FaultyProgram());
+    folder.Write("target.bin", test::FaultyProgram());
     ASSERT_EQ(::mkfifo((p / "PIPE.8xp").c_str(), 0600), 0);
     fs::create_directory(p / "FOLDER.8xp");
     fs::create_symlink(p / "nowhere", p / "DANGLING.8xp");
@@ -115,11 +92,11 @@ TEST(HostileFolderTest, EntriesThatAreNotProgramFilesAreLeftOut) {
     const RunSummary summary = FolderRun({.directoryText = folder.text(), .verbose = 1}, ui);
     ::close(sock);
 
-    EXPECT_EQ(Scanned(ui), (Lines{folder.text() + "GOOD.8xp"}));
+    EXPECT_EQ(ui.ScannedPaths(), (Lines{folder.text() + "GOOD.8xp"}));
     EXPECT_TRUE(ui.errors.empty());
     EXPECT_EQ(summary.repaired, 1);
     EXPECT_TRUE(fs::is_fifo(p / "PIPE.8xp"));
-    EXPECT_EQ(folder.Read("target.bin"), Faulty());
+    EXPECT_EQ(folder.Read("target.bin"), test::FaultyProgram());
 }
 
 // Stands for another program that changes a file just before Quarvane opens it.
@@ -182,7 +159,7 @@ TEST(HostileFolderTest, FileChangedUnderTheRunIsReportedAndLeftAsItWasMade) {
         SCOPED_TRACE(c.name);
         const test::TempFolder folder;
         for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
-            folder.Write(name, Faulty());
+            folder.Write(name, test::FaultyProgram());
         }
         const fs::path b = folder.path() / "B.8xp";
         std::function<void()> act = [&] { c.change(b); };
@@ -196,11 +173,11 @@ TEST(HostileFolderTest, FileChangedUnderTheRunIsReportedAndLeftAsItWasMade) {
             EXPECT_NE(std::find(ui.lines.begin(), ui.lines.end(), "File " + b.string() + c.line),
                       ui.lines.end());
         }
-        EXPECT_EQ(folder.Read("A.8xp"), Repaired());
-        EXPECT_EQ(folder.Read("C.8xp"), Repaired());
+        EXPECT_EQ(folder.Read("A.8xp"), test::RepairedProgram());
+        EXPECT_EQ(folder.Read("C.8xp"), test::RepairedProgram());
         if (fs::is_regular_file(b)) {
             const Bytes now = test::ReadFile(b);
-            Bytes made = Faulty();
+            Bytes made = test::FaultyProgram();
             made.resize(now.size());
             EXPECT_EQ(now, made) << "the file is as the other program left it";
         }
@@ -214,7 +191,7 @@ TEST(HostileFolderTest, OddNamesAreCarriedThroughExactly) {
                          "-dash.8xp",      "back\\slash.8xp",     "Größe ü.8xp", "日本語.8XP",
                          "star*.8xp",      "semi;colon $HOME.8xp"};
     for (const std::string& name : names) {
-        folder.Write(name, Faulty());
+        folder.Write(name, test::FaultyProgram());
     }
     test::RecordingFrontEnd ui;
 
@@ -225,10 +202,10 @@ TEST(HostileFolderTest, OddNamesAreCarriedThroughExactly) {
         expected.push_back(folder.text() + name);
     }
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Scanned(ui), expected);
+    EXPECT_EQ(ui.ScannedPaths(), expected);
     EXPECT_EQ(summary.repaired, static_cast<std::int32_t>(names.size()));
     for (const std::string& name : names) {
-        EXPECT_EQ(folder.Read(name), Repaired()) << name;
+        EXPECT_EQ(folder.Read(name), test::RepairedProgram()) << name;
     }
     EXPECT_TRUE(ui.errors.empty());
 }
@@ -243,7 +220,7 @@ TEST(HostileFolderTest, HugeFolderWithFewMatches) {
         ::close(fd);
     }
     for (const char* name : {"X1.8xp", "X2.8XP", "X3.8xp"}) {
-        folder.Write(name, Faulty());
+        folder.Write(name, test::FaultyProgram());
     }
     test::RecordingFrontEnd ui;
     const RunSummary summary = FolderRun({.directoryText = folder.text()}, ui);

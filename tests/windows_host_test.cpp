@@ -23,32 +23,8 @@ namespace fs = std::filesystem;
 using test::Bytes;
 using Lines = std::vector<std::string>;
 
-Bytes Faulty() {
-    test::ProgramImage image;
-    image.program = {0xBB, 0x06, 0xC9};
-    image.wrongChecksum = true;
-    return image.Build();
-}
-
-Bytes Repaired() {
-    Bytes file = Faulty();
-    file[75] = 0x6D;
-    test::SetRightChecksum(file);
-    return file;
-}
-
 fs::path Utf8Path(const std::string& text) {
     return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-Lines Scanned(const test::RecordingFrontEnd& ui) {
-    Lines paths;
-    for (const std::string& line : ui.lines) {
-        if (line.starts_with("Scanning file ")) {
-            paths.push_back(line.substr(14));
-        }
-    }
-    return paths;
 }
 
 TEST(WindowsSearchTest, BothSeparatorsAndDriveLetters) {
@@ -71,25 +47,25 @@ TEST(WindowsSearchTest, BothSeparatorsAndDriveLetters) {
 
 TEST(WindowsFolderRunTest, ForwardSlashesAndLetterCase) {
     const test::TempFolder folder;
-    folder.Write("GAME.8XP", Faulty());
-    folder.Write("game2.8Xp", Faulty());
-    folder.Write("other.txt", Faulty());
+    folder.Write("GAME.8XP", test::FaultyProgram());
+    folder.Write("game2.8Xp", test::FaultyProgram());
+    folder.Write("other.txt", test::FaultyProgram());
     std::string text = folder.text();
     std::replace(text.begin(), text.end(), '\\', '/');
     test::RecordingFrontEnd ui;
 
     const RunSummary summary = FolderRun({.directoryText = text + "ga", .verbose = 1}, ui);
 
-    EXPECT_EQ(Scanned(ui), (Lines{text + "GAME.8XP", text + "game2.8Xp"}));
+    EXPECT_EQ(ui.ScannedPaths(), (Lines{text + "GAME.8XP", text + "game2.8Xp"}));
     EXPECT_EQ(summary.repaired, 2);
-    EXPECT_EQ(folder.Read("GAME.8XP"), Repaired());
-    EXPECT_EQ(folder.Read("other.txt"), Faulty());
+    EXPECT_EQ(folder.Read("GAME.8XP"), test::RepairedProgram());
+    EXPECT_EQ(folder.Read("other.txt"), test::FaultyProgram());
 }
 
 TEST(WindowsFolderRunTest, HiddenAndSystemFilesAreLeftOut) {
     const test::TempFolder folder;
     for (const char* name : {"NORMAL.8xp", "HIDDEN.8xp", "SYSTEM.8xp", "BOTH.8xp"}) {
-        folder.Write(name, Faulty());
+        folder.Write(name, test::FaultyProgram());
     }
     ASSERT_TRUE(
         ::SetFileAttributesW((folder.path() / "HIDDEN.8xp").c_str(), FILE_ATTRIBUTE_HIDDEN));
@@ -101,17 +77,17 @@ TEST(WindowsFolderRunTest, HiddenAndSystemFilesAreLeftOut) {
 
     FolderRun({.directoryText = folder.text(), .verbose = 1}, ui);
 
-    EXPECT_EQ(Scanned(ui), (Lines{folder.text() + "NORMAL.8xp"}));
+    EXPECT_EQ(ui.ScannedPaths(), (Lines{folder.text() + "NORMAL.8xp"}));
     ::SetFileAttributesW((folder.path() / "HIDDEN.8xp").c_str(), FILE_ATTRIBUTE_NORMAL);
     ::SetFileAttributesW((folder.path() / "SYSTEM.8xp").c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(folder.Read("HIDDEN.8xp"), Faulty());
+    EXPECT_EQ(folder.Read("HIDDEN.8xp"), test::FaultyProgram());
 }
 
 TEST(WindowsFolderRunTest, WideCharacterNames) {
     const test::TempFolder folder;
     const Lines names = {"Größe é.8xp", "日本語.8XP", "with space.8xp"};
     for (const std::string& name : names) {
-        test::WriteFile(folder.path() / Utf8Path(name), Faulty());
+        test::WriteFile(folder.path() / Utf8Path(name), test::FaultyProgram());
     }
     test::RecordingFrontEnd ui;
 
@@ -124,7 +100,7 @@ TEST(WindowsFolderRunTest, WideCharacterNames) {
             std::find(ui.lines.begin(), ui.lines.end(), "Scanning file " + folder.text() + name),
             ui.lines.end())
             << name;
-        EXPECT_EQ(test::ReadFile(folder.path() / Utf8Path(name)), Repaired()) << name;
+        EXPECT_EQ(test::ReadFile(folder.path() / Utf8Path(name)), test::RepairedProgram()) << name;
     }
 }
 
@@ -143,7 +119,7 @@ TEST(WindowsFileTest, AFileHeldOpenByAnotherProgramIsLeftAlone) {
     for (const HeldOpen& c : cases) {
         SCOPED_TRACE(c.name);
         const test::TempFolder folder;
-        const fs::path file = folder.Write("HELD.8xp", Faulty());
+        const fs::path file = folder.Write("HELD.8xp", test::FaultyProgram());
         const HANDLE other = ::CreateFileW(file.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
                                            FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(other, INVALID_HANDLE_VALUE);
@@ -156,7 +132,7 @@ TEST(WindowsFileTest, AFileHeldOpenByAnotherProgramIsLeftAlone) {
         ASSERT_EQ(ui.errors.size(), 1u);
         EXPECT_TRUE(ui.errors[0].starts_with("An error occurred: ")) << ui.errors[0];
         EXPECT_GT(ui.errors[0].size(), std::string("An error occurred: ").size());
-        EXPECT_EQ(test::ReadFile(file), Faulty());
+        EXPECT_EQ(test::ReadFile(file), test::FaultyProgram());
 
         test::RecordingFrontEnd again;
         EXPECT_EQ(DoFile(folder.text() + "HELD.8xp", again, {}, HostFileSystem()),

@@ -20,13 +20,6 @@ using namespace quarvane;
 
 namespace {
 
-test::Bytes Faulty() {
-    test::ProgramImage image;
-    image.program = {0xBB, 0x06, 0xC9};
-    image.wrongChecksum = true;
-    return image.Build();
-}
-
 QString Text(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -253,7 +246,7 @@ void MainWindowTest::browse() {
 
 void MainWindowTest::browseShowsTheProgramFileDialog() {
     const test::TempFolder folder;
-    folder.Write("GAME.8XP", Faulty());
+    folder.Write("GAME.8XP", test::FaultyProgram());
     QtSettingsStore store(settingsFile());
     frm window(store, programFolder());
     auto* dir = control<QLineEdit>(window, "txtDir");
@@ -283,7 +276,7 @@ void MainWindowTest::run() {
     QFETCH(QMessageBox::StandardButton, button);
     QFETCH(bool, written);
     const test::TempFolder folder;
-    folder.Write("GAME.8XP", Faulty());
+    folder.Write("GAME.8XP", test::FaultyProgram());
     const std::string path = folder.text() + "GAME.8XP";
     QtSettingsStore store(settingsFile());
     frm window(store, programFolder());
@@ -326,7 +319,7 @@ void MainWindowTest::run() {
     }
     lines << "Finished.";
     QCOMPARE(log(window), lines.join('\n'));
-    QCOMPARE(folder.Read("GAME.8XP") != Faulty(), written);
+    QCOMPARE(folder.Read("GAME.8XP") != test::FaultyProgram(), written);
 }
 
 void MainWindowTest::errorBoxHasOkOnlyAndNoIcon() {
@@ -448,7 +441,7 @@ void MainWindowTest::drop() {
     QFETCH(QString, expected);
     const test::TempFolder folder;
     std::filesystem::create_directory(folder.path() / "Calc");
-    folder.Write("Calc/GAME.8XP", Faulty());
+    folder.Write("Calc/GAME.8XP", test::FaultyProgram());
     const QString base = Text(folder.text());
     QtSettingsStore store(settingsFile());
     frm window(store, programFolder());

@@ -22,9 +22,8 @@ std::int32_t SumFrom55(const Bytes& file) {
 }  // namespace
 
 Bytes ProgramImage::Build() const {
-    Bytes out;
     const char signature[] = "**TI83F*\x1A\x0A";
-    out.insert(out.end(), signature, signature + 10);
+    Bytes out(signature, signature + 10);
     out.push_back(0x00);
     const char comment[] = "Made by the Quarvane tests";
     Bytes commentField(42, 0);
@@ -83,6 +82,20 @@ void SetRightChecksum(Bytes& file) {
     const std::int32_t sum = SumFrom55(file);
     file[file.size() - 2] = static_cast<std::uint8_t>(sum & 0xFF);
     file[file.size() - 1] = static_cast<std::uint8_t>(sum >> 8);
+}
+
+Bytes FaultyProgram() {
+    ProgramImage image;
+    image.program = {0xBB, 0x06, 0xC9};
+    image.wrongChecksum = true;
+    return image.Build();
+}
+
+Bytes RepairedProgram() {
+    Bytes file = FaultyProgram();
+    file[static_cast<std::size_t>(ProgramOffset(13)) + 1] = 0x6D;
+    SetRightChecksum(file);
+    return file;
 }
 
 }  // namespace quarvane::test

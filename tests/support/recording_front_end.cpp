@@ -28,4 +28,15 @@ void RecordingFrontEnd::ShowError(std::string_view text) {
     events.push_back("error: " + std::string(text));
 }
 
+std::vector<std::string> RecordingFrontEnd::ScannedPaths() const {
+    constexpr std::string_view kScanning = "Scanning file ";
+    std::vector<std::string> paths;
+    for (const std::string& line : lines) {
+        if (line.starts_with(kScanning)) {
+            paths.push_back(line.substr(kScanning.size()));
+        }
+    }
+    return paths;
+}
+
 }  // namespace quarvane::test

@@ -17,6 +17,9 @@ class RecordingFrontEnd final : public FrontEnd {
     Answer Ask(std::string_view question) override;
     void ShowError(std::string_view text) override;
 
+    // The paths of the "Scanning file " lines of a verbose run, in order.
+    std::vector<std::string> ScannedPaths() const;
+
     // Answers for the coming questions, in order; Yes once they run out.
     std::deque<Answer> answers;
 

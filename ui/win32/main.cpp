@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "quarvane/paths.h"
 #include "quarvane/registry_settings_store.h"
+#include "quarvane/win32_text.h"
 
 namespace {
 
@@ -17,12 +18,7 @@ std::string ProgramFolder() {
         path.resize(path.size() * 2);
     }
     path.resize(length);
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
-                                            nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), utf8.data(),
-                          bytes, nullptr, nullptr);
-    return quarvane::FolderPart(utf8).value_or(std::string());
+    return quarvane::FolderPart(quarvane::Utf8(path)).value_or(std::string());
 }
 
 }  // namespace

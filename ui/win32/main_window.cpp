@@ -8,6 +8,7 @@
 #include "quarvane/paths.h"
 #include "quarvane/settings.h"
 #include "quarvane/version.h"
+#include "quarvane/win32_text.h"
 
 namespace quarvane::win32 {
 
@@ -63,24 +64,6 @@ constexpr Control kControls[] = {
     {kVerboseId, L"BUTTON", L"Verbose", WS_TABSTOP | BS_3STATE, 0, {120, 4560, 1575, 255}},
 };
 constexpr Place kClient{0, 0, 4680, 4890};
-
-std::wstring Wide(std::string_view text) {
-    const int count =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(count), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                          count);
-    return wide;
-}
-
-std::string Utf8(std::wstring_view text) {
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                            nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
-                          bytes, nullptr, nullptr);
-    return utf8;
-}
 
 std::wstring TextOf(HWND control) {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
