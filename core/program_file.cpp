@@ -45,17 +45,27 @@ std::int32_t GetChecksum(std::span<const std::uint8_t> Prog, std::int32_t First,
     // addition; a 64-bit total cannot overflow.
     std::uint64_t sum = 0;
 #ifdef __SSE2__
-    // Sixteen bytes at a time: each sum of absolute differences against zero adds
-    // eight bytes into one 64-bit lane.
+    // Sixty-four bytes a round, in four independent lanes: each sum of absolute
+    // differences against zero adds eight bytes into one 64-bit half of a lane.
+    const std::uint8_t* at = bytes.data();
+    const std::uint8_t* const end = at + bytes.size();
     const __m128i zero = _mm_setzero_si128();
-    __m128i lanes = zero;
-    while (bytes.size() >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
-        lanes = _mm_add_epi64(lanes, _mm_sad_epu8(block, zero));
-        bytes = bytes.subspan(16);
+    __m128i lanes[4] = {zero, zero, zero, zero};
+    for (; end - at >= 64; at += 64) {
+        for (int k = 0; k < 4; ++k) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+            lanes[k] = _mm_add_epi64(lanes[k], _mm_sad_epu8(block, zero));
+        }
     }
-    sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(lanes)) +
-          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+    for (; end - at >= 16; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        lanes[0] = _mm_add_epi64(lanes[0], _mm_sad_epu8(block, zero));
+    }
+    const __m128i total =
+        _mm_add_epi64(_mm_add_epi64(lanes[0], lanes[1]), _mm_add_epi64(lanes[2], lanes[3]));
+    sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(total)) +
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
+    bytes = bytes.last(static_cast<std::size_t>(end - at));
 #endif
     for (const std::uint8_t byte : bytes) {
         sum += byte;
