@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdio>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -74,9 +73,22 @@ std::int32_t GetChecksum(std::span<const std::uint8_t> Prog, std::int32_t First,
 }
 
 std::string Hex2(std::int32_t number) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(number));
-    return digits;
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    auto value = static_cast<std::uint32_t>(number);
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = kDigits[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    while (count < 4) {
+        digits[count++] = '0';
+    }
+    std::string text(static_cast<std::size_t>(count), '0');
+    for (int i = 0; i < count; ++i) {
+        text[static_cast<std::size_t>(i)] = digits[count - 1 - i];
+    }
+    return text;
 }
 
 std::int32_t HeaderOffset(std::span<const std::uint8_t> prog) {
