@@ -14,7 +14,9 @@ cmake --build build-win
 [ "${1:-}" = "--build" ] && exit 0
 
 # Wine hangs CTest unless its server is up and its prefix made before the first test.
-export WINEDEBUG=-all
+# No Mono or Gecko installer is offered, and the server stops when this script ends.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineserver -p </dev/null >/dev/null 2>&1 || true  # already running is fine
 wine cmd /c exit </dev/null >/dev/null 2>&1
 ctest --test-dir build-win --output-on-failure --timeout 300

@@ -25,7 +25,7 @@ await() {
     fail "timed out waiting for: $*"
 }
 
-export WINEDEBUG=-all
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 await test -s "$work/display"
