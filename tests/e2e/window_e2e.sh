@@ -9,33 +9,12 @@ quarvane=$1
 make_file=$2
 screenshot=${3:-}
 
-for tool in Xvfb openbox xdotool xclip xprop; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# Waits up to 20 s for a command to succeed.
-await() {
-    for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    fail "timed out waiting for: $*"
-}
+source "$(dirname "$0")/desktop.sh"
 
 unset QT_QPA_PLATFORM
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime HOME=$work
 mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-await test -s "$work/display"
-export DISPLAY=:$(head -n1 "$work/display")
+start_display
 
 calc="$work/My Calc"
 mkdir -p "$calc"
@@ -47,12 +26,7 @@ cp "$calc/SOUND.8xp" "$work/sound.8xp"
 app=$!
 pids+=($app)
 window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
-# The window manager starts once the window is up: it takes over the windows that
-# exist when it starts, and then every window that opens after.
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-managed() { xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '0x%x' "$window")"; }
-await managed
+start_window_manager "$window"
 xdotool windowactivate --sync "$window"
 sleep 0.3
 

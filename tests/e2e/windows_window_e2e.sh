@@ -8,28 +8,10 @@ exe=$1
 make_file=$2
 screenshot=${3:-}
 
-for tool in wine wineserver winepath Xvfb openbox xdotool xclip xprop; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-await() {
-    for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    fail "timed out waiting for: $*"
-}
+source "$(dirname "$0")/desktop.sh" wine wineserver winepath
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-await test -s "$work/display"
-export DISPLAY=:$(head -n1 "$work/display")
+start_display
 wineserver -p </dev/null >/dev/null 2>&1 || true  # already running is fine
 wine cmd /c exit </dev/null >/dev/null 2>&1
 key='HKCU\Software\Quarvane\Quarvane\Defaults'
@@ -56,10 +38,7 @@ close_window() {
 }
 
 start_window
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-managed() { xprop -root _NET_CLIENT_LIST | grep -qi "$(printf '0x%x' "$window")"; }
-await managed
+start_window_manager "$window"
 xdotool windowactivate --sync "$window"
 sleep 0.5
 
