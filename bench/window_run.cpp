@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir scratch;
     quarvane::QtSettingsStore store(scratch.filePath("Quarvane.conf"));
-    quarvane::frm window(store, QApplication::applicationDirPath());
+    quarvane::frm window(store, QApplication::applicationDirPath(), quarvane::SystemHost());
     window.show();
     window.findChild<QLineEdit*>("txtDir")->setText(QString::fromLocal8Bit(argv[1]));
     window.findChild<quarvane::OptionBox*>("chkVerbose")->setValue(1);

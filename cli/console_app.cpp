@@ -18,14 +18,14 @@ constexpr int kExitUsage = 2;
 
 // A directory text that names an existing folder means that folder, with or without
 // its trailing separator; any other text is a path prefix, as typed.
-std::string DirectoryText(const std::string& argument) {
-    return IsFolder(argument) ? WithTrailingSeparator(argument) : argument;
+std::string DirectoryText(const std::string& argument, Host& host) {
+    return host.IsFolder(argument) ? WithTrailingSeparator(argument) : argument;
 }
 
 }  // namespace
 
 int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, Host& host) {
     CLI::App app(std::string(kDescription), "quarvane-cli");
     app.set_version_flag("--version", std::string(kAppName) + " " + std::string(kVersionText));
 
@@ -49,11 +49,8 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
     }
 
     ConsoleFrontEnd console(in, out, err);
-    const RunRequest request{.directoryText = DirectoryText(directory),
-                             .confirm = static_cast<std::int16_t>(confirm ? 1 : 0),
-                             .verbose = static_cast<std::int16_t>(verbose ? 1 : 0),
-                             .write = !check};
-    const RunSummary summary = FolderRun(request, console);
+    const RunFlags flags{.verbose = verbose, .confirm = confirm, .write = !check};
+    const RunSummary summary = FolderRun(DirectoryText(directory, host), flags, console, host);
     out.flush();
     return summary.AllSound() ? kExitSound : kExitFaulty;
 }

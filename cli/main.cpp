@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "quarvane/console_app.h"
+#include "quarvane/host.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -27,11 +28,11 @@ int main() {
     ::SetConsoleOutputCP(CP_UTF8);
     std::ios::sync_with_stdio(false);
     return quarvane::RunConsole(static_cast<int>(argv.size()), argv.data(), std::cin, std::cout,
-                                std::cerr);
+                                std::cerr, quarvane::SystemHost());
 }
 #else
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    return quarvane::RunConsole(argc, argv, std::cin, std::cout, std::cerr);
+    return quarvane::RunConsole(argc, argv, std::cin, std::cout, std::cerr, quarvane::SystemHost());
 }
 #endif

@@ -1,7 +1,8 @@
 #include "quarvane/do_file.h"
 
 #include <exception>
-#include <vector>
+#include <memory>
+#include <optional>
 
 #include "quarvane/messages.h"
 #include "quarvane/program_file.h"
@@ -10,121 +11,91 @@ namespace quarvane {
 
 namespace {
 
-// Leaves new elements uninitialised instead of zeroing them.
-template <class T>
-struct DefaultInitAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = DefaultInitAllocator<U>;
-    };
-    template <class U>
-    void construct(U* at) noexcept {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* at, Args&&... args) {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
+// One file's bytes, exactly as many as it holds; the read fills them.
+struct Program {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+
+    std::span<std::uint8_t> span() { return {bytes.get(), size}; }
 };
 
-// Writes a verbose line, building its text only when the verbose flag is set.
-class Verbose {
-  public:
-    Verbose(FrontEnd& ui, bool on) : ui_(ui), on_(on) {}
-    template <class MakeText>
-    void operator()(MakeText makeText) const {
-        if (on_) {
-            ui_.Disp(makeText());
-        }
-    }
-
-  private:
-    FrontEnd& ui_;
-    bool on_;
-};
-
-// A buffer of exactly one file's bytes, not cleared first: the read fills it.
-using Buffer = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
-
-// Reads the whole file, or returns an empty buffer when its length lies outside the
-// limits (after logging why).
-Buffer ReadProgram(const std::string& path, FileSystem& files, const Verbose& verbose) {
-    auto in = files.OpenForReading(path);
+// Reads the whole file, or gives nothing when its length lies outside the limits
+// (after logging why, in verbose mode).
+std::optional<Program> ReadProgram(const std::string& File, const RunFlags& flags, FrontEnd& ui,
+                                   Host& host) {
+    auto in = host.OpenForReading(File);
     const std::int64_t length = in->Length();
-    verbose([&] { return msg::FileLength(length); });
-    switch (CheckLength(length)) {
-        case LengthVerdict::kTooShort:
-            in->Close();
-            verbose([&] { return msg::TooShort(path); });
-            return {};
-        case LengthVerdict::kTooLarge:
-            in->Close();
-            verbose([&] { return msg::TooLarge(path); });
-            return {};
-        case LengthVerdict::kExamined:
-            break;
+    if (flags.verbose) {
+        ui.Disp(msg::FileLength(length));
     }
-    Buffer prog(static_cast<std::size_t>(length));
-    if (in->ReadAll(prog) != prog.size()) {
-        throw FileError("The file could not be read whole.");
+    const LengthVerdict verdict = CheckLength(length);
+    if (verdict != LengthVerdict::kExamined) {
+        in->Close();
+        if (flags.verbose) {
+            ui.Disp(verdict == LengthVerdict::kTooShort ? msg::TooShort(File)
+                                                        : msg::TooLarge(File));
+        }
+        return std::nullopt;
+    }
+    Program prog{std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length)),
+                 static_cast<std::size_t>(length)};
+    if (in->ReadAll(prog.span()) != prog.size) {
+        throw FileError(std::string(msg::kNotReadWhole));
     }
     in->Close();
     return prog;
 }
 
-// Writes the repaired buffer over the file. When the write stops short, the bytes as
-// they were read are put back before the failure is reported.
-void WriteProgram(const std::string& path, FileSystem& files, std::span<std::uint8_t> prog,
-                  const Inspection& found) {
-    auto out = files.OpenForWriting(path);
+// Writes the repaired bytes over the file. A write that fails or stops short puts the
+// bytes as they were read back before the failure is reported.
+void WriteProgram(const std::string& File, std::span<std::uint8_t> prog, const Inspection& found,
+                  Host& host) {
+    auto out = host.OpenForWriting(File);
     if (out->Length() != static_cast<std::int64_t>(prog.size())) {
-        throw FileError("The file changed its length while it was being checked.");
+        throw FileError(std::string(msg::kChangedLength));
     }
-    std::size_t stored = 0;
-    std::string failure;
     try {
-        stored = out->WriteAll(prog);
-    } catch (const FileError& e) {
-        failure = e.what();
-    }
-    if (failure.empty() && stored != prog.size()) {
-        failure = "Only " + std::to_string(stored) + " of " + std::to_string(prog.size()) +
-                  " bytes could be written.";
-    }
-    if (!failure.empty()) {
+        const std::size_t stored = out->WriteAll(prog);
+        if (stored != prog.size()) {
+            throw FileError(msg::OnlyWritten(stored, prog.size()));
+        }
+    } catch (const FileError&) {
         UndoRepair(prog, found);
         try {
             out->WriteAll(prog);
         } catch (const FileError&) {
-            // The original failure is the one to report.
+            // The first failure is the one to report.
         }
-        throw FileError(failure);
+        throw;
     }
     out->Close();
 }
 
 }  // namespace
 
-FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags,
-                   FileSystem& files) {
-    const Verbose verbose(ui, flags.verbose);
+FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host) {
     try {
-        verbose([&] { return msg::ScanningFile(File); });
-        Buffer prog = ReadProgram(File, files, verbose);
-        if (prog.empty()) {
+        if (flags.verbose) {
+            ui.Disp(msg::ScanningFile(File));
+        }
+        std::optional<Program> prog = ReadProgram(File, flags, ui, host);
+        if (!prog) {
             return FileOutcome::kSkipped;
         }
-        const Inspection found = InspectAndRepair(prog);
-
-        verbose([&] { return msg::OriginalChecksum(found.stored); });
-        verbose([&] { return msg::OriginalCalculatedChecksum(found.calculated); });
+        const Inspection found = InspectAndRepair(prog->span());
+        if (flags.verbose) {
+            ui.Disp(msg::OriginalChecksum(found.stored));
+            ui.Disp(msg::OriginalCalculatedChecksum(found.calculated));
+        }
         if (found.badChecksum) {
             ui.Disp(msg::InvalidChecksum(File));
         }
         if (found.badShellHeader) {
             ui.Disp(msg::InvalidIonHeader(File));
         }
-        verbose([&] { return msg::NewChecksum(found.repaired); });
+        if (flags.verbose) {
+            ui.Disp(msg::NewChecksum(found.repaired));
+        }
 
         if (!found.Changed()) {
             return FileOutcome::kSound;
@@ -135,7 +106,7 @@ FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags,
         if (flags.confirm && ui.Ask(msg::Proceed(File)) != Answer::kYes) {
             return FileOutcome::kLeftFaulty;
         }
-        WriteProgram(File, files, prog, found);
+        WriteProgram(File, prog->span(), found, host);
         ui.Disp(msg::kCorrected);
         return FileOutcome::kRepaired;
     } catch (const std::exception& e) {

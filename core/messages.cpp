@@ -60,6 +60,11 @@ std::string ErrorOccurred(std::string_view description) {
     return Join("An error occurred: ", description);
 }
 
+std::string OnlyWritten(std::size_t stored, std::size_t length) {
+    return "Only " + std::to_string(stored) + " of " + std::to_string(length) +
+           " bytes could be written.";
+}
+
 std::string ProcessingFiles(std::string_view pattern) {
     return Join("Processing files: ", pattern);
 }

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_file_system.h"
+#include "faulty_host.h"
+#include "memory_host.h"
 #include "quarvane/do_file.h"
 #include "quarvane/program_file.h"
 #include "recording_front_end.h"
@@ -91,7 +92,7 @@ Expected Model(const Bytes& in) {
 
 void CheckRepair(const Bytes& in) {
     const Expected expected = Model(in);
-    quarvane::test::FakeFileSystem files;
+    quarvane::test::MemoryHost files;
     files.files[kPath] = in;
     quarvane::test::RecordingFrontEnd ui;
 
@@ -121,12 +122,13 @@ void CheckRepair(const Bytes& in) {
 
 void CheckFault(const Bytes& in, Fault fault) {
     const Expected expected = Model(in);
-    quarvane::test::FakeFileSystem files;
+    quarvane::test::MemoryHost files;
     files.files[kPath] = in;
-    files.faults[kPath] = fault;
+    quarvane::test::FaultyHost host(files);
+    host.Inject(kPath, fault);
     quarvane::test::RecordingFrontEnd ui;
 
-    const auto outcome = quarvane::DoFile(kPath, ui, {}, files);
+    const auto outcome = quarvane::DoFile(kPath, ui, {}, host);
 
     const Bytes& out = files.files[kPath];
     Require(out == in || out == expected.file, "as it was or fully repaired");

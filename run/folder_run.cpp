@@ -3,30 +3,26 @@
 #include "quarvane/do_file.h"
 #include "quarvane/listing.h"
 #include "quarvane/messages.h"
+#include "quarvane/paths.h"
 
 namespace quarvane {
 
-RunFlags FlagsFor(const RunRequest& request) {
-    return RunFlags{
-        .verbose = request.verbose != 0, .confirm = request.confirm != 0, .write = request.write};
-}
-
-RunSummary FolderRun(const RunRequest& request, FrontEnd& ui, FileSystem& files) {
-    const RunFlags flags = FlagsFor(request);
-    const ProgramSearch search = MakeSearch(request.directoryText);
+RunSummary FolderRun(std::string_view directoryText, const RunFlags& flags, FrontEnd& ui,
+                     Host& host) {
+    const ProgramSearch search = MakeSearch(directoryText);
 
     ui.Clear();
     ui.Disp(msg::ProcessingFiles(search.pattern));
 
     RunSummary summary;
-    const Listing listing = ListPrograms(search);
+    const Listing listing = ListPrograms(search, host);
     if (!listing.error.empty()) {
         summary.listingFailed = true;
         ui.ShowError(msg::ErrorOccurred(listing.error));
     }
     for (const std::string& name : listing.names) {
         ++summary.count;
-        switch (DoFile(search.prefix + name, ui, flags, files)) {
+        switch (DoFile(search.prefix + name, ui, flags, host)) {
             case FileOutcome::kRepaired:
                 ++summary.repaired;
                 break;
@@ -47,6 +43,13 @@ RunSummary FolderRun(const RunRequest& request, FrontEnd& ui, FileSystem& files)
         ui.Disp(msg::NoFilesFound(search.pattern));
     }
     return summary;
+}
+
+std::optional<std::string> DirectoryTextFor(std::string_view path, Host& host) {
+    if (host.IsFolder(std::string(path))) {
+        return WithTrailingSeparator(path);
+    }
+    return FolderPart(path);
 }
 
 }  // namespace quarvane

@@ -58,7 +58,7 @@ TEST_F(CorpusTest, RepairsExactlyTheFilesPublishedWrong) {
     ASSERT_EQ(wrong.size(), 30u);
     test::RecordingFrontEnd ui;
 
-    const RunSummary summary = FolderRun({.directoryText = copy.text()}, ui);
+    const RunSummary summary = FolderRun(copy.text(), {}, ui, SystemHost());
 
     std::vector<std::string> expected = {"Processing files: " + copy.text() + "*.8xp"};
     for (const std::string& name : names) {
@@ -84,7 +84,7 @@ TEST_F(CorpusTest, RepairsExactlyTheFilesPublishedWrong) {
     }
 
     test::RecordingFrontEnd again;
-    FolderRun({.directoryText = copy.text()}, again);
+    FolderRun(copy.text(), {}, again, SystemHost());
     EXPECT_EQ(again.lines, (std::vector<std::string>{expected.front(), "Finished."}));
 }
 

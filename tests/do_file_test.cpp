@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "case_name.h"
-#include "fake_file_system.h"
+#include "faulty_host.h"
+#include "memory_host.h"
 #include "program_image.h"
 #include "quarvane/do_file.h"
 #include "recording_front_end.h"
@@ -48,14 +49,15 @@ class DoFileTest : public ::testing::Test {
   protected:
     FileOutcome Run(const Bytes& file, RunFlags flags) {
         files.files[kPath] = file;
-        const FileOutcome outcome = DoFile(kPath, ui, flags, files);
+        const FileOutcome outcome = DoFile(kPath, ui, flags, host);
         EXPECT_EQ(files.openHandles, 0) << "every way out closes the file";
         EXPECT_LE(files.mostOpen, 1) << "one file open at a time";
         return outcome;
     }
     const Bytes& OnDisk() { return files.files[kPath]; }
 
-    test::FakeFileSystem files;
+    test::MemoryHost files;
+    test::FaultyHost host{files};
     test::RecordingFrontEnd ui;
 };
 
@@ -253,7 +255,7 @@ class DoFileFaultTest : public DoFileTest, public ::testing::WithParamInterface<
 TEST_P(DoFileFaultTest, ShowsTheErrorAndLeavesNoHalfWrittenFile) {
     const FaultCase& c = GetParam();
     const Bytes before = BothFaultsFile();
-    files.faults[kPath] = c.fault;
+    host.Inject(kPath, c.fault);
 
     EXPECT_EQ(Run(before, {.verbose = true, .confirm = false}), FileOutcome::kFailed);
 
@@ -288,27 +290,21 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST_F(DoFileTest, MissingFileFailsAndIsNotCreated) {
-    const FileOutcome outcome = DoFile("C:\\Calc\\GONE.8XP", ui, {}, files);
+    const FileOutcome outcome = DoFile("C:\\Calc\\GONE.8XP", ui, {}, host);
     EXPECT_EQ(outcome, FileOutcome::kFailed);
     EXPECT_EQ(ui.errors, (Lines{"An error occurred: No such file or directory"}));
     EXPECT_EQ(files.files.count("C:\\Calc\\GONE.8XP"), 0u);
 }
 
 TEST_F(DoFileTest, FileThatChangedLengthBeforeTheWriteIsLeftAlone) {
-    struct GrowingFiles : test::FakeFileSystem {
-        std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
-            files[path].push_back(0);
-            return FakeFileSystem::OpenForWriting(path);
-        }
-    } growing;
+    host.Before(kPath, test::Op::kOpenWrite, [&] { files.files[kPath].push_back(0); });
     const Bytes before = WrongChecksumFile();
-    growing.files[kPath] = before;
 
-    EXPECT_EQ(DoFile(kPath, ui, {}, growing), FileOutcome::kFailed);
+    EXPECT_EQ(Run(before, {}), FileOutcome::kFailed);
 
     Bytes grown = before;
     grown.push_back(0);
-    EXPECT_EQ(growing.files[kPath], grown);
+    EXPECT_EQ(OnDisk(), grown);
     EXPECT_EQ(ui.errors.size(), 1u);
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "case_name.h"
+#include "faulty_host.h"
 #include "program_image.h"
 #include "quarvane/folder_run.h"
 #include "quarvane/listing.h"
@@ -55,8 +56,8 @@ class FolderRunTest : public ::testing::Test {
         test::WriteFile(root.path() / "calc2.8XP", sound);
     }
 
-    RunSummary Run(const std::string& text, std::int16_t confirm = 0, std::int16_t verbose = 1) {
-        return FolderRun({.directoryText = text, .confirm = confirm, .verbose = verbose}, ui);
+    RunSummary Run(const std::string& text, RunFlags flags = {.verbose = true}) {
+        return FolderRun(text, flags, ui, SystemHost());
     }
 
     test::TempFolder root;
@@ -168,79 +169,48 @@ TEST_F(FolderRunTest, EachRunEmptiesTheLogFirst) {
     EXPECT_EQ(ui.lines.size(), 3u);
 }
 
-// Fails every operation on one path and hands everything else to the host.
-class FailingOne final : public FileSystem {
-  public:
-    explicit FailingOne(std::string path) : path_(std::move(path)) {}
-    std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
-        if (path == path_) {
-            throw FileError("Permission denied");
-        }
-        return HostFileSystem().OpenForReading(path);
-    }
-    std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
-        return HostFileSystem().OpenForWriting(path);
-    }
-
-  private:
-    std::string path_;
-};
-
 TEST_F(FolderRunTest, AFailingFileDoesNotEndTheRun) {
     const test::TempFolder three;
     for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
         three.Write(name, Faulty());
     }
-    FailingOne files(three.text() + "B.8xp");
+    test::FaultyHost host(SystemHost());
+    host.Inject(three.text() + "B.8xp", test::Fault::kOpenRead);
 
-    const RunSummary summary = FolderRun({.directoryText = three.text()}, ui, files);
+    const RunSummary summary = FolderRun(three.text(), {}, ui, host);
 
     EXPECT_EQ(summary.count, 3);
     EXPECT_EQ(summary.repaired, 2);
     EXPECT_EQ(summary.failed, 1);
-    EXPECT_EQ(ui.errors, (Lines{"An error occurred: Permission denied"}));
+    EXPECT_EQ(ui.errors, (Lines{"An error occurred: Open failed"}));
     EXPECT_EQ(ui.lines.back(), "Finished.");
     EXPECT_NE(three.Read("A.8xp"), Faulty());
     EXPECT_EQ(three.Read("B.8xp"), Faulty());
     EXPECT_NE(three.Read("C.8xp"), Faulty());
 }
 
-struct FlagCase {
-    const char* name;
-    std::int16_t confirm;
-    std::int16_t verbose;
-    bool asks;
-    bool verboseLines;
-};
+TEST_F(FolderRunTest, FlagsDecideQuestionsAndVerboseLines) {
+    const std::tuple<bool, bool> cases[] = {
+        {false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& [confirm, verbose] : cases) {
+        const test::TempFolder one;
+        one.Write("ONE.8xp", Faulty());
+        ui = {};
+        ui.answers = {Answer::kNo};
 
-class FolderRunFlagTest : public FolderRunTest, public ::testing::WithParamInterface<FlagCase> {};
+        const RunSummary summary = Run(one.text(), {.verbose = verbose, .confirm = confirm});
 
-TEST_P(FolderRunFlagTest, AnyValueButZeroSetsTheFlag) {
-    const FlagCase& c = GetParam();
-    const test::TempFolder one;
-    one.Write("ONE.8xp", Faulty());
-    ui.answers = {Answer::kNo};
-
-    const RunSummary summary = Run(one.text(), c.confirm, c.verbose);
-
-    EXPECT_EQ(ui.questions.size(), c.asks ? 1u : 0u);
-    EXPECT_EQ(ui.ScannedPaths().size(), c.verboseLines ? 1u : 0u);
-    EXPECT_EQ(summary.leftFaulty, c.asks ? 1 : 0);
-    EXPECT_EQ(summary.repaired, c.asks ? 0 : 1);
+        EXPECT_EQ(ui.questions.size(), confirm ? 1u : 0u) << confirm << verbose;
+        EXPECT_EQ(ui.ScannedPaths().size(), verbose ? 1u : 0u) << confirm << verbose;
+        EXPECT_EQ(summary.leftFaulty, confirm ? 1 : 0);
+        EXPECT_EQ(summary.repaired, confirm ? 0 : 1);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Values, FolderRunFlagTest,
-                         ::testing::Values(FlagCase{"clear", 0, 0, false, false},
-                                           FlagCase{"ticked", 1, 1, true, true},
-                                           FlagCase{"greyed", 2, 2, true, true},
-                                           FlagCase{"confirm_only", 1, 0, true, false},
-                                           FlagCase{"verbose_only", 0, 1, false, true}),
-                         test::CaseName());
 
 TEST_F(FolderRunTest, CheckOnlyWritesNothing) {
     const test::TempFolder one;
     one.Write("ONE.8xp", Faulty());
-    const RunSummary summary = FolderRun({.directoryText = one.text(), .write = false}, ui);
+    const RunSummary summary = Run(one.text(), {.write = false});
     EXPECT_EQ(summary.leftFaulty, 1);
     EXPECT_EQ(one.Read("ONE.8xp"), Faulty());
     EXPECT_EQ(std::count(ui.lines.begin(), ui.lines.end(), "File has been corrected."), 0);

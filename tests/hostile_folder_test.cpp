@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "case_name.h"
-#include "faulty_file_system.h"
+#include "faulty_host.h"
 #include "program_image.h"
 #include "quarvane/folder_run.h"
 #include "recording_front_end.h"
@@ -40,10 +40,11 @@ TEST_P(FaultOnDiskTest, FileIsAsItWasOrFullyRepairedAndTheRunGoesOn) {
     for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
         folder.Write(name, test::FaultyProgram());
     }
-    test::FaultyFileSystem files(HostFileSystem(), folder.text() + "B.8xp", GetParam().fault);
+    test::FaultyHost host(SystemHost());
+    host.Inject(folder.text() + "B.8xp", GetParam().fault);
     test::RecordingFrontEnd ui;
 
-    const RunSummary summary = FolderRun({.directoryText = folder.text(), .verbose = 1}, ui, files);
+    const RunSummary summary = FolderRun(folder.text(), {.verbose = true}, ui, host);
 
     EXPECT_EQ(summary.count, 3);
     EXPECT_EQ(summary.failed, 1);
@@ -89,7 +90,7 @@ TEST(HostileFolderTest, EntriesThatAreNotProgramFilesAreLeftOut) {
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     test::RecordingFrontEnd ui;
 
-    const RunSummary summary = FolderRun({.directoryText = folder.text(), .verbose = 1}, ui);
+    const RunSummary summary = FolderRun(folder.text(), {.verbose = true}, ui, SystemHost());
     ::close(sock);
 
     EXPECT_EQ(ui.ScannedPaths(), (Lines{folder.text() + "GOOD.8xp"}));
@@ -98,30 +99,6 @@ TEST(HostileFolderTest, EntriesThatAreNotProgramFilesAreLeftOut) {
     EXPECT_TRUE(fs::is_fifo(p / "PIPE.8xp"));
     EXPECT_EQ(folder.Read("target.bin"), test::FaultyProgram());
 }
-
-// Stands for another program that changes a file just before Quarvane opens it.
-class ChangingFiles final : public FileSystem {
-  public:
-    ChangingFiles(std::string path, std::function<void()> onRead, std::function<void()> onWrite)
-        : path_(std::move(path)), onRead_(std::move(onRead)), onWrite_(std::move(onWrite)) {}
-    std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
-        if (path == path_ && onRead_) {
-            onRead_();
-        }
-        return HostFileSystem().OpenForReading(path);
-    }
-    std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
-        if (path == path_ && onWrite_) {
-            onWrite_();
-        }
-        return HostFileSystem().OpenForWriting(path);
-    }
-
-  private:
-    std::string path_;
-    std::function<void()> onRead_;
-    std::function<void()> onWrite_;
-};
 
 void Resize(const fs::path& file, std::uintmax_t size) {
     fs::resize_file(file, size);
@@ -162,11 +139,13 @@ TEST(HostileFolderTest, FileChangedUnderTheRunIsReportedAndLeftAsItWasMade) {
             folder.Write(name, test::FaultyProgram());
         }
         const fs::path b = folder.path() / "B.8xp";
-        std::function<void()> act = [&] { c.change(b); };
-        ChangingFiles files(b.string(), c.beforeRead ? act : nullptr, c.beforeRead ? nullptr : act);
+        // Another program changes the file just before Quarvane opens it.
+        test::FaultyHost host(SystemHost());
+        host.Before(b.string(), c.beforeRead ? test::Op::kOpenRead : test::Op::kOpenWrite,
+                    [&] { c.change(b); });
         test::RecordingFrontEnd ui;
 
-        FolderRun({.directoryText = folder.text(), .verbose = 1}, ui, files);
+        FolderRun(folder.text(), {.verbose = true}, ui, host);
 
         EXPECT_EQ(ui.errors, c.error ? Lines{c.error} : Lines{});
         if (c.line != nullptr) {
@@ -195,7 +174,7 @@ TEST(HostileFolderTest, OddNamesAreCarriedThroughExactly) {
     }
     test::RecordingFrontEnd ui;
 
-    const RunSummary summary = FolderRun({.directoryText = folder.text(), .verbose = 1}, ui);
+    const RunSummary summary = FolderRun(folder.text(), {.verbose = true}, ui, SystemHost());
 
     Lines expected;
     for (const std::string& name : names) {
@@ -223,7 +202,7 @@ TEST(HostileFolderTest, HugeFolderWithFewMatches) {
         folder.Write(name, test::FaultyProgram());
     }
     test::RecordingFrontEnd ui;
-    const RunSummary summary = FolderRun({.directoryText = folder.text()}, ui);
+    const RunSummary summary = FolderRun(folder.text(), {}, ui, SystemHost());
     EXPECT_EQ(summary.count, 3);
     EXPECT_EQ(summary.repaired, 3);
 }

@@ -2,30 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
+#include "map_store.h"
 #include "quarvane/paths.h"
 #include "quarvane/settings.h"
 
 namespace quarvane {
 namespace {
 
-class MapStore final : public SettingsStore {
-  public:
-    std::optional<std::string> Read(std::string_view section, std::string_view key) override {
-        log.push_back("read " + std::string(section) + "/" + std::string(key));
-        const auto it = values.find(std::string(key));
-        return it == values.end() ? std::nullopt : std::optional(it->second);
-    }
-    void Write(std::string_view section, std::string_view key, std::string_view value) override {
-        log.push_back("write " + std::string(section) + "/" + std::string(key) + "=" +
-                      std::string(value));
-        values[std::string(key)] = value;
-    }
-
-    std::map<std::string, std::string> values;
-    std::vector<std::string> log;
-};
+using test::MapStore;
 
 TEST(SettingsTest, FirstStartGivesTheProgramFolderAndClearBoxes) {
     MapStore store;

@@ -54,7 +54,7 @@ TEST(WindowsFolderRunTest, ForwardSlashesAndLetterCase) {
     std::replace(text.begin(), text.end(), '\\', '/');
     test::RecordingFrontEnd ui;
 
-    const RunSummary summary = FolderRun({.directoryText = text + "ga", .verbose = 1}, ui);
+    const RunSummary summary = FolderRun(text + "ga", {.verbose = true}, ui, SystemHost());
 
     EXPECT_EQ(ui.ScannedPaths(), (Lines{text + "GAME.8XP", text + "game2.8Xp"}));
     EXPECT_EQ(summary.repaired, 2);
@@ -75,7 +75,7 @@ TEST(WindowsFolderRunTest, HiddenAndSystemFilesAreLeftOut) {
                                      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
     test::RecordingFrontEnd ui;
 
-    FolderRun({.directoryText = folder.text(), .verbose = 1}, ui);
+    FolderRun(folder.text(), {.verbose = true}, ui, SystemHost());
 
     EXPECT_EQ(ui.ScannedPaths(), (Lines{folder.text() + "NORMAL.8xp"}));
     ::SetFileAttributesW((folder.path() / "HIDDEN.8xp").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -91,7 +91,7 @@ TEST(WindowsFolderRunTest, WideCharacterNames) {
     }
     test::RecordingFrontEnd ui;
 
-    const RunSummary summary = FolderRun({.directoryText = folder.text(), .verbose = 1}, ui);
+    const RunSummary summary = FolderRun(folder.text(), {.verbose = true}, ui, SystemHost());
 
     EXPECT_EQ(summary.repaired, 3);
     EXPECT_TRUE(ui.errors.empty());
@@ -125,8 +125,7 @@ TEST(WindowsFileTest, AFileHeldOpenByAnotherProgramIsLeftAlone) {
         ASSERT_NE(other, INVALID_HANDLE_VALUE);
         test::RecordingFrontEnd ui;
 
-        EXPECT_EQ(DoFile(folder.text() + "HELD.8xp", ui, {}, HostFileSystem()),
-                  FileOutcome::kFailed);
+        EXPECT_EQ(DoFile(folder.text() + "HELD.8xp", ui, {}, SystemHost()), FileOutcome::kFailed);
 
         ::CloseHandle(other);
         ASSERT_EQ(ui.errors.size(), 1u);
@@ -135,7 +134,7 @@ TEST(WindowsFileTest, AFileHeldOpenByAnotherProgramIsLeftAlone) {
         EXPECT_EQ(test::ReadFile(file), test::FaultyProgram());
 
         test::RecordingFrontEnd again;
-        EXPECT_EQ(DoFile(folder.text() + "HELD.8xp", again, {}, HostFileSystem()),
+        EXPECT_EQ(DoFile(folder.text() + "HELD.8xp", again, {}, SystemHost()),
                   FileOutcome::kRepaired);
     }
 }
@@ -145,7 +144,7 @@ TEST(WindowsFileTest, MissingFileAndFolderAreRefused) {
     std::filesystem::create_directory(folder.path() / "SUB.8xp");
     for (const std::string& path : {folder.text() + "GONE.8xp", folder.text() + "SUB.8xp"}) {
         test::RecordingFrontEnd ui;
-        EXPECT_EQ(DoFile(path, ui, {}, HostFileSystem()), FileOutcome::kFailed) << path;
+        EXPECT_EQ(DoFile(path, ui, {}, SystemHost()), FileOutcome::kFailed) << path;
         EXPECT_EQ(ui.errors.size(), 1u) << path;
     }
     EXPECT_FALSE(fs::exists(folder.path() / "GONE.8xp"));

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 user=quarvane-tests
 id "$user" >/dev/null 2>&1 || useradd --no-create-home --shell /usr/sbin/nologin "$user"
-suites=(host_file_system_test folder_run_test console_test)
+suites=(host_test folder_run_test console_test)
 if ! runuser -u "$user" -- test -x "$PWD/build/cli/quarvane-cli"; then
     echo "as_user_tests: $user cannot reach $PWD/build; permission cases stay skipped"
     exit 0

@@ -6,10 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUARVANE_FUZZ=ON -DQUARVANE_BUILD_QT=OFF -DQUARVANE_BUILD_TESTS=OFF \
-    -DQUARVANE_BENCH=OFF >/dev/null
-cmake --build build-fuzz --target fuzz_do_file make_program_file
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 seeds=build-fuzz/seeds
 mkdir -p "$seeds" build-fuzz/work

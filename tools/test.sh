@@ -1,21 +1,20 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the suite in a normal build, the suite again
-# with AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzz run
-# (QUARVANE_FUZZ_SECONDS, default 60; 0 leaves it out), and the Windows build's
-# suite and end-to-end test under Wine.
+# Sets up, builds and runs every test: first the suite in a normal build (a plain fault
+# shows in seconds), then the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a bounded fuzz run (QUARVANE_FUZZ_SECONDS, default 60;
+# 0 leaves it out), and the Windows build's suite and end-to-end test under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 bash tools/build.sh
 
+echo "== tests"
+ctest --preset default -j "$jobs"
+
 echo "== sanitizer build"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARVANE_SANITIZE=ON \
-    -DQUARVANE_BENCH=OFF >/dev/null
-cmake --build build-asan
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
+cmake --preset sanitizers >/dev/null
+cmake --build --preset sanitizers
+ctest --preset sanitizers -j "$jobs"
 
 seconds=${QUARVANE_FUZZ_SECONDS:-60}
 if [ "$seconds" -gt 0 ]; then
@@ -28,5 +27,5 @@ fi
 echo "== Windows build under Wine"
 bash tools/windows.sh
 
-echo "== tests"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 120
+echo "== tests (summary)"
+ctest --preset default -j "$jobs"

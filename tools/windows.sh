@@ -7,9 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DQUARVANE_BUILD_QT=OFF -DQUARVANE_BENCH=OFF >/dev/null
-cmake --build build-win
+cmake --preset windows >/dev/null
+cmake --build --preset windows
 (cd build-win && cpack -G ZIP >/dev/null && ls -1 Quarvane-*.zip)
 [ "${1:-}" = "--build" ] && exit 0
 
@@ -19,7 +18,7 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineserver -p </dev/null >/dev/null 2>&1 || true  # already running is fine
 wine cmd /c exit </dev/null >/dev/null 2>&1
-ctest --test-dir build-win --output-on-failure --timeout 300
+ctest --preset windows
 
 # The end-to-end test makes its program files with the native helper.
 [ -x build/tests/support/make_program_file ] || bash tools/build.sh

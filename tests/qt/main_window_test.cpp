@@ -14,6 +14,7 @@
 #include "quarvane/dialogs.h"
 #include "quarvane/main_window.h"
 #include "quarvane/qt_settings_store.h"
+#include "quarvane/window_layout.h"
 #include "temp_folder.h"
 
 using namespace quarvane;
@@ -33,6 +34,17 @@ class MainWindowTest : public QObject {
     QTemporaryDir scratch_;
     QString settingsFile() const { return scratch_.filePath("Quarvane.conf"); }
     QString programFolder() const { return scratch_.filePath("bin"); }
+
+    // A fresh window over the test's own settings file and the system's files.
+    struct Window {
+        Window(const QString& settingsFile, const QString& programFolder)
+            : store(settingsFile), window(store, programFolder, SystemHost()) {}
+        QtSettingsStore store;
+        frm window;
+    };
+    std::unique_ptr<Window> makeWindow() const {
+        return std::make_unique<Window>(settingsFile(), programFolder());
+    }
 
     template <class T>
     static T* control(frm& window, const char* name) {
@@ -77,22 +89,22 @@ void MainWindowTest::layout_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("pixels");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("txtMessages") << "txtMessages" << QRect(8, 64, 297, 209) << "";
-    QTest::newRow("txtDir") << "txtDir" << QRect(8, 24, 225, 19) << "";
-    QTest::newRow("lblMessages") << "lblMessages" << QRect(8, 48, -1, -1) << "Messages:";
-    QTest::newRow("Label1") << "Label1" << QRect(8, 8, -1, -1) << "Directory:";
-    QTest::newRow("cmdBrowse") << "cmdBrowse" << QRect(240, 24, 65, 25) << "&Browse...";
-    QTest::newRow("cmdFix") << "cmdFix" << QRect(208, 280, 97, 25) << "&Fix Programs";
-    QTest::newRow("chkConfirm") << "chkConfirm" << QRect(8, 280, 105, 17) << "Confirm Changes";
-    QTest::newRow("chkVerbose") << "chkVerbose" << QRect(8, 304, 105, 17) << "Verbose";
+    for (const window::ControlSpec& spec : window::kControls) {
+        const QString name = QString::fromUtf8(spec.name.data(), qsizetype(spec.name.size()));
+        QTest::newRow(spec.name.data())
+            << name
+            << QRect(window::Pixels(spec.place.left), window::Pixels(spec.place.top),
+                     window::Pixels(spec.place.width), window::Pixels(spec.place.height))
+            << QString::fromUtf8(spec.caption.data(), qsizetype(spec.caption.size()));
+    }
 }
 
 void MainWindowTest::layout() {
     QFETCH(QString, name);
     QFETCH(QRect, pixels);
     QFETCH(QString, caption);
-    QtSettingsStore store(settingsFile());
-    frm window(store, programFolder());
+    const auto made = makeWindow();
+    frm& window = made->window;
     auto* widget = window.findChild<QWidget*>(name);
     QVERIFY(widget != nullptr);
     QCOMPARE(widget->pos(), pixels.topLeft());
@@ -116,8 +128,8 @@ void MainWindowTest::layout() {
 }
 
 void MainWindowTest::windowIsFixedWithoutMaximise() {
-    QtSettingsStore store(settingsFile());
-    frm window(store, programFolder());
+    const auto made = makeWindow();
+    frm& window = made->window;
     QCOMPARE(window.objectName(), QStringLiteral("frm"));
     QCOMPARE(window.windowTitle(), QStringLiteral("TI83+ Quarvane"));
     QCOMPARE(window.size(), QSize(312, 326));
@@ -128,8 +140,8 @@ void MainWindowTest::windowIsFixedWithoutMaximise() {
 }
 
 void MainWindowTest::tabOrderStartsInTheLog() {
-    QtSettingsStore store(settingsFile());
-    frm window(store, programFolder());
+    const auto made = makeWindow();
+    frm& window = made->window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtMessages"));
@@ -145,8 +157,8 @@ void MainWindowTest::tabOrderStartsInTheLog() {
 
 void MainWindowTest::enterStartsARun() {
     const test::TempFolder folder;
-    QtSettingsStore store(settingsFile());
-    frm window(store, programFolder());
+    const auto made = makeWindow();
+    frm& window = made->window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     auto* dir = control<QLineEdit>(window, "txtDir");
@@ -171,8 +183,8 @@ void MainWindowTest::enterStartsARun() {
 }
 
 void MainWindowTest::logIsReadOnlyButCopyable() {
-    QtSettingsStore store(settingsFile());
-    frm window(store, programFolder());
+    const auto made = makeWindow();
+    frm& window = made->window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     window.Disp("first line");
@@ -193,8 +205,8 @@ void MainWindowTest::logIsReadOnlyButCopyable() {
 }
 
 void MainWindowTest::dispAppendsLinesAndKeepsTheCaretAtTheEnd() {
-    QtSettingsStore store(settingsFile());
-    frm window(store, programFolder());
+    const auto made = makeWindow();
+    frm& window = made->window;
     window.show();
     auto* messages = control<MessageLog>(window, "txtMessages");
     QStringList expected;
@@ -235,8 +247,8 @@ void MainWindowTest::browse_data() {
 void MainWindowTest::browse() {
     QFETCH(QString, chosen);
     QFETCH(QString, expected);
-    QtSettingsStore store(settingsFile());
-    frm window(store, programFolder());
+    const auto made = makeWindow();
+    frm& window = made->window;
     auto* dir = control<QLineEdit>(window, "txtDir");
     dir->setText("/before/");
     FileDialog::setNextFileName(chosen);
@@ -247,8 +259,8 @@ void MainWindowTest::browse() {
 void MainWindowTest::browseShowsTheProgramFileDialog() {
     const test::TempFolder folder;
     folder.Write("GAME.8XP", test::FaultyProgram());
-    QtSettingsStore store(settingsFile());
-    frm window(store, programFolder());
+    const auto made = makeWindow();
+    frm& window = made->window;
     auto* dir = control<QLineEdit>(window, "txtDir");
     dir->setText(Text(folder.text()));
 
@@ -278,8 +290,8 @@ void MainWindowTest::run() {
     const test::TempFolder folder;
     folder.Write("GAME.8XP", test::FaultyProgram());
     const std::string path = folder.text() + "GAME.8XP";
-    QtSettingsStore store(settingsFile());
-    frm window(store, programFolder());
+    const auto made = makeWindow();
+    frm& window = made->window;
     window.show();
     control<QLineEdit>(window, "txtDir")->setText(Text(folder.text()));
     control<OptionBox>(window, "chkConfirm")->setValue(1);
@@ -325,8 +337,8 @@ void MainWindowTest::run() {
 void MainWindowTest::errorBoxHasOkOnlyAndNoIcon() {
     const test::TempFolder folder;
     std::filesystem::create_symlink(folder.path() / "loop", folder.path() / "loop");
-    QtSettingsStore store(settingsFile());
-    frm window(store, programFolder());
+    const auto made = makeWindow();
+    frm& window = made->window;
     control<QLineEdit>(window, "txtDir")->setText(Text(folder.text() + "loop/"));
 
     QString title, text;
@@ -352,8 +364,8 @@ void MainWindowTest::errorBoxHasOkOnlyAndNoIcon() {
 void MainWindowTest::eachRunEmptiesTheLog() {
     const test::TempFolder first;
     const test::TempFolder second;
-    QtSettingsStore store(settingsFile());
-    frm window(store, programFolder());
+    const auto made = makeWindow();
+    frm& window = made->window;
     auto* dir = control<QLineEdit>(window, "txtDir");
     dir->setText(Text(first.text()));
     window.cmdFix_Click();
@@ -364,8 +376,8 @@ void MainWindowTest::eachRunEmptiesTheLog() {
 }
 
 void MainWindowTest::firstStartDefaults() {
-    QtSettingsStore store(settingsFile());
-    frm window(store, programFolder());
+    const auto made = makeWindow();
+    frm& window = made->window;
     QCOMPARE(control<QLineEdit>(window, "txtDir")->text(), programFolder() + "/");
     QCOMPARE(control<OptionBox>(window, "chkConfirm")->checkState(), Qt::Unchecked);
     QCOMPARE(control<OptionBox>(window, "chkVerbose")->checkState(), Qt::Unchecked);
@@ -373,8 +385,8 @@ void MainWindowTest::firstStartDefaults() {
 
 void MainWindowTest::settingsRoundTripAcrossWindows() {
     {
-        QtSettingsStore store(settingsFile());
-        frm window(store, programFolder());
+        const auto made = makeWindow();
+        frm& window = made->window;
         window.show();
         control<QLineEdit>(window, "txtDir")->setText("/home/me/Calc/");
         control<OptionBox>(window, "chkConfirm")->click();
@@ -387,7 +399,7 @@ void MainWindowTest::settingsRoundTripAcrossWindows() {
     QCOMPARE(store.Read("Defaults", "Directory"), std::optional<std::string>("/home/me/Calc/"));
     QCOMPARE(store.Read("Defaults", "Confirm"), std::optional<std::string>("1"));
     QCOMPARE(store.Read("Defaults", "Verbose"), std::optional<std::string>("0"));
-    frm again(store, programFolder());
+    frm again(store, programFolder(), SystemHost());
     QCOMPARE(control<QLineEdit>(again, "txtDir")->text(), QStringLiteral("/home/me/Calc/"));
     QCOMPARE(control<OptionBox>(again, "chkConfirm")->checkState(), Qt::Checked);
     QCOMPARE(control<OptionBox>(again, "chkVerbose")->checkState(), Qt::Unchecked);
@@ -399,8 +411,8 @@ void MainWindowTest::badStoredValuesGiveClearBoxes() {
         raw.setValue("Defaults/Confirm", "yes");
         raw.setValue("Defaults/Verbose", "7");
     }
-    QtSettingsStore store(settingsFile());
-    frm window(store, programFolder());
+    const auto made = makeWindow();
+    frm& window = made->window;
     QCOMPARE(control<OptionBox>(window, "chkConfirm")->value(), std::int16_t{0});
     QCOMPARE(control<OptionBox>(window, "chkVerbose")->value(), std::int16_t{0});
 }
@@ -411,7 +423,7 @@ void MainWindowTest::greyedComesOnlyFromTheSettings() {
         raw.setValue("Defaults/Confirm", "2");
     }
     QtSettingsStore store(settingsFile());
-    auto window = std::make_unique<frm>(store, programFolder());
+    auto window = std::make_unique<frm>(store, programFolder(), SystemHost());
     auto* confirm = control<OptionBox>(*window, "chkConfirm");
     QCOMPARE(confirm->checkState(), Qt::PartiallyChecked);
     window->close();
@@ -443,8 +455,8 @@ void MainWindowTest::drop() {
     std::filesystem::create_directory(folder.path() / "Calc");
     folder.Write("Calc/GAME.8XP", test::FaultyProgram());
     const QString base = Text(folder.text());
-    QtSettingsStore store(settingsFile());
-    frm window(store, programFolder());
+    const auto made = makeWindow();
+    frm& window = made->window;
     auto* dir = control<QLineEdit>(window, "txtDir");
     dir->setText("/before/");
 

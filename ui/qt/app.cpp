@@ -21,7 +21,7 @@ int RunWindow(QApplication& app) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quarvane/quarvane.png")));
 
     QtSettingsStore store;
-    frm window(store, QApplication::applicationDirPath());
+    frm window(store, QApplication::applicationDirPath(), SystemHost());
     window.show();
     return app.exec();
 }

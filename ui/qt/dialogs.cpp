@@ -3,8 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "quarvane/listing.h"
 #include "quarvane/version.h"
+#include "quarvane/window_layout.h"
 
 namespace quarvane {
 
@@ -52,9 +52,8 @@ void MessageBox::setSkipNextError() {
 
 const QString& FileDialog::filter() {
     static const QString text =
-        QStringLiteral("TI-83+ Programs (%1)")
-            .arg(QLatin1String(kProgramPattern.data(),
-                               static_cast<qsizetype>(kProgramPattern.size())));
+        QString::fromUtf8(window::kFilterDescription.data(),
+                          static_cast<qsizetype>(window::kFilterDescription.size()));
     return text;
 }
 

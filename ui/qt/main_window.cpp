@@ -7,60 +7,66 @@
 #include <QUrl>
 
 #include "quarvane/dialogs.h"
-#include "quarvane/folder_run.h"
-#include "quarvane/paths.h"
 #include "quarvane/settings.h"
+#include "quarvane/window_layout.h"
 
 namespace quarvane {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 // The controls are laid out for a dialog font of 8 points at 96 dots per inch.
 constexpr int kFontPixels = 11;
 
-// Positions and sizes in twips within the client area: left, top, width, height.
-struct Place {
-    int left, top, width, height;
-    QRect pixels() const {
-        return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-                height / kTwipsPerPixel};
-    }
-};
-
-constexpr Place kClient{0, 0, 4680, 4890};
-constexpr Place kMessages{120, 960, 4455, 3135};
-constexpr Place kDir{120, 360, 3375, 285};
-constexpr Place kMessagesLabel{120, 720, 765, 195};
-constexpr Place kDirLabel{120, 120, 675, 195};
-constexpr Place kBrowse{3600, 360, 975, 375};
-constexpr Place kFix{3120, 4200, 1455, 375};
-constexpr Place kConfirm{120, 4200, 1575, 255};
-constexpr Place kVerbose{120, 4560, 1575, 255};
-
-template <class Control, class... Args>
-Control* Make(QWidget* parent, const char* name, const Place& place, Args&&... args) {
-    auto* control = new Control(std::forward<Args>(args)..., parent);
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(place.pixels());
-    return control;
+QRect Pixels(const window::Twips& place) {
+    return {window::Pixels(place.left), window::Pixels(place.top), window::Pixels(place.width),
+            window::Pixels(place.height)};
 }
 
-// A check-box caption wider than its place at the host's font widens the box to the
-// right, so that the caption is shown whole.
-void FitCaption(QWidget* control) {
-    const int needed = control->sizeHint().width();
-    if (needed > control->width()) {
-        control->resize(needed, control->height());
-    }
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string Utf8(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+// One control of the window's table, named and placed.
+QWidget* Make(const window::ControlSpec& spec, QWidget* parent) {
+    const QString caption = FromUtf8(spec.caption);
+    QWidget* control = nullptr;
+    switch (spec.kind) {
+        case window::Kind::kLog:
+            control = new MessageLog(parent);
+            break;
+        case window::Kind::kTextBox:
+            control = new QLineEdit(parent);
+            break;
+        case window::Kind::kLabel:
+            control = new QLabel(caption, parent);
+            break;
+        case window::Kind::kButton:
+            control = new QPushButton(caption, parent);
+            break;
+        case window::Kind::kCheckBox:
+            control = new OptionBox(caption, parent);
+            break;
+    }
+    control->setObjectName(FromUtf8(spec.name));
+    control->setGeometry(Pixels(spec.place));
+    return control;
+}
+
+// A label sizes itself to its caption; a check-box caption wider than its place at the
+// host's font widens the box to the right, so that the caption is shown whole.
+void FitCaption(QWidget* control) {
+    if (qobject_cast<QLabel*>(control) != nullptr) {
+        control->adjustSize();
+    } else if (qobject_cast<QCheckBox*>(control) != nullptr) {
+        const int needed = control->sizeHint().width();
+        if (needed > control->width()) {
+            control->resize(needed, control->height());
+        }
+    }
 }
 
 }  // namespace
@@ -87,65 +93,81 @@ void OptionBox::nextCheckState() {
     setTristate(false);
 }
 
-// The window as the run sees it: the log and the two boxes.
-class WindowFrontEnd final : public FrontEnd {
+// The Qt window as the shared handlers see it.
+class QtWindowView final : public WindowView {
   public:
-    WindowFrontEnd(frm& window, MessageLog& log) : window_(window), log_(log) {}
-    void Disp(std::string_view text) override { log_.Disp(text); }
-    void Clear() override { log_.Clear(); }
+    explicit QtWindowView(frm& window) : window_(window) {}
+
+    void Disp(std::string_view text) override { window_.txtMessages->Disp(text); }
+    void Clear() override { window_.txtMessages->Clear(); }
     Answer Ask(std::string_view question) override {
-        log_.Flush();
+        window_.txtMessages->Flush();
         return MessageBox::Ask(&window_, FromUtf8(question));
     }
     void ShowError(std::string_view text) override {
-        log_.Flush();
+        window_.txtMessages->Flush();
         MessageBox::ShowError(&window_, FromUtf8(text));
     }
 
+    std::string DirectoryText() override { return Utf8(window_.txtDir->text()); }
+    void SetDirectoryText(const std::string& text) override {
+        window_.txtDir->setText(FromUtf8(text));
+    }
+    std::int16_t CheckValue(Check box) override { return Box(box)->value(); }
+    void SetCheckValue(Check box, std::int16_t value) override { Box(box)->setValue(value); }
+    std::string ChooseProgramFile(const std::string& startFolder) override {
+        return Utf8(FileDialog::getOpenFileName(&window_, FromUtf8(startFolder)));
+    }
+    void ShowPendingLines() override { window_.txtMessages->Flush(); }
+
   private:
+    OptionBox* Box(Check box) const {
+        return box == Check::kConfirm ? window_.chkConfirm : window_.chkVerbose;
+    }
+
     frm& window_;
-    MessageLog& log_;
 };
 
-frm::frm(SettingsStore& store, QString programFolder, QWidget* parent)
+frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
-      store_(store),
-      programFolder_(std::move(programFolder)) {
-    setObjectName(QStringLiteral("frm"));
-    setWindowTitle(QStringLiteral("TI83+ Quarvane"));
-    setFixedSize(kClient.pixels().size());
+                          Qt::WindowCloseButtonHint) {
+    setObjectName(FromUtf8(window::kName));
+    setWindowTitle(FromUtf8(window::kCaption));
+    setFixedSize(Pixels(window::kClient).size());
     QFont small = font();
     small.setPixelSize(kFontPixels);
     setFont(small);
     setAcceptDrops(true);
 
-    txtMessages = Make<MessageLog>(this, "txtMessages", kMessages);
-    txtDir = Make<QLineEdit>(this, "txtDir", kDir);
-    lblMessages = Make<QLabel>(this, "lblMessages", kMessagesLabel, QStringLiteral("Messages:"));
-    Label1 = Make<QLabel>(this, "Label1", kDirLabel, QStringLiteral("Directory:"));
-    cmdBrowse = Make<QPushButton>(this, "cmdBrowse", kBrowse, QStringLiteral("&Browse..."));
-    cmdFix = Make<QPushButton>(this, "cmdFix", kFix, QStringLiteral("&Fix Programs"));
-    chkConfirm = Make<OptionBox>(this, "chkConfirm", kConfirm, QStringLiteral("Confirm Changes"));
-    chkVerbose = Make<OptionBox>(this, "chkVerbose", kVerbose, QStringLiteral("Verbose"));
-    lblMessages->adjustSize();
-    Label1->adjustSize();
-    FitCaption(chkConfirm);
-    FitCaption(chkVerbose);
+    QWidget* controls[window::kControlCount] = {};
+    for (std::size_t i = 0; i < window::kControlCount; ++i) {
+        controls[i] = Make(window::kControls[i], this);
+        FitCaption(controls[i]);
+    }
+    txtMessages = static_cast<MessageLog*>(controls[window::kMessages]);
+    txtDir = static_cast<QLineEdit*>(controls[window::kDir]);
+    lblMessages = static_cast<QLabel*>(controls[window::kMessagesLabel]);
+    Label1 = static_cast<QLabel*>(controls[window::kDirLabel]);
+    cmdBrowse = static_cast<QPushButton*>(controls[window::kBrowse]);
+    cmdFix = static_cast<QPushButton*>(controls[window::kFix]);
+    chkConfirm = static_cast<OptionBox*>(controls[window::kConfirm]);
+    chkVerbose = static_cast<OptionBox*>(controls[window::kVerbose]);
+
+    // The design's values, replaced by the settings as the window loads.
     chkConfirm->setValue(kCheckClear);
     chkVerbose->setValue(kCheckTicked);
-
     cmdBrowse->setAutoDefault(true);
-    cmdFix->setDefault(true);
-    setTabOrder(txtMessages, txtDir);
-    setTabOrder(txtDir, cmdBrowse);
-    setTabOrder(cmdBrowse, cmdFix);
-    setTabOrder(cmdFix, chkConfirm);
-    setTabOrder(chkConfirm, chkVerbose);
+    static_cast<QPushButton*>(controls[window::kDefaultButton])->setDefault(true);
+    // The table is in tab order; labels take no focus.
+    for (std::size_t i = 1; i < window::kControlCount; ++i) {
+        setTabOrder(controls[i - 1], controls[i]);
+    }
     txtMessages->setFocus();
 
-    frontEnd_ = std::make_unique<WindowFrontEnd>(*this, *txtMessages);
+    view_ = std::make_unique<QtWindowView>(*this);
+    handlers_ =
+        std::make_unique<WindowHandlers>(*view_, store, host, Utf8(std::move(programFolder)));
     connect(cmdBrowse, &QPushButton::clicked, this, &frm::cmdBrowse_Click);
     connect(cmdFix, &QPushButton::clicked, this, &frm::cmdFix_Click);
     Form_Load();
@@ -154,53 +176,27 @@ frm::frm(SettingsStore& store, QString programFolder, QWidget* parent)
 frm::~frm() = default;
 
 void frm::Disp(std::string_view text) {
-    txtMessages->Disp(text);
+    view_->Disp(text);
 }
 
 void frm::Clear() {
-    txtMessages->Clear();
+    view_->Clear();
 }
 
 void frm::Form_Load() {
-    LoadSettings();
+    handlers_->Form_Load();
 }
 
 void frm::Form_Unload() {
-    SaveSettings();
-}
-
-void frm::LoadSettings() {
-    const WindowSettings values = quarvane::LoadSettings(store_, Utf8(programFolder_));
-    txtDir->setText(FromUtf8(values.directory));
-    chkConfirm->setValue(values.confirm);
-    chkVerbose->setValue(values.verbose);
-}
-
-void frm::SaveSettings() {
-    quarvane::SaveSettings(store_, {.directory = Utf8(txtDir->text()),
-                                    .confirm = chkConfirm->value(),
-                                    .verbose = chkVerbose->value()});
-}
-
-void frm::SetDirectoryFor(const QString& path) {
-    if (const auto text = DirectoryTextFor(Utf8(path))) {
-        txtDir->setText(FromUtf8(*text));
-    }
+    handlers_->Form_Unload();
 }
 
 void frm::cmdBrowse_Click() {
-    const QString name = FileDialog::getOpenFileName(this, txtDir->text());
-    if (const auto folder = FolderPart(Utf8(name))) {
-        txtDir->setText(FromUtf8(*folder));
-    }
+    handlers_->cmdBrowse_Click();
 }
 
 void frm::cmdFix_Click() {
-    FolderRun({.directoryText = Utf8(txtDir->text()),
-               .confirm = chkConfirm->value(),
-               .verbose = chkVerbose->value()},
-              *frontEnd_);
-    txtMessages->Flush();
+    handlers_->cmdFix_Click();
 }
 
 void frm::closeEvent(QCloseEvent* event) {
@@ -217,6 +213,7 @@ void frm::keyPressEvent(QKeyEvent* event) {
 }
 
 namespace {
+
 QString DroppedPath(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) {
         return {};
@@ -224,6 +221,7 @@ QString DroppedPath(const QMimeData* data) {
     const QUrl url = data->urls().front();
     return url.isLocalFile() ? url.toLocalFile() : QString();
 }
+
 }  // namespace
 
 void frm::dragEnterEvent(QDragEnterEvent* event) {
@@ -235,7 +233,7 @@ void frm::dragEnterEvent(QDragEnterEvent* event) {
 void frm::dropEvent(QDropEvent* event) {
     const QString path = DroppedPath(event->mimeData());
     if (!path.isEmpty()) {
-        SetDirectoryFor(path);
+        handlers_->Drop(Utf8(path));
         event->acceptProposedAction();
     }
 }

@@ -13,7 +13,6 @@ namespace quarvane {
 
 namespace {
 
-constexpr qint64 kFrameMs = 16;
 constexpr int kMargin = 4;
 
 QTextOption WrapOption() {
@@ -36,14 +35,13 @@ MessageLog::MessageLog(QWidget* parent) : QAbstractScrollArea(parent) {
     idleFlush_.setSingleShot(true);
     idleFlush_.setInterval(0);
     connect(&idleFlush_, &QTimer::timeout, this, &MessageLog::Flush);
-    sinceFlush_.start();
 }
 
 void MessageLog::Disp(std::string_view text) {
     text_.append(text);
     ends_.push_back(text_.size());
     pending_ = true;
-    if (sinceFlush_.elapsed() >= kFrameMs) {
+    if (pacer_.Due()) {
         Flush();
     } else {
         idleFlush_.start();
@@ -68,7 +66,7 @@ void MessageLog::Flush() {
             viewport()->repaint();
         }
     }
-    sinceFlush_.restart();
+    pacer_.Shown();
 }
 
 QString MessageLog::line(int index) const {

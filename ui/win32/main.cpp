@@ -3,6 +3,7 @@
 #include <string>
 
 #include "main_window.h"
+#include "quarvane/host.h"
 #include "quarvane/paths.h"
 #include "quarvane/registry_settings_store.h"
 #include "quarvane/win32_text.h"
@@ -25,6 +26,6 @@ std::string ProgramFolder() {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     quarvane::RegistrySettingsStore store;
-    quarvane::win32::frm window(instance, store, ProgramFolder());
+    quarvane::win32::frm window(instance, store, ProgramFolder(), quarvane::SystemHost());
     return window.Run(show);
 }

@@ -1,11 +1,10 @@
 #include "main_window.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
 
-#include "quarvane/folder_run.h"
 #include "quarvane/listing.h"
-#include "quarvane/paths.h"
 #include "quarvane/settings.h"
 #include "quarvane/version.h"
 #include "quarvane/win32_text.h"
@@ -14,56 +13,35 @@ namespace quarvane::win32 {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-constexpr ULONGLONG kFrameMs = 16;
+// Control identifiers follow the table: the first control is 101.
+constexpr int kFirstId = 101;
 
-enum ControlId : int {
-    kMessagesId = 101,
-    kDirId,
-    kMessagesLabelId,
-    kDirLabelId,
-    kBrowseId,
-    kFixId,
-    kConfirmId,
-    kVerboseId,
-};
+int IdOf(window::Control control) {
+    return kFirstId + static_cast<int>(control);
+}
 
-// Positions and sizes in twips within the client area: left, top, width, height.
-struct Place {
-    int left, top, width, height;
-};
-
-struct Control {
-    ControlId id;
+struct ClassAndStyle {
     const wchar_t* windowClass;
-    const wchar_t* caption;
     DWORD style;
     DWORD exStyle;
-    Place place;
 };
 
-// In tab order; labels take no focus.
-constexpr Control kControls[] = {
-    {kMessagesId,
-     L"EDIT",
-     L"",
-     WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
-     WS_EX_CLIENTEDGE,
-     {120, 960, 4455, 3135}},
-    {kDirId, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, {120, 360, 3375, 285}},
-    {kMessagesLabelId, L"STATIC", L"Messages:", SS_LEFT, 0, {120, 720, 765, 195}},
-    {kDirLabelId, L"STATIC", L"Directory:", SS_LEFT, 0, {120, 120, 675, 195}},
-    {kBrowseId, L"BUTTON", L"&Browse...", WS_TABSTOP | BS_PUSHBUTTON, 0, {3600, 360, 975, 375}},
-    {kFixId,
-     L"BUTTON",
-     L"&Fix Programs",
-     WS_TABSTOP | BS_DEFPUSHBUTTON,
-     0,
-     {3120, 4200, 1455, 375}},
-    {kConfirmId, L"BUTTON", L"Confirm Changes", WS_TABSTOP | BS_3STATE, 0, {120, 4200, 1575, 255}},
-    {kVerboseId, L"BUTTON", L"Verbose", WS_TABSTOP | BS_3STATE, 0, {120, 4560, 1575, 255}},
-};
-constexpr Place kClient{0, 0, 4680, 4890};
+ClassAndStyle ClassFor(window::Kind kind, bool isDefault) {
+    switch (kind) {
+        case window::Kind::kLog:
+            return {L"EDIT", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+                    WS_EX_CLIENTEDGE};
+        case window::Kind::kTextBox:
+            return {L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+        case window::Kind::kLabel:
+            return {L"STATIC", SS_LEFT, 0};
+        case window::Kind::kButton:
+            return {L"BUTTON", WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0};
+        case window::Kind::kCheckBox:
+            return {L"BUTTON", WS_TABSTOP | BS_3STATE, 0};
+    }
+    return {L"STATIC", 0, 0};
+}
 
 std::wstring TextOf(HWND control) {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
@@ -74,10 +52,8 @@ std::wstring TextOf(HWND control) {
 
 // The log is a multi-line edit box, which asks for every key; Tab and Enter go to the
 // window instead, so that Tab moves on and Enter presses "Fix Programs".
-WNDPROC logProc = nullptr;
-
-LRESULT CALLBACK LogProc(HWND log, UINT message, WPARAM w, LPARAM l) {
-    const LRESULT result = ::CallWindowProcW(logProc, log, message, w, l);
+LRESULT CALLBACK LogProc(HWND log, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) {
+    const LRESULT result = ::DefSubclassProc(log, message, w, l);
     if (message == WM_GETDLGCODE) {
         return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
     }
@@ -89,10 +65,21 @@ const std::wstring& Title() {
     return title;
 }
 
+// A label's caption without the access-key mark, measured in the window's font.
+SIZE CaptionSize(HWND control, HFONT font, std::wstring_view caption) {
+    const HDC dc = ::GetDC(control);
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, caption.data(), static_cast<int>(caption.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(control, dc);
+    return size;
+}
+
 }  // namespace
 
-frm::frm(HINSTANCE instance, SettingsStore& store, std::string programFolder)
-    : instance_(instance), store_(store), programFolder_(std::move(programFolder)) {
+frm::frm(HINSTANCE instance, SettingsStore& store, std::string programFolder, Host& host)
+    : instance_(instance), handlers_(*this, store, host, std::move(programFolder)) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &frm::WindowProc;
@@ -103,16 +90,17 @@ frm::frm(HINSTANCE instance, SettingsStore& store, std::string programFolder)
     windowClass.lpszClassName = L"QuarvaneWindow";
     ::RegisterClassExW(&windowClass);
 
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     const HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    dpi_ = ::GetDeviceCaps(screen, LOGPIXELSY);
     ::ReleaseDC(nullptr, screen);
-    RECT frame{0, 0, ::MulDiv(kClient.width, dpi, 96 * kTwipsPerPixel),
-               ::MulDiv(kClient.height, dpi, 96 * kTwipsPerPixel)};
+
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    RECT frame{0, 0, Pixels(window::kClient.width), Pixels(window::kClient.height)};
     ::AdjustWindowRectEx(&frame, style, FALSE, WS_EX_CONTROLPARENT);
-    frm_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, windowClass.lpszClassName, L"TI83+ Quarvane",
-                             style, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                             frame.bottom - frame.top, nullptr, nullptr, instance_, this);
+    frm_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, windowClass.lpszClassName,
+                             Wide(window::kCaption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                             frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                             instance_, this);
     CreateControls();
     ::DragAcceptFiles(frm_, TRUE);
     Form_Load();
@@ -124,76 +112,42 @@ frm::~frm() {
     }
 }
 
-// A label sizes itself to its caption.
-void frm::FitToCaption(HWND label, const wchar_t* caption) const {
-    const HDC dc = ::GetDC(label);
-    const HGDIOBJ old = ::SelectObject(dc, font_);
-    SIZE size{};
-    ::GetTextExtentPoint32W(dc, caption, static_cast<int>(::wcslen(caption)), &size);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(label, dc);
-    ::SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
-}
-
 void frm::CreateControls() {
-    const HDC screen = ::GetDC(nullptr);
-    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
-    const auto pixels = [dpi](int twips) { return ::MulDiv(twips, dpi, 96 * kTwipsPerPixel); };
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
     font_ = ::CreateFontIndirectW(&metrics.lfMessageFont);
 
-    for (const Control& c : kControls) {
-        const HWND control = ::CreateWindowExW(
-            c.exStyle, c.windowClass, c.caption, WS_CHILD | WS_VISIBLE | c.style,
-            pixels(c.place.left), pixels(c.place.top), pixels(c.place.width),
-            pixels(c.place.height), frm_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
-            instance_, nullptr);
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-        if (c.id == kMessagesLabelId || c.id == kDirLabelId) {
-            FitToCaption(control, c.caption);
+    for (std::size_t i = 0; i < window::kControlCount; ++i) {
+        const auto control = static_cast<window::Control>(i);
+        const window::ControlSpec& spec = window::Spec(control);
+        const ClassAndStyle kind = ClassFor(spec.kind, control == window::kDefaultButton);
+        const std::wstring caption = Wide(spec.caption);
+        const HWND handle = ::CreateWindowExW(
+            kind.exStyle, kind.windowClass, caption.c_str(), WS_CHILD | WS_VISIBLE | kind.style,
+            Pixels(spec.place.left), Pixels(spec.place.top), Pixels(spec.place.width),
+            Pixels(spec.place.height), frm_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(control))), instance_, nullptr);
+        ::SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+        if (spec.kind == window::Kind::kLabel) {
+            // A label sizes itself to its caption.
+            const SIZE size = CaptionSize(handle, font_, caption);
+            ::SetWindowPos(handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
         }
-        switch (c.id) {
-            case kMessagesId:
-                txtMessages = control;
-                break;
-            case kDirId:
-                txtDir = control;
-                break;
-            case kMessagesLabelId:
-                lblMessages = control;
-                break;
-            case kDirLabelId:
-                Label1 = control;
-                break;
-            case kBrowseId:
-                cmdBrowse = control;
-                break;
-            case kFixId:
-                cmdFix = control;
-                break;
-            case kConfirmId:
-                chkConfirm = control;
-                break;
-            case kVerboseId:
-                chkVerbose = control;
-                break;
-        }
+        controls_[i] = handle;
     }
-    ::SendMessageW(txtMessages, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
-    logProc = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(txtMessages, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LogProc)));
-    SetCheckValue(chkConfirm, kCheckClear);
-    SetCheckValue(chkVerbose, kCheckTicked);
-    lastFocus_ = txtMessages;
+    const HWND log = Control(window::kMessages);
+    ::SendMessageW(log, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+    ::SetWindowSubclass(log, &LogProc, 0, 0);
+    SetCheckValue(Check::kConfirm, kCheckClear);
+    SetCheckValue(Check::kVerbose, kCheckTicked);
+    lastFocus_ = log;
 }
 
 int frm::Run(int show) {
     ::ShowWindow(frm_, show);
     ::UpdateWindow(frm_);
-    ::SetFocus(txtMessages);
+    ::SetFocus(Control(window::kMessages));
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (!::IsDialogMessageW(frm_, &message)) {
@@ -218,27 +172,27 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
         case WM_COMMAND:
             if (HIWORD(w) == BN_CLICKED) {
-                switch (LOWORD(w)) {
-                    case kBrowseId:
-                        cmdBrowse_Click();
-                        return 0;
-                    case IDOK:
-                    case kFixId:
-                        cmdFix_Click();
-                        return 0;
-                    case kConfirmId:
-                    case kVerboseId: {
-                        // A click gives ticked or clear; greyed comes only from the settings.
-                        const HWND box = reinterpret_cast<HWND>(l);
-                        SetCheckValue(box,
-                                      CheckValue(box) == kCheckTicked ? kCheckClear : kCheckTicked);
-                        return 0;
-                    }
+                const int id = LOWORD(w);
+                if (id == IdOf(window::kBrowse)) {
+                    cmdBrowse_Click();
+                    return 0;
+                }
+                if (id == IDOK || id == IdOf(window::kFix)) {
+                    cmdFix_Click();
+                    return 0;
+                }
+                if (id == IdOf(window::kConfirm) || id == IdOf(window::kVerbose)) {
+                    // A click gives ticked or clear; greyed comes only from the settings.
+                    const Check box =
+                        id == IdOf(window::kConfirm) ? Check::kConfirm : Check::kVerbose;
+                    SetCheckValue(box,
+                                  CheckValue(box) == kCheckTicked ? kCheckClear : kCheckTicked);
+                    return 0;
                 }
             }
             break;
         case DM_GETDEFID:
-            return MAKELRESULT(kFixId, DC_HASDEFID);
+            return MAKELRESULT(IdOf(window::kDefaultButton), DC_HASDEFID);
         case WM_CTLCOLORSTATIC:
             // The read-only log and the labels on the button face.
             ::SetBkColor(reinterpret_cast<HDC>(w), ::GetSysColor(COLOR_BTNFACE));
@@ -251,16 +205,16 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
                     lastFocus_ = focus;
                 }
             } else {
-                ::SetFocus(lastFocus_ != nullptr ? lastFocus_ : txtMessages);
+                ::SetFocus(lastFocus_ != nullptr ? lastFocus_ : Control(window::kMessages));
             }
             return 0;
         case WM_DROPFILES: {
             const auto drop = reinterpret_cast<HDROP>(w);
-            wchar_t path[MAX_PATH * 4] = {};
-            if (::DragQueryFileW(drop, 0, path, MAX_PATH * 4) > 0) {
-                if (const auto text = DirectoryTextFor(Utf8(path))) {
-                    SetDirectoryText(*text);
-                }
+            const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
+            std::wstring path(length + 1, L'\0');
+            if (length > 0 && ::DragQueryFileW(drop, 0, path.data(), length + 1) > 0) {
+                path.resize(length);
+                handlers_.Drop(Utf8(path));
             }
             ::DragFinish(drop);
             return 0;
@@ -277,28 +231,27 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
 }
 
 void frm::Form_Load() {
-    LoadSettings();
+    handlers_.Form_Load();
 }
 
 void frm::Form_Unload() {
-    SaveSettings();
+    handlers_.Form_Unload();
 }
 
-void frm::LoadSettings() {
-    const WindowSettings values = quarvane::LoadSettings(store_, programFolder_);
-    SetDirectoryText(values.directory);
-    SetCheckValue(chkConfirm, values.confirm);
-    SetCheckValue(chkVerbose, values.verbose);
+void frm::cmdBrowse_Click() {
+    handlers_.cmdBrowse_Click();
 }
 
-void frm::SaveSettings() {
-    quarvane::SaveSettings(store_, {.directory = DirectoryText(),
-                                    .confirm = CheckValue(chkConfirm),
-                                    .verbose = CheckValue(chkVerbose)});
+void frm::cmdFix_Click() {
+    handlers_.cmdFix_Click();
 }
 
-std::int16_t frm::CheckValue(HWND box) const {
-    switch (::SendMessageW(box, BM_GETCHECK, 0, 0)) {
+HWND frm::Box(Check box) const {
+    return Control(box == Check::kConfirm ? window::kConfirm : window::kVerbose);
+}
+
+std::int16_t frm::CheckValue(Check box) {
+    switch (::SendMessageW(Box(box), BM_GETCHECK, 0, 0)) {
         case BST_CHECKED:
             return kCheckTicked;
         case BST_INDETERMINATE:
@@ -308,27 +261,26 @@ std::int16_t frm::CheckValue(HWND box) const {
     }
 }
 
-void frm::SetCheckValue(HWND box, std::int16_t value) {
+void frm::SetCheckValue(Check box, std::int16_t value) {
     const WPARAM state = value == kCheckGreyed   ? BST_INDETERMINATE
                          : value == kCheckTicked ? BST_CHECKED
                                                  : BST_UNCHECKED;
-    ::SendMessageW(box, BM_SETCHECK, state, 0);
+    ::SendMessageW(Box(box), BM_SETCHECK, state, 0);
 }
 
-std::string frm::DirectoryText() const {
-    return Utf8(TextOf(txtDir));
+std::string frm::DirectoryText() {
+    return Utf8(TextOf(Control(window::kDir)));
 }
 
 void frm::SetDirectoryText(const std::string& text) {
-    ::SetWindowTextW(txtDir, Wide(text).c_str());
+    ::SetWindowTextW(Control(window::kDir), Wide(text).c_str());
 }
 
-void frm::cmdBrowse_Click() {
+std::string frm::ChooseProgramFile(const std::string& startFolder) {
     wchar_t name[MAX_PATH * 4] = {};
-    const std::wstring start = TextOf(txtDir);
-    const std::wstring filter = L"TI-83+ Programs (" + Wide(kProgramPattern) + L")" +
-                                std::wstring(1, L'\0') + Wide(kProgramPattern) +
-                                std::wstring(2, L'\0');
+    const std::wstring start = Wide(startFolder);
+    const std::wstring filter = Wide(window::kFilterDescription) + std::wstring(1, L'\0') +
+                                Wide(kProgramPattern) + std::wstring(2, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = frm_;
@@ -338,53 +290,43 @@ void frm::cmdBrowse_Click() {
     dialog.lpstrInitialDir = start.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     if (!::GetOpenFileNameW(&dialog)) {
-        return;  // cancelled: the directory box stays as it was
+        return {};  // cancelled: the directory box stays as it was
     }
-    if (const auto folder = FolderPart(Utf8(name))) {
-        SetDirectoryText(*folder);
-    }
-}
-
-void frm::cmdFix_Click() {
-    FolderRun({.directoryText = DirectoryText(),
-               .confirm = CheckValue(chkConfirm),
-               .verbose = CheckValue(chkVerbose)},
-              *this);
-    Flush();
+    return Utf8(name);
 }
 
 void frm::Disp(std::string_view text) {
     pending_ += Wide(text);
     pending_ += L"\r\n";
-    if (::GetTickCount64() - lastFlush_ >= kFrameMs) {
-        Flush();
+    if (pacer_.Due()) {
+        ShowPendingLines();
     }
 }
 
 void frm::Clear() {
     pending_.clear();
-    ::SetWindowTextW(txtMessages, L"");
+    ::SetWindowTextW(Control(window::kMessages), L"");
 }
 
 // Appends the waiting lines at the end, puts the caret after them so the newest line
 // is in view, and paints the log now: the run holds the thread, so nothing else would.
-void frm::Flush() {
+void frm::ShowPendingLines() {
+    const HWND log = Control(window::kMessages);
     if (!pending_.empty()) {
-        const int end = ::GetWindowTextLengthW(txtMessages);
-        ::SendMessageW(txtMessages, EM_SETSEL, static_cast<WPARAM>(end), end);
-        ::SendMessageW(txtMessages, EM_REPLACESEL, FALSE,
-                       reinterpret_cast<LPARAM>(pending_.c_str()));
+        const int end = ::GetWindowTextLengthW(log);
+        ::SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(end), end);
+        ::SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pending_.c_str()));
         pending_.clear();
-        const int length = ::GetWindowTextLengthW(txtMessages);
-        ::SendMessageW(txtMessages, EM_SETSEL, static_cast<WPARAM>(length), length);
-        ::SendMessageW(txtMessages, EM_SCROLLCARET, 0, 0);
-        ::UpdateWindow(txtMessages);
+        const int length = ::GetWindowTextLengthW(log);
+        ::SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(length), length);
+        ::SendMessageW(log, EM_SCROLLCARET, 0, 0);
+        ::UpdateWindow(log);
     }
-    lastFlush_ = ::GetTickCount64();
+    pacer_.Shown();
 }
 
 Answer frm::Ask(std::string_view question) {
-    Flush();
+    ShowPendingLines();
     switch (::MessageBoxW(frm_, Wide(question).c_str(), Title().c_str(),
                           MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
         case IDYES:
@@ -397,7 +339,7 @@ Answer frm::Ask(std::string_view question) {
 }
 
 void frm::ShowError(std::string_view text) {
-    Flush();
+    ShowPendingLines();
     ::MessageBoxW(frm_, Wide(text).c_str(), Title().c_str(), MB_OK);
 }
 

@@ -1,21 +1,24 @@
 #pragma once
 
-// The main window on the Windows API: the same controls, handlers and names as the
-// Qt window, on standard controls.
+// The main window on the Windows API: the same table, handlers and names as the Qt
+// window, on standard controls.
 
 #include <windows.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 
-#include "quarvane/front_end.h"
+#include "quarvane/host.h"
 #include "quarvane/settings_store.h"
+#include "quarvane/window_handlers.h"
+#include "quarvane/window_layout.h"
 
 namespace quarvane::win32 {
 
-class frm final : public FrontEnd {
+class frm final : public WindowView {
   public:
-    frm(HINSTANCE instance, SettingsStore& store, std::string programFolder);
+    frm(HINSTANCE instance, SettingsStore& store, std::string programFolder, Host& host);
     ~frm() override;
     frm(const frm&) = delete;
     frm& operator=(const frm&) = delete;
@@ -28,6 +31,13 @@ class frm final : public FrontEnd {
     Answer Ask(std::string_view question) override;
     void ShowError(std::string_view text) override;
 
+    std::string DirectoryText() override;
+    void SetDirectoryText(const std::string& text) override;
+    std::int16_t CheckValue(Check box) override;
+    void SetCheckValue(Check box, std::int16_t value) override;
+    std::string ChooseProgramFile(const std::string& startFolder) override;
+    void ShowPendingLines() override;
+
     void Form_Load();
     void Form_Unload();
     void cmdBrowse_Click();
@@ -37,31 +47,19 @@ class frm final : public FrontEnd {
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
     void CreateControls();
-    void FitToCaption(HWND label, const wchar_t* caption) const;
-    void LoadSettings();
-    void SaveSettings();
-    void Flush();
-    std::int16_t CheckValue(HWND box) const;
-    void SetCheckValue(HWND box, std::int16_t value);
-    std::string DirectoryText() const;
-    void SetDirectoryText(const std::string& text);
+    int Pixels(int twips) const { return window::Pixels(twips, dpi_); }
+    HWND Control(window::Control control) const { return controls_[control]; }
+    HWND Box(Check box) const;
 
     HINSTANCE instance_;
-    SettingsStore& store_;
-    std::string programFolder_;
+    WindowHandlers handlers_;
+    int dpi_ = window::kDesignDpi;
     HWND frm_ = nullptr;
-    HWND txtMessages = nullptr;
-    HWND txtDir = nullptr;
-    HWND lblMessages = nullptr;
-    HWND Label1 = nullptr;
-    HWND cmdBrowse = nullptr;
-    HWND cmdFix = nullptr;
-    HWND chkConfirm = nullptr;
-    HWND chkVerbose = nullptr;
+    std::array<HWND, window::kControlCount> controls_{};
     HWND lastFocus_ = nullptr;
     HFONT font_ = nullptr;
     std::wstring pending_;  // log text waiting for the next frame
-    ULONGLONG lastFlush_ = 0;
+    FramePacer pacer_;
 };
 
 }  // namespace quarvane::win32

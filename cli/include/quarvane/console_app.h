@@ -3,12 +3,14 @@
 #include <istream>
 #include <ostream>
 
+#include "quarvane/host.h"
+
 namespace quarvane {
 
 // quarvane-cli [--verbose] [--confirm] [--check] [--] DIRECTORY
 // Exit status: 0 all sound or repaired, 1 a file failed or was left unrepaired,
 // 2 a usage error.
 int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-               std::ostream& err);
+               std::ostream& err, Host& host);
 
 }  // namespace quarvane

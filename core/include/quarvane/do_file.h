@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "quarvane/file_system.h"
 #include "quarvane/front_end.h"
+#include "quarvane/host.h"
 
 namespace quarvane {
 
@@ -19,6 +19,6 @@ enum class FileOutcome {
 // Checks one program file, repairs the copy in memory, asks before writing when
 // flags.confirm is set, writes the repaired copy back in place, and logs each step.
 // Always returns normally; a failure is shown in the error box.
-FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, FileSystem& files);
+FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host);
 
 }  // namespace quarvane

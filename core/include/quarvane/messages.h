@@ -1,7 +1,9 @@
 #pragma once
 
-// Every text that Quarvane writes to the log or shows in a box.
+// Every text that Quarvane writes to the log or shows in a box, but the descriptions
+// of failures that come from the operating system itself.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +22,12 @@ std::string NewChecksum(std::int32_t sum);
 std::string Proceed(std::string_view path);
 inline constexpr std::string_view kCorrected = "File has been corrected.";
 std::string ErrorOccurred(std::string_view description);
+
+// Descriptions of failures that Quarvane finds itself, shown after "An error occurred: ".
+inline constexpr std::string_view kNotReadWhole = "The file could not be read whole.";
+inline constexpr std::string_view kChangedLength =
+    "The file changed its length while it was being checked.";
+std::string OnlyWritten(std::size_t stored, std::size_t length);
 
 std::string ProcessingFiles(std::string_view pattern);
 inline constexpr std::string_view kFinished = "Finished.";

@@ -1,21 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "quarvane/file_system.h"
 #include "quarvane/front_end.h"
+#include "quarvane/host.h"
 
 namespace quarvane {
-
-// What one press of "Fix Programs" starts with: the directory text and the values of
-// the two option boxes (0 clear, 1 ticked, 2 greyed; any value but 0 counts as set).
-struct RunRequest {
-    std::string directoryText;
-    std::int16_t confirm = 0;
-    std::int16_t verbose = 0;
-    bool write = true;  // cleared to examine without writing anything
-};
 
 struct RunSummary {
     std::int32_t count = 0;  // names the listing returned
@@ -28,10 +21,14 @@ struct RunSummary {
     bool AllSound() const { return leftFaulty == 0 && failed == 0 && !listingFailed; }
 };
 
-RunFlags FlagsFor(const RunRequest& request);
-
 // Empties the log, then checks and repairs every program file the directory text
 // matches, in sorted order, and closes with "Finished.".
-RunSummary FolderRun(const RunRequest& request, FrontEnd& ui, FileSystem& files = HostFileSystem());
+RunSummary FolderRun(std::string_view directoryText, const RunFlags& flags, FrontEnd& ui,
+                     Host& host);
+
+// The directory text for a path the user picked, dropped or named: a folder gives
+// itself with a trailing separator, a file the folder it lies in; nothing when the
+// path holds no separator.
+std::optional<std::string> DirectoryTextFor(std::string_view path, Host& host);
 
 }  // namespace quarvane

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "quarvane/host.h"
+
 namespace quarvane {
 
 inline constexpr std::string_view kProgramPattern = "*.8xp";
@@ -30,7 +32,7 @@ struct Listing {
 // prefix and end with ".8xp", both ignoring letter case; hidden files are left out.
 // The folder is the search's prefix, or the working folder when that is empty. A
 // folder that does not exist holds no names.
-Listing ListPrograms(const ProgramSearch& search);
+Listing ListPrograms(const ProgramSearch& search, Host& host);
 
 // Whether a bare name matches the search, ignoring letter case.
 bool MatchesProgramName(std::string_view name, std::string_view namePrefix);

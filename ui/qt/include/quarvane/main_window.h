@@ -7,8 +7,10 @@
 #include <QWidget>
 #include <memory>
 
+#include "quarvane/host.h"
 #include "quarvane/message_log.h"
 #include "quarvane/settings_store.h"
+#include "quarvane/window_handlers.h"
 
 namespace quarvane {
 
@@ -16,8 +18,10 @@ namespace quarvane {
 // the settings; a click always gives clear or ticked.
 class OptionBox final : public QCheckBox {
     Q_OBJECT
+
   public:
     using QCheckBox::QCheckBox;
+
     std::int16_t value() const;
     void setValue(std::int16_t value);
 
@@ -25,14 +29,16 @@ class OptionBox final : public QCheckBox {
     void nextCheckState() override;
 };
 
-class WindowFrontEnd;
+class QtWindowView;
 
 // The main window. Loads the settings when it is made and stores them when it closes.
 class frm final : public QWidget {
     Q_OBJECT
+
   public:
-    // `programFolder` is the default of the directory box on a first start.
-    frm(SettingsStore& store, QString programFolder, QWidget* parent = nullptr);
+    // `programFolder` is the default of the directory box on a first start; `host` is
+    // where the runs find their files.
+    frm(SettingsStore& store, QString programFolder, Host& host, QWidget* parent = nullptr);
     ~frm() override;
 
     void Disp(std::string_view text);
@@ -50,9 +56,7 @@ class frm final : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
-    void LoadSettings();
-    void SaveSettings();
-    void SetDirectoryFor(const QString& path);
+    friend class QtWindowView;
 
     MessageLog* txtMessages;
     QLineEdit* txtDir;
@@ -63,9 +67,8 @@ class frm final : public QWidget {
     OptionBox* chkConfirm;
     OptionBox* chkVerbose;
 
-    SettingsStore& store_;
-    QString programFolder_;
-    std::unique_ptr<WindowFrontEnd> frontEnd_;
+    std::unique_ptr<QtWindowView> view_;
+    std::unique_ptr<WindowHandlers> handlers_;
 };
 
 }  // namespace quarvane

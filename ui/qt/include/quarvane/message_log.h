@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QAbstractScrollArea>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "quarvane/window_handlers.h"
 
 namespace quarvane {
 
@@ -58,7 +59,7 @@ class MessageLog final : public QAbstractScrollArea {
     int anchor_ = -1;  // selected lines: anchor_ to cursor_, both included
     int cursor_ = -1;
     bool pending_ = false;
-    QElapsedTimer sinceFlush_;
+    FramePacer pacer_;
     QTimer idleFlush_;
 };
 

@@ -1,7 +1,6 @@
 #include "quarvane/paths.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace quarvane {
 
@@ -27,19 +26,6 @@ std::string WithTrailingSeparator(std::string_view text) {
         result += kPreferredSeparator;
     }
     return result;
-}
-
-bool IsFolder(std::string_view path) {
-    std::error_code error;
-    return !path.empty() &&
-           std::filesystem::is_directory(std::u8string(path.begin(), path.end()), error);
-}
-
-std::optional<std::string> DirectoryTextFor(std::string_view path) {
-    if (IsFolder(path)) {
-        return WithTrailingSeparator(path);
-    }
-    return FolderPart(path);
 }
 
 }  // namespace quarvane

@@ -1,4 +1,4 @@
-// DoFile on the host's own files: what opening refuses, and that repairs happen in place.
+// DoFile on the system host: what opening refuses, and that repairs happen in place.
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -17,17 +17,17 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-class HostFileSystemTest : public ::testing::Test {
+class HostTest : public ::testing::Test {
   protected:
     FileOutcome Run(const fs::path& path, RunFlags flags = {}) {
-        return DoFile(path.string(), ui, flags, HostFileSystem());
+        return DoFile(path.string(), ui, flags, SystemHost());
     }
 
     test::TempFolder folder;
     test::RecordingFrontEnd ui;
 };
 
-TEST_F(HostFileSystemTest, RepairsInPlaceKeepingTheFileItself) {
+TEST_F(HostTest, RepairsInPlaceKeepingTheFileItself) {
     const fs::path file = folder.Write("GAME.8XP", test::FaultyProgram());
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
@@ -41,14 +41,14 @@ TEST_F(HostFileSystemTest, RepairsInPlaceKeepingTheFileItself) {
     EXPECT_EQ(test::ReadFile(file), test::RepairedProgram());
 }
 
-TEST_F(HostFileSystemTest, ReadOnlySoundFileGivesNoError) {
+TEST_F(HostTest, ReadOnlySoundFileGivesNoError) {
     const fs::path file = folder.Write("OK.8xp", test::ProgramImage{}.Build());
     fs::permissions(file, fs::perms::owner_read);
     EXPECT_EQ(Run(file), FileOutcome::kSound);
     EXPECT_TRUE(ui.errors.empty());
 }
 
-TEST_F(HostFileSystemTest, ReadOnlyFaultyFileFailsAtTheWrite) {
+TEST_F(HostTest, ReadOnlyFaultyFileFailsAtTheWrite) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root may write to read-only files";
     }
@@ -59,7 +59,7 @@ TEST_F(HostFileSystemTest, ReadOnlyFaultyFileFailsAtTheWrite) {
     EXPECT_EQ(test::ReadFile(file), test::FaultyProgram());
 }
 
-TEST_F(HostFileSystemTest, MissingFileIsNotCreated) {
+TEST_F(HostTest, MissingFileIsNotCreated) {
     const fs::path file = folder.path() / "GONE.8xp";
     EXPECT_EQ(Run(file, {.verbose = true}), FileOutcome::kFailed);
     EXPECT_EQ(ui.lines, (std::vector<std::string>{"Scanning file " + file.string()}));
@@ -68,7 +68,7 @@ TEST_F(HostFileSystemTest, MissingFileIsNotCreated) {
     EXPECT_FALSE(fs::exists(file));
 }
 
-TEST_F(HostFileSystemTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
+TEST_F(HostTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
     const fs::path pipe = folder.path() / "PIPE.8xp";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const fs::path sub = folder.path() / "SUB.8xp";
@@ -95,7 +95,7 @@ TEST_F(HostFileSystemTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
     EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
-TEST_F(HostFileSystemTest, FollowsALinkToARegularFile) {
+TEST_F(HostTest, FollowsALinkToARegularFile) {
     const fs::path target = folder.Write("real.bin", test::FaultyProgram());
     const fs::path link = folder.path() / "LINK.8xp";
     fs::create_symlink(target, link);

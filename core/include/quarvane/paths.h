@@ -1,6 +1,7 @@
 #pragma once
 
 // Folder texts as the user types them: plain text, UTF-8, in the host's own form.
+// Pure text rules; nothing here looks at the disk.
 
 #include <optional>
 #include <string>
@@ -23,13 +24,5 @@ std::optional<std::string> FolderPart(std::string_view text);
 
 // A directory text with a separator at the end, unless it is empty or has one.
 std::string WithTrailingSeparator(std::string_view text);
-
-// Whether a UTF-8 path names an existing folder (links followed).
-bool IsFolder(std::string_view path);
-
-// The directory text for a path the user picked or dropped: a folder gives itself
-// with a trailing separator, a file the folder it lies in; nothing when the path
-// names no folder.
-std::optional<std::string> DirectoryTextFor(std::string_view path);
 
 }  // namespace quarvane

@@ -1,4 +1,5 @@
-// The host file layer on POSIX systems.
+// The host layer on POSIX systems: files through file descriptors, folders through
+// std::filesystem.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
-#include "quarvane/file_system.h"
+#include "quarvane/host.h"
 
 namespace quarvane {
 
@@ -99,7 +102,34 @@ std::unique_ptr<FileHandle> Open(const std::string& path, int access) {
     return handle;
 }
 
-class PosixFileSystem final : public FileSystem {
+namespace fs = std::filesystem;
+
+fs::path PathFromUtf8(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string Utf8FromPath(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The entry's kind, links followed; the type the listing read is used where it can be.
+EntryKind KindOf(const fs::directory_entry& entry) {
+    std::error_code error;
+    if (entry.is_regular_file(error)) {
+        return EntryKind::kFile;
+    }
+    if (entry.is_directory(error)) {
+        return EntryKind::kFolder;
+    }
+    return EntryKind::kOther;
+}
+
+bool IsMissing(const std::error_code& error) {
+    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+class PosixHost final : public Host {
   public:
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
         return Open(path, O_RDONLY);
@@ -107,13 +137,38 @@ class PosixFileSystem final : public FileSystem {
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
         return Open(path, O_WRONLY);
     }
+
+    FolderListing ListFolder(const std::string& folder) override {
+        FolderListing listing;
+        std::error_code error;
+        fs::directory_iterator it(folder.empty() ? fs::path(".") : PathFromUtf8(folder),
+                                  fs::directory_options::none, error);
+        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+            FolderEntry entry{.name = Utf8FromPath(it->path().filename())};
+            entry.hidden = entry.name.starts_with('.');
+            entry.kind = KindOf(*it);
+            listing.entries.push_back(std::move(entry));
+        }
+        if (error) {
+            listing.missing = IsMissing(error);
+            if (!listing.missing) {
+                listing.error = error.message();
+            }
+        }
+        return listing;
+    }
+
+    bool IsFolder(const std::string& path) override {
+        std::error_code error;
+        return !path.empty() && fs::is_directory(PathFromUtf8(path), error);
+    }
 };
 
 }  // namespace
 
-FileSystem& HostFileSystem() {
-    static PosixFileSystem files;
-    return files;
+Host& SystemHost() {
+    static PosixHost host;
+    return host;
 }
 
 }  // namespace quarvane

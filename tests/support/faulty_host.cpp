@@ -1,4 +1,4 @@
-#include "faulty_file_system.h"
+#include "faulty_host.h"
 
 namespace quarvane::test {
 
@@ -56,24 +56,52 @@ class FaultyHandle final : public FileHandle {
 
 }  // namespace
 
-std::unique_ptr<FileHandle> FaultyFileSystem::OpenForReading(const std::string& path) {
-    if (path != path_) {
-        return inner_.OpenForReading(path);
-    }
-    if (fault_ == Fault::kOpenRead) {
-        throw FileError("Open failed");
-    }
-    return std::make_unique<FaultyHandle>(inner_.OpenForReading(path), fault_, false);
+Fault FaultyHost::FaultFor(const std::string& path) const {
+    const auto it = faults_.find(path);
+    return it == faults_.end() ? Fault::kNone : it->second;
 }
 
-std::unique_ptr<FileHandle> FaultyFileSystem::OpenForWriting(const std::string& path) {
-    if (path != path_) {
-        return inner_.OpenForWriting(path);
+void FaultyHost::RunHook(const std::string& path, Op op) {
+    const auto it = hooks_.find({path, op});
+    if (it != hooks_.end() && it->second) {
+        it->second();
     }
-    if (fault_ == Fault::kOpenWrite) {
+}
+
+std::unique_ptr<FileHandle> FaultyHost::OpenForReading(const std::string& path) {
+    RunHook(path, Op::kOpenRead);
+    const Fault fault = FaultFor(path);
+    if (fault == Fault::kOpenRead) {
         throw FileError("Open failed");
     }
-    return std::make_unique<FaultyHandle>(inner_.OpenForWriting(path), fault_, true);
+    auto handle = inner_.OpenForReading(path);
+    if (fault == Fault::kNone) {
+        return handle;
+    }
+    return std::make_unique<FaultyHandle>(std::move(handle), fault, false);
+}
+
+std::unique_ptr<FileHandle> FaultyHost::OpenForWriting(const std::string& path) {
+    RunHook(path, Op::kOpenWrite);
+    const Fault fault = FaultFor(path);
+    if (fault == Fault::kOpenWrite) {
+        throw FileError("Open failed");
+    }
+    auto handle = inner_.OpenForWriting(path);
+    if (fault == Fault::kNone) {
+        return handle;
+    }
+    return std::make_unique<FaultyHandle>(std::move(handle), fault, true);
+}
+
+FolderListing FaultyHost::ListFolder(const std::string& folder) {
+    RunHook(folder, Op::kList);
+    if (FaultFor(folder) == Fault::kList) {
+        FolderListing failed;
+        failed.error = "List failed";
+        return failed;
+    }
+    return inner_.ListFolder(folder);
 }
 
 }  // namespace quarvane::test

@@ -1,10 +1,10 @@
-// The host file layer on Windows: wide-character calls, UTF-8 paths inside.
+// The host layer on Windows: wide-character calls, UTF-8 paths inside.
 
 #include <windows.h>
 
 #include <string>
 
-#include "quarvane/file_system.h"
+#include "quarvane/host.h"
 #include "quarvane/win32_text.h"
 
 namespace quarvane {
@@ -12,8 +12,7 @@ namespace quarvane {
 namespace {
 
 // The system's own description of an error code, without its line end.
-[[noreturn]] void ThrowLastError() {
-    const DWORD code = ::GetLastError();
+std::string Describe(DWORD code) {
     wchar_t* text = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -25,7 +24,11 @@ namespace {
                                     description.back() == ' ')) {
         description.pop_back();
     }
-    throw FileError(description);
+    return description;
+}
+
+[[noreturn]] void ThrowLastError() {
+    throw FileError(Describe(::GetLastError()));
 }
 
 class Win32Handle final : public FileHandle {
@@ -110,7 +113,11 @@ std::unique_ptr<FileHandle> Open(const std::string& path, DWORD access, DWORD sh
     return file;
 }
 
-class Win32FileSystem final : public FileSystem {
+bool IsDotOrDotDot(const wchar_t* name) {
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+class Win32Host final : public Host {
   public:
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
         return Open(path, GENERIC_READ, FILE_SHARE_READ);
@@ -118,13 +125,64 @@ class Win32FileSystem final : public FileSystem {
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
         return Open(path, GENERIC_WRITE, 0);
     }
+
+    // One FindFirstFileExW listing gives every name with its attributes, so no entry
+    // costs a call of its own.
+    FolderListing ListFolder(const std::string& folder) override {
+        FolderListing listing;
+        std::wstring pattern = Wide(folder);
+        if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
+            pattern.back() != L':') {
+            pattern += L'\\';
+        }
+        pattern += L'*';
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                                 FindExSearchNameMatch, nullptr,
+                                                 FIND_FIRST_EX_LARGE_FETCH);
+        if (search == INVALID_HANDLE_VALUE) {
+            const DWORD code = ::GetLastError();
+            listing.missing = code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND ||
+                              code == ERROR_DIRECTORY || code == ERROR_INVALID_NAME;
+            if (!listing.missing) {
+                listing.error = Describe(code);
+            }
+            return listing;
+        }
+        do {
+            if (IsDotOrDotDot(found.cFileName)) {
+                continue;
+            }
+            const DWORD attributes = found.dwFileAttributes;
+            listing.entries.push_back(FolderEntry{
+                .name = Utf8(found.cFileName),
+                .kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kFolder
+                                                                      : EntryKind::kFile,
+                .hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
+        } while (::FindNextFileW(search, &found));
+        const DWORD code = ::GetLastError();
+        ::FindClose(search);
+        if (code != ERROR_NO_MORE_FILES) {
+            listing.error = Describe(code);
+        }
+        return listing;
+    }
+
+    bool IsFolder(const std::string& path) override {
+        if (path.empty()) {
+            return false;
+        }
+        const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
 };
 
 }  // namespace
 
-FileSystem& HostFileSystem() {
-    static Win32FileSystem files;
-    return files;
+Host& SystemHost() {
+    static Win32Host host;
+    return host;
 }
 
 }  // namespace quarvane

@@ -1,0 +1,69 @@
+#pragma once
+
+// Everything Quarvane asks of the operating system: reading and writing one file, and
+// listing a folder. The run receives a Host from its caller; tests serve one from
+// memory. Every failure of a file operation is thrown as a FileError whose text is the
+// description shown to the user.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quarvane {
+
+class FileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class FileHandle {
+  public:
+    // An open handle that is destroyed without Close() is closed quietly.
+    virtual ~FileHandle() = default;
+
+    virtual std::int64_t Length() = 0;
+    // Reads from offset 0 until `into` is full or the file ends; returns the bytes read.
+    virtual std::size_t ReadAll(std::span<std::uint8_t> into) = 0;
+    // Writes `from` at offset 0; returns the bytes stored.
+    virtual std::size_t WriteAll(std::span<const std::uint8_t> from) = 0;
+    virtual void Close() = 0;
+};
+
+// What a folder entry is, links followed.
+enum class EntryKind { kFile, kFolder, kOther };
+
+struct FolderEntry {
+    std::string name;  // bare name, UTF-8
+    EntryKind kind = EntryKind::kOther;
+    bool hidden = false;  // a dot name on POSIX; hidden or system attribute on Windows
+};
+
+struct FolderListing {
+    std::vector<FolderEntry> entries;  // in the order the system gives them
+    bool missing = false;              // the folder does not exist
+    std::string error;                 // the system's description when it can't be read
+};
+
+class Host {
+  public:
+    virtual ~Host() = default;
+
+    // Both refuse a path that names no file (nothing is created) or anything but a
+    // regular file, and never wait on one.
+    virtual std::unique_ptr<FileHandle> OpenForReading(const std::string& path) = 0;
+    // Opens an existing file for writing without truncating it.
+    virtual std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) = 0;
+
+    // The entries of a folder; an empty text is the working folder.
+    virtual FolderListing ListFolder(const std::string& folder) = 0;
+    // Whether a path names an existing folder (links followed).
+    virtual bool IsFolder(const std::string& path) = 0;
+};
+
+// The operating system's own files and folders.
+Host& SystemHost();
+
+}  // namespace quarvane

@@ -1,0 +1,61 @@
+#pragma once
+
+// The one fault model of the tests: laid over any host (in memory or the real one), it
+// makes a chosen operation on a chosen path fail, or runs a hook just before it, so
+// that another program can change a file at exactly that moment. A short write's
+// bytes reach the host below for real.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "quarvane/host.h"
+
+namespace quarvane::test {
+
+// The operations a hook can run before.
+enum class Op { kOpenRead, kOpenWrite, kList };
+
+enum class Fault {
+    kNone,
+    kOpenRead,
+    kLengthRead,
+    kRead,
+    kShortRead,
+    kCloseRead,
+    kOpenWrite,
+    kLengthWrite,
+    kWrite,       // fails after storing half of the bytes
+    kShortWrite,  // stores half of the bytes and reports that
+    kCloseWrite,
+    kWriteAndRestore,  // the write fails, and so does putting the old bytes back
+    kList,             // the folder cannot be read
+};
+
+class FaultyHost final : public Host {
+  public:
+    explicit FaultyHost(Host& inner) : inner_(inner) {}
+
+    // `fault` strikes every use of `path`.
+    void Inject(const std::string& path, Fault fault) { faults_[path] = fault; }
+    // `hook` runs just before every `op` on `path`.
+    void Before(const std::string& path, Op op, std::function<void()> hook) {
+        hooks_[{path, op}] = std::move(hook);
+    }
+
+    std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
+    std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;
+    FolderListing ListFolder(const std::string& folder) override;
+    bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
+
+  private:
+    Fault FaultFor(const std::string& path) const;
+    void RunHook(const std::string& path, Op op);
+
+    Host& inner_;
+    std::map<std::string, Fault> faults_;
+    std::map<std::pair<std::string, Op>, std::function<void()>> hooks_;
+};
+
+}  // namespace quarvane::test

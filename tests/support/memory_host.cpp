@@ -1,0 +1,107 @@
+#include "memory_host.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "quarvane/paths.h"
+
+namespace quarvane::test {
+
+namespace {
+
+class MemoryHandle final : public FileHandle {
+  public:
+    MemoryHandle(MemoryHost& owner, Bytes& file) : owner_(owner), file_(file) {
+        owner_.mostOpen = std::max(owner_.mostOpen, ++owner_.openHandles);
+    }
+    ~MemoryHandle() override {
+        if (open_) {
+            --owner_.openHandles;
+        }
+    }
+
+    std::int64_t Length() override { return static_cast<std::int64_t>(file_.size()); }
+
+    std::size_t ReadAll(std::span<std::uint8_t> into) override {
+        ++owner_.reads;
+        const std::size_t count = std::min(into.size(), file_.size());
+        std::memcpy(into.data(), file_.data(), count);
+        return count;
+    }
+
+    // Writes over the file's bytes; the file keeps its length.
+    std::size_t WriteAll(std::span<const std::uint8_t> from) override {
+        ++owner_.writes;
+        std::memcpy(file_.data(), from.data(), std::min(from.size(), file_.size()));
+        return from.size();
+    }
+
+    void Close() override {
+        open_ = false;
+        --owner_.openHandles;
+    }
+
+  private:
+    MemoryHost& owner_;
+    Bytes& file_;
+    bool open_ = true;
+};
+
+std::string WithoutTrailingSeparators(std::string path) {
+    while (!path.empty() && IsSeparator(path.back())) {
+        path.pop_back();
+    }
+    return path;
+}
+
+}  // namespace
+
+std::unique_ptr<FileHandle> MemoryHost::Open(const std::string& path) {
+    const auto it = files.find(path);
+    if (it == files.end()) {
+        throw FileError(folders.count(path) != 0 ? "Is a folder, not a program file."
+                                                 : "No such file or directory");
+    }
+    return std::make_unique<MemoryHandle>(*this, it->second);
+}
+
+std::unique_ptr<FileHandle> MemoryHost::OpenForReading(const std::string& path) {
+    return Open(path);
+}
+
+std::unique_ptr<FileHandle> MemoryHost::OpenForWriting(const std::string& path) {
+    ++writeOpens;
+    return Open(path);
+}
+
+FolderListing MemoryHost::ListFolder(const std::string& folder) {
+    const std::string prefix = folder;
+    FolderListing listing;
+    if (!prefix.empty() && !IsFolder(prefix)) {
+        listing.missing = true;
+        return listing;
+    }
+    const auto add = [&](const std::string& path, EntryKind kind) {
+        if (path.size() <= prefix.size() || !path.starts_with(prefix)) {
+            return;
+        }
+        const std::string name = path.substr(prefix.size());
+        if (std::none_of(name.begin(), name.end(), IsSeparator)) {
+            listing.entries.push_back(
+                {.name = name, .kind = kind, .hidden = name.starts_with('.')});
+        }
+    };
+    for (const auto& [path, bytes] : files) {
+        add(path, EntryKind::kFile);
+    }
+    for (const std::string& path : folders) {
+        add(path, EntryKind::kFolder);
+    }
+    return listing;
+}
+
+bool MemoryHost::IsFolder(const std::string& path) {
+    return !path.empty() && folders.count(WithoutTrailingSeparators(path)) != 0;
+}
+
+}  // namespace quarvane::test

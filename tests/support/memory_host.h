@@ -1,0 +1,35 @@
+#pragma once
+
+// A whole host in memory: files and folders under plain text paths, with counts of
+// what was done to them. Faults come from FaultyHost, laid over this or the real host.
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "program_image.h"
+#include "quarvane/host.h"
+
+namespace quarvane::test {
+
+class MemoryHost final : public Host {
+  public:
+    std::map<std::string, Bytes> files;  // full path -> bytes
+    std::set<std::string> folders;       // full paths, without a trailing separator
+
+    std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
+    std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;
+    FolderListing ListFolder(const std::string& folder) override;
+    bool IsFolder(const std::string& path) override;
+
+    int openHandles = 0;  // handles not yet closed or destroyed
+    int mostOpen = 0;     // the most handles open at once
+    int reads = 0;        // ReadAll calls
+    int writes = 0;       // WriteAll calls
+    int writeOpens = 0;   // OpenForWriting calls
+
+  private:
+    std::unique_ptr<FileHandle> Open(const std::string& path);
+};
+
+}  // namespace quarvane::test

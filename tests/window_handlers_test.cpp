@@ -1,0 +1,151 @@
+// The window's handlers, free of any toolkit: check values to run flags, the settings
+// at load and unload, a folder picked or dropped, and a run over the view's values.
+
+#include <gtest/gtest.h>
+
+#include "case_name.h"
+#include "map_store.h"
+#include "memory_host.h"
+#include "program_image.h"
+#include "quarvane/settings.h"
+#include "quarvane/window_handlers.h"
+#include "recording_front_end.h"
+
+namespace quarvane {
+namespace {
+
+using test::PrintTo;
+using Lines = std::vector<std::string>;
+
+// A window that is only its values, with the log and boxes recorded.
+class FakeView final : public WindowView {
+  public:
+    void Disp(std::string_view text) override { ui.Disp(text); }
+    void Clear() override { ui.Clear(); }
+    Answer Ask(std::string_view question) override { return ui.Ask(question); }
+    void ShowError(std::string_view text) override { ui.ShowError(text); }
+
+    std::string DirectoryText() override { return directory; }
+    void SetDirectoryText(const std::string& text) override { directory = text; }
+    std::int16_t CheckValue(Check box) override {
+        return box == Check::kConfirm ? confirm : verbose;
+    }
+    void SetCheckValue(Check box, std::int16_t value) override {
+        (box == Check::kConfirm ? confirm : verbose) = value;
+    }
+    std::string ChooseProgramFile(const std::string& startFolder) override {
+        dialogStartedIn = startFolder;
+        return chosen;
+    }
+    void ShowPendingLines() override { ++shown; }
+
+    std::string directory;
+    std::int16_t confirm = kCheckClear;
+    std::int16_t verbose = kCheckClear;
+    std::string chosen;  // what the file dialog returns; empty as when cancelled
+    std::string dialogStartedIn;
+    int shown = 0;
+    test::RecordingFrontEnd ui;
+};
+
+class WindowHandlersTest : public ::testing::Test {
+  protected:
+    FakeView view;
+    test::MapStore store;
+    test::MemoryHost host;
+    WindowHandlers handlers{view, store, host, "/opt/quarvane"};
+};
+
+struct FlagCase {
+    const char* name;
+    std::int16_t confirm;
+    std::int16_t verbose;
+    bool confirmFlag;
+    bool verboseFlag;
+};
+
+class FlagsForTest : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(FlagsForTest, AnyValueButZeroSetsTheFlag) {
+    const FlagCase& c = GetParam();
+    const RunFlags flags = FlagsFor(c.confirm, c.verbose);
+    EXPECT_EQ(flags.confirm, c.confirmFlag);
+    EXPECT_EQ(flags.verbose, c.verboseFlag);
+    EXPECT_TRUE(flags.write);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FlagsForTest,
+                         ::testing::Values(FlagCase{"clear", 0, 0, false, false},
+                                           FlagCase{"ticked", 1, 1, true, true},
+                                           FlagCase{"greyed", 2, 2, true, true},
+                                           FlagCase{"confirm_only", 1, 0, true, false},
+                                           FlagCase{"verbose_only", 0, 1, false, true}),
+                         test::CaseName());
+
+TEST_F(WindowHandlersTest, FixRunsOverTheViewsTextWithItsFlags) {
+    host.folders = {"/calc"};
+    host.files["/calc/GAME.8xp"] = test::FaultyProgram();
+    view.directory = "/calc/";
+    view.confirm = kCheckGreyed;
+    view.ui.answers = {Answer::kNo};
+
+    handlers.cmdFix_Click();
+
+    EXPECT_EQ(view.ui.questions, (Lines{"About to make changes to /calc/GAME.8xp.  Proceed?"}));
+    EXPECT_EQ(view.ui.lines.front(), "Processing files: /calc/*.8xp");
+    EXPECT_EQ(view.ui.lines.back(), "Finished.");
+    EXPECT_EQ(host.files["/calc/GAME.8xp"], test::FaultyProgram());
+    EXPECT_EQ(view.shown, 1) << "the last lines are shown when the run ends";
+}
+
+TEST_F(WindowHandlersTest, BrowseTakesTheFolderOfTheChosenFile) {
+    const std::tuple<const char*, const char*> cases[] = {
+        {"/calc/games/GAME.8XP", "/calc/games/"},
+        {"", "/before/"},  // cancelled
+        {"GAME.8XP", "/before/"},
+    };
+    for (const auto& [chosen, expected] : cases) {
+        view.directory = "/before/";
+        view.chosen = chosen;
+        handlers.cmdBrowse_Click();
+        EXPECT_EQ(view.directory, expected) << chosen;
+        EXPECT_EQ(view.dialogStartedIn, "/before/");
+    }
+}
+
+TEST_F(WindowHandlersTest, DropGivesAFolderItsSeparatorAndAFileItsFolder) {
+    host.folders = {"/calc", "/calc/sub"};
+    host.files["/calc/GAME.8xp"] = test::FaultyProgram();
+    const std::tuple<const char*, const char*> cases[] = {
+        {"/calc/sub", "/calc/sub/"},     {"/calc/", "/calc/"},    {"/calc/GAME.8xp", "/calc/"},
+        {"/calc/missing.txt", "/calc/"}, {"nothing", "/before/"},
+    };
+    for (const auto& [dropped, expected] : cases) {
+        view.directory = "/before/";
+        handlers.Drop(dropped);
+        EXPECT_EQ(view.directory, expected) << dropped;
+    }
+}
+
+TEST_F(WindowHandlersTest, LoadAndUnloadKeepTheThreeValues) {
+    handlers.Form_Load();
+    EXPECT_EQ(view.directory, "/opt/quarvane/");
+    EXPECT_EQ(view.confirm, kCheckClear);
+    EXPECT_EQ(view.verbose, kCheckClear);
+
+    view.directory = "/calc/";
+    view.confirm = kCheckTicked;
+    view.verbose = kCheckGreyed;
+    handlers.Form_Unload();
+    EXPECT_EQ(store.values, (std::map<std::string, std::string>{
+                                {"Directory", "/calc/"}, {"Confirm", "1"}, {"Verbose", "2"}}));
+
+    FakeView next;
+    WindowHandlers(next, store, host, "/elsewhere").Form_Load();
+    EXPECT_EQ(next.directory, "/calc/");
+    EXPECT_EQ(next.confirm, kCheckTicked);
+    EXPECT_EQ(next.verbose, kCheckGreyed);
+}
+
+}  // namespace
+}  // namespace quarvane

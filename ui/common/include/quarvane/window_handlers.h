@@ -1,0 +1,70 @@
+#pragma once
+
+// What the window does, written once for both faces: loading and storing the settings,
+// picking a folder, a drop, and a run. Each face adapts its toolkit to WindowView.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "quarvane/front_end.h"
+#include "quarvane/host.h"
+#include "quarvane/settings_store.h"
+
+namespace quarvane {
+
+enum class Check { kConfirm, kVerbose };
+
+// The window as the handlers see it: the directory text, the two check values, the
+// log and the two boxes (FrontEnd), and the file-open dialog.
+class WindowView : public FrontEnd {
+  public:
+    virtual std::string DirectoryText() = 0;
+    virtual void SetDirectoryText(const std::string& text) = 0;
+    virtual std::int16_t CheckValue(Check box) = 0;
+    virtual void SetCheckValue(Check box, std::int16_t value) = 0;
+    // The file-open dialog for program files; an empty name when it was cancelled.
+    virtual std::string ChooseProgramFile(const std::string& startFolder) = 0;
+    // Shows every line written so far, with the newest in view.
+    virtual void ShowPendingLines() = 0;
+};
+
+// The run flags from the two check values: any value but 0 (greyed too) sets a flag.
+RunFlags FlagsFor(std::int16_t confirm, std::int16_t verbose);
+
+class WindowHandlers {
+  public:
+    // `programFolder` is the directory text's default on a first start.
+    WindowHandlers(WindowView& view, SettingsStore& store, Host& host, std::string programFolder);
+
+    void Form_Load();
+    void Form_Unload();
+    void LoadSettings();
+    void SaveSettings();
+    void cmdBrowse_Click();
+    void cmdFix_Click();
+    // A folder, or a file in it, dropped on the window.
+    void Drop(const std::string& path);
+
+  private:
+    WindowView& view_;
+    SettingsStore& store_;
+    Host& host_;
+    std::string programFolder_;
+};
+
+// While a run holds the thread nothing repaints the log by itself: a face shows its
+// waiting lines when a frame has passed since it last did.
+class FramePacer {
+  public:
+    static constexpr std::chrono::milliseconds kFrame{16};
+
+    bool Due() const { return Clock::now() - shown_ >= kFrame; }
+    void Shown() { shown_ = Clock::now(); }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point shown_ = Clock::now();
+};
+
+}  // namespace quarvane

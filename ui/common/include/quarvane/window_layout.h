@@ -1,0 +1,94 @@
+#pragma once
+
+// The main window as both faces build it: every control's name, kind, caption, place,
+// tab position and access key, free of any toolkit. The Qt window, the Windows window
+// and the tests all read this one table.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace quarvane::window {
+
+inline constexpr std::string_view kName = "frm";
+inline constexpr std::string_view kCaption = "TI83+ Quarvane";
+// "TI-83+ Programs (*.8xp)": one entry of the file-open dialog's filter.
+inline constexpr std::string_view kFilterDescription = "TI-83+ Programs (*.8xp)";
+
+// Fifteen twips make one pixel at 96 dots per inch.
+inline constexpr int kTwipsPerPixel = 15;
+inline constexpr int kDesignDpi = 96;
+
+struct Twips {
+    int left, top, width, height;
+};
+
+// The client area; the window is fixed at this size.
+inline constexpr Twips kClient{0, 0, 4680, 4890};
+
+enum class Kind { kLog, kTextBox, kLabel, kButton, kCheckBox };
+
+// The controls, in the order of the table below.
+enum Control : std::size_t {
+    kMessages,
+    kDir,
+    kMessagesLabel,
+    kDirLabel,
+    kBrowse,
+    kFix,
+    kConfirm,
+    kVerbose,
+    kControlCount
+};
+
+struct ControlSpec {
+    std::string_view name;
+    Kind kind;
+    std::string_view caption;  // "&" marks the access key
+    Twips place;               // within the client area
+    int tab;                   // tab position; labels take no focus
+    char accessKey;            // Alt+key, or 0
+};
+
+inline constexpr std::array<ControlSpec, kControlCount> kControls = {{
+    {"txtMessages", Kind::kLog, "", {120, 960, 4455, 3135}, 0, 0},
+    {"txtDir", Kind::kTextBox, "", {120, 360, 3375, 285}, 1, 0},
+    {"lblMessages", Kind::kLabel, "Messages:", {120, 720, 765, 195}, 2, 0},
+    {"Label1", Kind::kLabel, "Directory:", {120, 120, 675, 195}, 3, 0},
+    {"cmdBrowse", Kind::kButton, "&Browse...", {3600, 360, 975, 375}, 4, 'B'},
+    {"cmdFix", Kind::kButton, "&Fix Programs", {3120, 4200, 1455, 375}, 5, 'F'},
+    {"chkConfirm", Kind::kCheckBox, "Confirm Changes", {120, 4200, 1575, 255}, 6, 0},
+    {"chkVerbose", Kind::kCheckBox, "Verbose", {120, 4560, 1575, 255}, 7, 0},
+}};
+
+// The button that Enter presses.
+inline constexpr Control kDefaultButton = kFix;
+
+constexpr const ControlSpec& Spec(Control control) {
+    return kControls[control];
+}
+
+// Twips to pixels at a given resolution, to the nearest pixel.
+constexpr int Pixels(int twips, int dpi = kDesignDpi) {
+    constexpr int kTwipsPerInch = kDesignDpi * kTwipsPerPixel;
+    return (twips * dpi + kTwipsPerInch / 2) / kTwipsPerInch;
+}
+
+// The access key of a caption: the letter after its "&", or 0.
+constexpr char AccessKeyOf(std::string_view caption) {
+    const std::size_t at = caption.find('&');
+    return at == std::string_view::npos || at + 1 >= caption.size() ? 0 : caption[at + 1];
+}
+
+constexpr bool TableIsConsistent() {
+    for (std::size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].tab != static_cast<int>(i) ||
+            AccessKeyOf(kControls[i].caption) != kControls[i].accessKey) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(TableIsConsistent(), "tab positions follow the table; access keys its captions");
+
+}  // namespace quarvane::window

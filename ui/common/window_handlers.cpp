@@ -1,0 +1,58 @@
+#include "quarvane/window_handlers.h"
+
+#include "quarvane/folder_run.h"
+#include "quarvane/paths.h"
+#include "quarvane/settings.h"
+
+namespace quarvane {
+
+RunFlags FlagsFor(std::int16_t confirm, std::int16_t verbose) {
+    return RunFlags{.verbose = verbose != kCheckClear, .confirm = confirm != kCheckClear};
+}
+
+WindowHandlers::WindowHandlers(WindowView& view, SettingsStore& store, Host& host,
+                               std::string programFolder)
+    : view_(view), store_(store), host_(host), programFolder_(std::move(programFolder)) {}
+
+void WindowHandlers::Form_Load() {
+    LoadSettings();
+}
+
+void WindowHandlers::Form_Unload() {
+    SaveSettings();
+}
+
+void WindowHandlers::LoadSettings() {
+    const WindowSettings values = quarvane::LoadSettings(store_, programFolder_);
+    view_.SetDirectoryText(values.directory);
+    view_.SetCheckValue(Check::kConfirm, values.confirm);
+    view_.SetCheckValue(Check::kVerbose, values.verbose);
+}
+
+void WindowHandlers::SaveSettings() {
+    quarvane::SaveSettings(store_, {.directory = view_.DirectoryText(),
+                                    .confirm = view_.CheckValue(Check::kConfirm),
+                                    .verbose = view_.CheckValue(Check::kVerbose)});
+}
+
+void WindowHandlers::cmdBrowse_Click() {
+    const std::string name = view_.ChooseProgramFile(view_.DirectoryText());
+    if (const auto folder = FolderPart(name)) {
+        view_.SetDirectoryText(*folder);
+    }
+}
+
+void WindowHandlers::cmdFix_Click() {
+    const RunFlags flags =
+        FlagsFor(view_.CheckValue(Check::kConfirm), view_.CheckValue(Check::kVerbose));
+    FolderRun(view_.DirectoryText(), flags, view_, host_);
+    view_.ShowPendingLines();
+}
+
+void WindowHandlers::Drop(const std::string& path) {
+    if (const auto text = DirectoryTextFor(path, host_)) {
+        view_.SetDirectoryText(*text);
+    }
+}
+
+}  // namespace quarvane
