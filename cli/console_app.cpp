@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <string>
+#include <system_error>
 
 #include "quarvane/console_front_end.h"
 #include "quarvane/folder_run.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr int kExitSound = 0;
 constexpr int kExitFaulty = 1;
 constexpr int kExitUsage = 2;
+constexpr std::string_view kProgram = "quarvane-cli";
 
 // A directory text that names an existing folder means that folder, with or without
 // its trailing separator; any other text is a path prefix, as typed.
@@ -25,7 +27,7 @@ std::string DirectoryText(const std::string& argument, Host& host) {
 }  // namespace
 
 int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-               std::ostream& err, Host& host) {
+               std::ostream& err, Host& host, bool outIsTerminal) {
     CLI::App app(std::string(kDescription), "quarvane-cli");
     app.set_version_flag("--version", std::string(kAppName) + " " + std::string(kVersionText));
 
@@ -48,10 +50,17 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
         return code == 0 ? kExitSound : kExitUsage;
     }
 
-    ConsoleFrontEnd console(in, out, err);
+    ConsoleFrontEnd console(in, out, err, outIsTerminal);
     const RunFlags flags{.verbose = verbose, .confirm = confirm, .write = !check};
     const RunSummary summary = FolderRun(DirectoryText(directory, host), flags, console, host);
-    out.flush();
+    if (!console.Flush()) {
+        err << kProgram << ": cannot write the log: " << console.logFailure() << std::endl;
+        return kExitFaulty;
+    }
+    if (summary.folderMissing) {
+        err << kProgram << ": " << directory << ": "
+            << std::make_error_code(std::errc::no_such_file_or_directory).message() << std::endl;
+    }
     return summary.AllSound() ? kExitSound : kExitFaulty;
 }
 

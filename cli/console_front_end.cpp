@@ -1,5 +1,9 @@
 #include "quarvane/console_front_end.h"
 
+#include "quarvane/messages.h"
+
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -30,10 +34,28 @@ std::optional<Answer> ParseAnswer(std::string line) {
 
 void ConsoleFrontEnd::Disp(std::string_view text) {
     out_ << text << '\n';
+    if (lineByLine_ || text == msg::kCorrected) {
+        out_.flush();
+    }
+    NoteFailure();
+}
+
+bool ConsoleFrontEnd::Flush() {
+    out_.flush();
+    NoteFailure();
+    return logFailure_.empty();
+}
+
+// Taken at once, while errno still holds the failed write's reason.
+void ConsoleFrontEnd::NoteFailure() {
+    if (!out_ && logFailure_.empty()) {
+        const int error = errno;
+        logFailure_ = std::strerror(error != 0 ? error : EIO);
+    }
 }
 
 Answer ConsoleFrontEnd::Ask(std::string_view question) {
-    out_.flush();
+    Flush();
     std::string line;
     while (true) {
         err_ << question << " [y/n/c] " << std::flush;
@@ -48,7 +70,7 @@ Answer ConsoleFrontEnd::Ask(std::string_view question) {
 }
 
 void ConsoleFrontEnd::ShowError(std::string_view text) {
-    out_.flush();
+    Flush();
     err_ << text << '\n' << std::flush;
 }
 

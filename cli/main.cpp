@@ -28,11 +28,13 @@ int main() {
     ::SetConsoleOutputCP(CP_UTF8);
     std::ios::sync_with_stdio(false);
     return quarvane::RunConsole(static_cast<int>(argv.size()), argv.data(), std::cin, std::cout,
-                                std::cerr, quarvane::SystemHost());
+                                std::cerr, quarvane::SystemHost(),
+                                quarvane::StandardOutputIsTerminal());
 }
 #else
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    return quarvane::RunConsole(argc, argv, std::cin, std::cout, std::cerr, quarvane::SystemHost());
+    return quarvane::RunConsole(argc, argv, std::cin, std::cout, std::cerr, quarvane::SystemHost(),
+                                quarvane::StandardOutputIsTerminal());
 }
 #endif

@@ -1,8 +1,10 @@
 #include "quarvane/do_file.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "quarvane/messages.h"
 #include "quarvane/program_file.h"
@@ -46,13 +48,27 @@ std::optional<Program> ReadProgram(const std::string& File, const RunFlags& flag
     return prog;
 }
 
-// Writes the repaired bytes over the file. A write that fails or stops short puts the
-// bytes as they were read back before the failure is reported.
+// Whether the file, read again on the handle that will write it, still holds exactly
+// the bytes first read.
+bool Unchanged(FileHandle& out, std::span<const std::uint8_t> asRead) {
+    if (out.Length() != static_cast<std::int64_t>(asRead.size())) {
+        return false;
+    }
+    const auto now = std::make_unique_for_overwrite<std::uint8_t[]>(asRead.size());
+    return out.ReadAll({now.get(), asRead.size()}) == asRead.size() &&
+           std::equal(asRead.begin(), asRead.end(), now.get());
+}
+
+// Writes the repaired bytes over the file, unless another program changed it since it
+// was read. A write that fails or stops short puts the bytes as they were read back
+// before the failure is reported.
 void WriteProgram(const std::string& File, std::span<std::uint8_t> prog, const Inspection& found,
                   Host& host) {
+    std::vector<std::uint8_t> asRead(prog.begin(), prog.end());
+    UndoRepair(asRead, found);
     auto out = host.OpenForWriting(File);
-    if (out->Length() != static_cast<std::int64_t>(prog.size())) {
-        throw FileError(std::string(msg::kChangedLength));
+    if (!Unchanged(*out, asRead)) {
+        throw FileError(std::string(msg::kChanged));
     }
     try {
         const std::size_t stored = out->WriteAll(prog);
@@ -60,9 +76,8 @@ void WriteProgram(const std::string& File, std::span<std::uint8_t> prog, const I
             throw FileError(msg::OnlyWritten(stored, prog.size()));
         }
     } catch (const FileError&) {
-        UndoRepair(prog, found);
         try {
-            out->WriteAll(prog);
+            out->WriteAll(asRead);
         } catch (const FileError&) {
             // The first failure is the one to report.
         }
@@ -82,6 +97,10 @@ FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags,
         if (!prog) {
             return FileOutcome::kSkipped;
         }
+        if (!DataLengthMatches(prog->span())) {
+            ui.Disp(msg::Damaged(File));
+            return FileOutcome::kLeftFaulty;
+        }
         const Inspection found = InspectAndRepair(prog->span());
         if (flags.verbose) {
             ui.Disp(msg::OriginalChecksum(found.stored));
@@ -99,6 +118,10 @@ FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags,
 
         if (!found.Changed()) {
             return FileOutcome::kSound;
+        }
+        if (host.IsLink(File)) {
+            ui.Disp(msg::LeftLink(File));
+            return FileOutcome::kLeftFaulty;
         }
         if (!flags.write) {
             return FileOutcome::kLeftFaulty;

@@ -40,6 +40,10 @@ std::string OriginalCalculatedChecksum(std::int32_t sum) {
     return Join("Original Calculated Checksum: ", Hex2(sum));
 }
 
+std::string Damaged(std::string_view path) {
+    return Join("File ", path, " is damaged: its length does not match its header!");
+}
+
 std::string InvalidChecksum(std::string_view path) {
     return Join("File ", path, " has an invalid checksum!");
 }
@@ -50,6 +54,10 @@ std::string InvalidIonHeader(std::string_view path) {
 
 std::string NewChecksum(std::int32_t sum) {
     return Join("New Checksum: ", Hex2(sum));
+}
+
+std::string LeftLink(std::string_view path) {
+    return Join("File ", path, " is a link and was left as it is.");
 }
 
 std::string Proceed(std::string_view path) {

@@ -33,6 +33,12 @@ LengthVerdict CheckLength(std::int64_t length) {
     return LengthVerdict::kExamined;
 }
 
+bool DataLengthMatches(std::span<const std::uint8_t> prog) {
+    assert(prog.size() >= static_cast<std::size_t>(kMinLength));
+    const auto length = static_cast<std::int32_t>(prog.size());
+    return ReadWord(prog, kDataLengthWord) == length - kDataSection - kChecksumSize;
+}
+
 std::int32_t GetChecksum(std::span<const std::uint8_t> Prog, std::int32_t First,
                          std::int32_t Last) {
     if (First > Last) {

@@ -20,7 +20,12 @@ RunSummary FolderRun(std::string_view directoryText, const RunFlags& flags, Fron
         summary.listingFailed = true;
         ui.ShowError(msg::ErrorOccurred(listing.error));
     }
+    summary.folderMissing = listing.missing;
     for (const std::string& name : listing.names) {
+        if (!ui.BeforeFile()) {
+            summary.stopped = true;
+            break;
+        }
         ++summary.count;
         switch (DoFile(search.prefix + name, ui, flags, host)) {
             case FileOutcome::kRepaired:

@@ -39,6 +39,7 @@ Listing ListPrograms(const ProgramSearch& search, Host& host) {
     FolderListing folder = host.ListFolder(search.prefix);
     Listing listing;
     listing.error = std::move(folder.error);
+    listing.missing = folder.missing;
     for (FolderEntry& entry : folder.entries) {
         if (entry.kind == EntryKind::kFile && !entry.hidden &&
             MatchesProgramName(entry.name, search.namePrefix)) {

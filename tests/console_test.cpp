@@ -140,7 +140,7 @@ TEST(ConsoleFrontEndTest, ErrorAndQuestionGoToStandardErrorAfterTheLog) {
     std::istringstream in("n\n");
     std::ostringstream out;
     std::ostringstream err;
-    ConsoleFrontEnd console(in, out, err);
+    ConsoleFrontEnd console(in, out, err, false);
     console.Disp("one");
     console.ShowError("An error occurred: Broken");
     EXPECT_EQ(console.Ask("Proceed?"), Answer::kNo);
@@ -149,12 +149,94 @@ TEST(ConsoleFrontEndTest, ErrorAndQuestionGoToStandardErrorAfterTheLog) {
     EXPECT_EQ(err.str(), "An error occurred: Broken\nProceed? [y/n/c] Again? [y/n/c] \n");
 }
 
-TEST_F(ConsoleTest, MissingFolderFindsNothing) {
-    const std::string text = folder.text() + "missing/";
-    const auto run = Cli({text});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "Processing files: " + text + "*.8xp\nFinished.\nNo Files Found matching " +
-                           text + "*.8xp\n");
+TEST_F(ConsoleTest, AFolderThatDoesNotExistIsReportedOnStandardError) {
+    const std::tuple<std::string, int, bool> cases[] = {
+        {folder.text() + "missing/", 1, true},
+        {folder.text() + "missing/ab", 1, true},
+        {folder.text() + "zzz", 0, false},  // a prefix in a folder that exists
+    };
+    for (const auto& [text, exitCode, reported] : cases) {
+        const auto run = Cli({text});
+        EXPECT_EQ(run.exitCode, exitCode) << text;
+        EXPECT_EQ(run.out, "Processing files: " + text +
+                               "*.8xp\nFinished.\nNo Files Found matching " + text + "*.8xp\n");
+        EXPECT_EQ(run.err,
+                  reported ? "quarvane-cli: " + text + ": No such file or directory\n" : "");
+    }
+}
+
+TEST_F(ConsoleTest, ALogThatCannotBeWrittenStopsTheRunBeforeTheNextFile) {
+    folder.Write("BAD2.8xp", Faulty());
+    const std::tuple<const char*, const char*> cases[] = {
+        {"full", "exec >/dev/full; "},
+        {"closed", "exec >&-; "},
+    };
+    for (const auto& [name, redirect] : cases) {
+        SCOPED_TRACE(name);
+        folder.Write("BAD.8xp", Faulty());
+        folder.Write("BAD2.8xp", Faulty());
+        const auto run = test::RunProcess(
+            "/bin/sh",
+            {"-c", std::string(redirect) + "exec \"$0\" \"$1\"", QUARVANE_CLI, folder.text()});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.starts_with("quarvane-cli: cannot write the log: ")) << run.err;
+        EXPECT_EQ(folder.Read("BAD.8xp"), Repaired()) << "the first repair is made";
+        EXPECT_EQ(folder.Read("BAD2.8xp"), Faulty()) << "nothing is touched after the log fails";
+    }
+}
+
+TEST(ConsoleFrontEndTest, SendsTheLogOutAfterEachWrittenFileOrEveryLineOnATerminal) {
+    // Counts how often the log is sent on.
+    struct CountingBuffer : std::stringbuf {
+        int syncs = 0;
+        int sync() override {
+            ++syncs;
+            return std::stringbuf::sync();
+        }
+    };
+    for (const bool terminal : {false, true}) {
+        CountingBuffer buffer;
+        std::ostream out(&buffer);
+        std::istringstream in;
+        std::ostringstream err;
+        ConsoleFrontEnd console(in, out, err, terminal);
+        console.Disp("Processing files: /calc/*.8xp");
+        console.Disp("File /calc/A.8xp has an invalid checksum!");
+        EXPECT_EQ(buffer.syncs, terminal ? 2 : 0);
+        console.Disp("File has been corrected.");
+        EXPECT_EQ(buffer.syncs, terminal ? 3 : 1);
+        EXPECT_TRUE(console.BeforeFile());
+    }
+}
+
+// The user's own reproduction: while quarvane-cli asks, another program replaces the
+// file with one of the same length; answering yes must not write the stale copy.
+TEST_F(ConsoleTest, AFileReplacedWhileTheQuestionIsOpenIsNotOverwritten) {
+    Bytes other = Faulty();
+    other[60] = 0x7F;
+    const std::string replacement = folder.text() + "new.bin";
+    test::WriteFile(replacement, other);
+    const std::string script = R"(
+        mkfifo "$1/answers"
+        "$0" --confirm "$1" <"$1/answers" >"$1/out.txt" 2>"$1/err.txt" &
+        exec 3>"$1/answers"
+        while ! grep -q "Proceed?" "$1/err.txt" 2>/dev/null; do sleep 0.01; done
+        cp "$2" "$1/.t" && mv "$1/.t" "$1/BAD.8xp"
+        echo y >&3
+        exec 3>&-
+        wait $!
+        status=$?
+        cat "$1/out.txt"; cat "$1/err.txt" >&2
+        exit $status
+    )";
+    const auto run = test::RunProcess(
+        "/bin/sh", {"-c", script, QUARVANE_CLI, folder.path().string(), replacement});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(folder.Read("BAD.8xp"), other) << "the other program's version is kept";
+    EXPECT_EQ(run.out.find("File has been corrected."), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("An error occurred: The file changed while it was being checked."),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(ConsoleTest, DoubleDashAllowsATextThatLooksLikeAnOption) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "case_name.h"
 #include "faulty_host.h"
 #include "memory_host.h"
@@ -78,7 +80,7 @@ TEST_P(DoFileLogTest, LogsExactlyTheseLines) {
     EXPECT_EQ(ui.lines, c.lines);
     EXPECT_TRUE(ui.questions.empty());
     EXPECT_TRUE(ui.errors.empty());
-    if (c.outcome == FileOutcome::kSound || c.outcome == FileOutcome::kSkipped) {
+    if (c.outcome != FileOutcome::kRepaired) {
         EXPECT_EQ(OnDisk(), before);
         EXPECT_EQ(files.writeOpens, 0) << "a file that needs no repair is never opened to write";
     }
@@ -99,6 +101,7 @@ Lines Verbose(std::int64_t length, const char* stored, const char* calc, const c
 const std::string kBadSum = "File " + kPath + " has an invalid checksum!";
 const std::string kBadHeader = "File " + kPath + " has an invalid ion header!";
 const std::string kCorrected = "File has been corrected.";
+const std::string kDamaged = "File " + kPath + " is damaged: its length does not match its header!";
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DoFileLogTest,
@@ -125,6 +128,33 @@ INSTANTIATE_TEST_SUITE_P(
                     l.push_back(kCorrected);
                     return l;
                 }()},
+        LogCase{"damaged_grown_quiet",
+                [] {
+                    Bytes f = BothFaultsFile();
+                    f.insert(f.begin() + 70, 0x0D);  // a text-mode transfer's CR
+                    return f;
+                },
+                false,
+                FileOutcome::kLeftFaulty,
+                {kDamaged}},
+        LogCase{"damaged_truncated_verbose",
+                [] {
+                    Bytes f = WrongChecksumFile();
+                    f.pop_back();
+                    return f;
+                },
+                true,
+                FileOutcome::kLeftFaulty,
+                {"Scanning file " + kPath, "File length:  78 bytes", kDamaged}},
+        LogCase{"damaged_word_says_more_verbose",
+                [] {
+                    Bytes f = SoundFile();
+                    f[53] += 1;
+                    return f;
+                },
+                true,
+                FileOutcome::kLeftFaulty,
+                {"Scanning file " + kPath, "File length:  79 bytes", kDamaged}},
         LogCase{"short_72_quiet",
                 [] { return test::FileOfLength(72); },
                 false,
@@ -237,10 +267,65 @@ TEST_F(DoFileTest, WithoutWriteNothingIsAskedOrWritten) {
     EXPECT_EQ(files.writeOpens, 0);
 }
 
-TEST_F(DoFileTest, ReadsEachFileOnceAndWritesOnce) {
+TEST_F(DoFileTest, ReadsOnceChecksAgainOnTheWritingHandleAndWritesOnce) {
     Run(BothFaultsFile(), {});
-    EXPECT_EQ(files.reads, 1);
+    EXPECT_EQ(files.reads, 2);
     EXPECT_EQ(files.writes, 1);
+    files.reads = 0;
+    Run(SoundFile(), {});
+    EXPECT_EQ(files.reads, 1) << "a sound file is read once";
+}
+
+TEST_F(DoFileTest, FileChangedBeforeTheWriteIsLeftAsTheOtherProgramMadeIt) {
+    const std::pair<const char*, std::function<void(Bytes&)>> changes[] = {
+        {"one_byte_in_place", [](Bytes& f) { f[60] ^= 0x01; }},
+        {"another_program_of_the_same_length",
+         [](Bytes& f) {
+             Bytes other = WrongChecksumFile();
+             other.resize(f.size());
+             f = other;
+         }},
+        {"grown", [](Bytes& f) { f.push_back(0); }},
+        {"shrunk", [](Bytes& f) { f.pop_back(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        ui = {};
+        Bytes made;
+        host.Before(kPath, test::Op::kOpenWrite, [&] {
+            change(files.files[kPath]);
+            made = files.files[kPath];
+        });
+
+        EXPECT_EQ(Run(BothFaultsFile(), {.verbose = false, .confirm = true}), FileOutcome::kFailed);
+
+        EXPECT_EQ(OnDisk(), made);
+        EXPECT_EQ(ui.errors,
+                  (Lines{"An error occurred: The file changed while it was being checked."}));
+        EXPECT_EQ(ui.lines, (Lines{kBadSum, kBadHeader}));
+    }
+}
+
+TEST_F(DoFileTest, LinkIsCheckedButNeverWritten) {
+    const std::string target = "C:\\Elsewhere\\profile";
+    for (const bool write : {true, false}) {
+        ui = {};
+        files.files[target] = BothFaultsFile();
+        files.links[kPath] = target;
+
+        EXPECT_EQ(DoFile(kPath, ui, {.verbose = false, .confirm = true, .write = write}, host),
+                  FileOutcome::kLeftFaulty);
+
+        EXPECT_EQ(ui.lines, (Lines{kBadSum, kBadHeader,
+                                   "File " + kPath + " is a link and was left as it is."}));
+        EXPECT_TRUE(ui.questions.empty());
+        EXPECT_EQ(files.files[target], BothFaultsFile());
+        EXPECT_EQ(files.writeOpens, 0);
+    }
+    ui = {};
+    files.files[target] = SoundFile();
+    EXPECT_EQ(DoFile(kPath, ui, {}, host), FileOutcome::kSound) << "a sound link is just sound";
+    EXPECT_TRUE(ui.lines.empty());
 }
 
 struct FaultCase {

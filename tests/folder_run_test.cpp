@@ -125,8 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST_F(FolderRunTest, NoMatchEndsWithFinishedThenNoFilesFound) {
-    for (const std::string& t : {calc.string() + "/zzz", root.path().string() + "/missing/",
-                                 (calc / "GAME.8XP").string() + "/"}) {
+    const std::tuple<std::string, bool> cases[] = {
+        {calc.string() + "/zzz", false},
+        {root.path().string() + "/missing/", true},
+        {root.path().string() + "/missing/ab", true},
+        {(calc / "GAME.8XP").string() + "/", true},
+    };
+    for (const auto& [t, missing] : cases) {
         ui = {};
         const RunSummary summary = Run(t);
         EXPECT_EQ(ui.lines, (Lines{"Processing files: " + t + "*.8xp", "Finished.",
@@ -134,7 +139,8 @@ TEST_F(FolderRunTest, NoMatchEndsWithFinishedThenNoFilesFound) {
             << t;
         EXPECT_TRUE(ui.errors.empty()) << t;
         EXPECT_EQ(summary.count, 0);
-        EXPECT_TRUE(summary.AllSound());
+        EXPECT_EQ(summary.folderMissing, missing) << t;
+        EXPECT_EQ(summary.AllSound(), !missing) << t;
     }
 }
 

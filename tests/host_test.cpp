@@ -95,13 +95,30 @@ TEST_F(HostTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
     EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
-TEST_F(HostTest, FollowsALinkToARegularFile) {
+TEST_F(HostTest, ReadsThroughALinkButNeverWritesThroughIt) {
+    const test::TempFolder outside;
+    const fs::path target = outside.Write("profile", test::FaultyProgram());
+    const fs::path link = folder.path() / "LINK.8xp";
+    fs::create_symlink(target, link);
+
+    EXPECT_EQ(Run(link), FileOutcome::kLeftFaulty);
+
+    EXPECT_EQ(ui.lines, (std::vector<std::string>{
+                            "File " + link.string() + " has an invalid checksum!",
+                            "File " + link.string() + " has an invalid ion header!",
+                            "File " + link.string() + " is a link and was left as it is."}));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(test::ReadFile(target), test::FaultyProgram());
+}
+
+TEST_F(HostTest, OpeningToWriteRefusesALink) {
     const fs::path target = folder.Write("real.bin", test::FaultyProgram());
     const fs::path link = folder.path() / "LINK.8xp";
     fs::create_symlink(target, link);
-    EXPECT_EQ(Run(link), FileOutcome::kRepaired);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_NE(test::ReadFile(target), test::FaultyProgram());
+    EXPECT_TRUE(SystemHost().IsLink(link.string()));
+    EXPECT_FALSE(SystemHost().IsLink(target.string()));
+    EXPECT_THROW(SystemHost().OpenForWriting(link.string()), FileError);
+    EXPECT_NO_THROW(SystemHost().OpenForReading(link.string()));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include "case_name.h"
@@ -126,9 +127,30 @@ TEST(HostileFolderTest, FileChangedUnderTheRunIsReportedAndLeftAsItWasMade) {
         {"grown_past_limit", true, [](const fs::path& f) { Resize(f, 40000); }, nullptr,
          " is too large to contain a TI83+ program."},
         {"shrunk_before_write", false, [](const fs::path& f) { Resize(f, 78); },
-         "An error occurred: The file changed its length while it was being checked.", nullptr},
+         "An error occurred: The file changed while it was being checked.", nullptr},
         {"grown_before_write", false, [](const fs::path& f) { Resize(f, 200); },
-         "An error occurred: The file changed its length while it was being checked.", nullptr},
+         "An error occurred: The file changed while it was being checked.", nullptr},
+        {"byte_changed_in_place_before_write", false,
+         [](const fs::path& f) {
+             std::fstream file(f, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(60);
+             file.put('\x7F');
+         },
+         "An error occurred: The file changed while it was being checked.", nullptr},
+        {"replaced_before_write", false,
+         [](const fs::path& f) {
+             Bytes other = test::FaultyProgram();
+             other[60] = 0x7F;
+             test::WriteFile(f.parent_path() / ".t", other);
+             fs::rename(f.parent_path() / ".t", f);
+         },
+         "An error occurred: The file changed while it was being checked.", nullptr},
+        {"replaced_by_link_before_write", false,
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_symlink(f.parent_path() / "A.8xp", f);
+         },
+         "An error occurred: Too many levels of symbolic links", nullptr},
         {"deleted_before_write", false, [](const fs::path& f) { fs::remove(f); },
          "An error occurred: No such file or directory", nullptr},
     };
@@ -154,10 +176,13 @@ TEST(HostileFolderTest, FileChangedUnderTheRunIsReportedAndLeftAsItWasMade) {
         }
         EXPECT_EQ(folder.Read("A.8xp"), test::RepairedProgram());
         EXPECT_EQ(folder.Read("C.8xp"), test::RepairedProgram());
-        if (fs::is_regular_file(b)) {
+        if (fs::is_regular_file(b) && !fs::is_symlink(b)) {
             const Bytes now = test::ReadFile(b);
             Bytes made = test::FaultyProgram();
             made.resize(now.size());
+            if (now.size() > 60 && now[60] == 0x7F) {
+                made[60] = 0x7F;
+            }
             EXPECT_EQ(now, made) << "the file is as the other program left it";
         }
         EXPECT_EQ(ui.lines.back(), "Finished.");

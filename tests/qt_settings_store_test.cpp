@@ -42,5 +42,24 @@ TEST(QtSettingsStoreTest, UnreadableValueGivesAClearBox) {
     EXPECT_EQ(LoadSettings(store, "/p"), (WindowSettings{"/x/", kCheckClear, kCheckClear}));
 }
 
+TEST(QtSettingsStoreTest, ValuesAreTextEvenWithCommas) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("Quarvane.conf");
+    {
+        // As a person edits the file by hand.
+        QFile ini(file);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Defaults]\nDirectory=/home/me/calc,old/\nConfirm=1\n");
+    }
+    {
+        QtSettingsStore store(file);
+        EXPECT_EQ(store.Read("Defaults", "Directory"),
+                  std::optional<std::string>("/home/me/calc,old/"));
+        SaveSettings(store, {"/a,b/c, d/", kCheckClear, kCheckTicked});
+    }
+    QtSettingsStore again(file);
+    EXPECT_EQ(again.Read("Defaults", "Directory"), std::optional<std::string>("/a,b/c, d/"));
+}
+
 }  // namespace
 }  // namespace quarvane

@@ -7,6 +7,7 @@
 #include "map_store.h"
 #include "memory_host.h"
 #include "program_image.h"
+#include "quarvane/paths.h"
 #include "quarvane/settings.h"
 #include "quarvane/window_handlers.h"
 #include "recording_front_end.h"
@@ -114,10 +115,11 @@ TEST_F(WindowHandlersTest, BrowseTakesTheFolderOfTheChosenFile) {
 }
 
 TEST_F(WindowHandlersTest, DropGivesAFolderItsSeparatorAndAFileItsFolder) {
+    const std::string kSub = std::string("/calc/sub") + kPreferredSeparator;
     host.folders = {"/calc", "/calc/sub"};
     host.files["/calc/GAME.8xp"] = test::FaultyProgram();
     const std::tuple<const char*, const char*> cases[] = {
-        {"/calc/sub", "/calc/sub/"},     {"/calc/", "/calc/"},    {"/calc/GAME.8xp", "/calc/"},
+        {"/calc/sub", kSub.c_str()},     {"/calc/", "/calc/"},    {"/calc/GAME.8xp", "/calc/"},
         {"/calc/missing.txt", "/calc/"}, {"nothing", "/before/"},
     };
     for (const auto& [dropped, expected] : cases) {
@@ -129,7 +131,7 @@ TEST_F(WindowHandlersTest, DropGivesAFolderItsSeparatorAndAFileItsFolder) {
 
 TEST_F(WindowHandlersTest, LoadAndUnloadKeepTheThreeValues) {
     handlers.Form_Load();
-    EXPECT_EQ(view.directory, "/opt/quarvane/");
+    EXPECT_EQ(view.directory, std::string("/opt/quarvane") + kPreferredSeparator);
     EXPECT_EQ(view.confirm, kCheckClear);
     EXPECT_EQ(view.verbose, kCheckClear);
 

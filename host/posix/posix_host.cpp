@@ -135,7 +135,11 @@ class PosixHost final : public Host {
         return Open(path, O_RDONLY);
     }
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
-        return Open(path, O_WRONLY);
+        return Open(path, O_RDWR | O_NOFOLLOW);
+    }
+    bool IsLink(const std::string& path) override {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
     }
 
     FolderListing ListFolder(const std::string& folder) override {
@@ -169,6 +173,10 @@ class PosixHost final : public Host {
 Host& SystemHost() {
     static PosixHost host;
     return host;
+}
+
+bool StandardOutputIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
 }
 
 }  // namespace quarvane

@@ -100,15 +100,23 @@ class Win32Handle final : public FileHandle {
 
 // Reading shares the file with other readers only; writing shares it with nobody, so
 // a file that another program is writing is never read half-made, nor written over.
-std::unique_ptr<FileHandle> Open(const std::string& path, DWORD access, DWORD share) {
+// `flags` FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, which is then refused.
+std::unique_ptr<FileHandle> Open(const std::string& path, DWORD access, DWORD share, DWORD flags) {
     const HANDLE handle = ::CreateFileW(Wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+                                        FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         ThrowLastError();
     }
     auto file = std::make_unique<Win32Handle>(handle);
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         throw FileError("Not a regular file.");
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        ThrowLastError();
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        throw FileError("Is a link, not a program file.");
     }
     return file;
 }
@@ -120,10 +128,15 @@ bool IsDotOrDotDot(const wchar_t* name) {
 class Win32Host final : public Host {
   public:
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
-        return Open(path, GENERIC_READ, FILE_SHARE_READ);
+        return Open(path, GENERIC_READ, FILE_SHARE_READ, 0);
     }
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
-        return Open(path, GENERIC_WRITE, 0);
+        return Open(path, GENERIC_READ | GENERIC_WRITE, 0, FILE_FLAG_OPEN_REPARSE_POINT);
+    }
+    bool IsLink(const std::string& path) override {
+        const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     }
 
     // One FindFirstFileExW listing gives every name with its attributes, so no entry
@@ -137,9 +150,9 @@ class Win32Host final : public Host {
         }
         pattern += L'*';
         WIN32_FIND_DATAW found{};
-        const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                                 FindExSearchNameMatch, nullptr,
-                                                 FIND_FIRST_EX_LARGE_FETCH);
+        const HANDLE search =
+            ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                               nullptr, FIND_FIRST_EX_LARGE_FETCH);
         if (search == INVALID_HANDLE_VALUE) {
             const DWORD code = ::GetLastError();
             listing.missing = code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND ||
@@ -157,7 +170,7 @@ class Win32Host final : public Host {
             listing.entries.push_back(FolderEntry{
                 .name = Utf8(found.cFileName),
                 .kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kFolder
-                                                                      : EntryKind::kFile,
+                                                                     : EntryKind::kFile,
                 .hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
         } while (::FindNextFileW(search, &found));
         const DWORD code = ::GetLastError();
@@ -183,6 +196,11 @@ class Win32Host final : public Host {
 Host& SystemHost() {
     static Win32Host host;
     return host;
+}
+
+bool StandardOutputIsTerminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != FALSE;
 }
 
 }  // namespace quarvane

@@ -28,6 +28,11 @@ std::optional<std::string> QtSettingsStore::Read(std::string_view section, std::
     if (!value.isValid()) {
         return std::nullopt;
     }
+    // A value that a person edited to hold a comma is read by QSettings as a list of
+    // texts; the stored value is the whole text, commas and all.
+    if (value.typeId() == QMetaType::QStringList) {
+        return value.toStringList().join(QLatin1Char(',')).toStdString();
+    }
     return value.toString().toStdString();
 }
 

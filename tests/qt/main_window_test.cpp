@@ -14,6 +14,7 @@
 #include "quarvane/dialogs.h"
 #include "quarvane/main_window.h"
 #include "quarvane/qt_settings_store.h"
+#include "quarvane/settings.h"
 #include "quarvane/window_layout.h"
 #include "temp_folder.h"
 
@@ -76,6 +77,8 @@ class MainWindowTest : public QObject {
     void run_data();
     void run();
     void errorBoxHasOkOnlyAndNoIcon();
+    void boxesShowTheirTextAsPlainText();
+    void longDirectoryTextIsKeptWhole();
     void eachRunEmptiesTheLog();
     void firstStartDefaults();
     void settingsRoundTripAcrossWindows();
@@ -359,6 +362,50 @@ void MainWindowTest::errorBoxHasOkOnlyAndNoIcon() {
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(log(window).endsWith("Finished.\nNo Files Found matching " +
                                  Text(folder.text() + "loop/") + "*.8xp"));
+}
+
+void MainWindowTest::boxesShowTheirTextAsPlainText() {
+    const test::TempFolder folder;
+    const std::string name = "<b>GAME  &amp;  x<br>y.8xp";
+    folder.Write(name, test::FaultyProgram());
+    const auto made = makeWindow();
+    frm& window = made->window;
+    control<QLineEdit>(window, "txtDir")->setText(Text(folder.text()));
+    control<OptionBox>(window, "chkConfirm")->setValue(kCheckTicked);
+
+    QString asked;
+    Qt::TextFormat format = Qt::AutoText;
+    test::WhenModalShows<QMessageBox>([&](QMessageBox* box) {
+        asked = box->text();
+        format = box->textFormat();
+        box->button(QMessageBox::No)->click();
+    });
+    window.cmdFix_Click();
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(asked, Text("About to make changes to " + folder.text() + name + ".  Proceed?"));
+
+    format = Qt::AutoText;
+    test::WhenModalShows<QMessageBox>([&](QMessageBox* box) {
+        format = box->textFormat();
+        box->button(QMessageBox::Ok)->click();
+    });
+    MessageBox::ShowError(&window, QStringLiteral("An error occurred: <i>x</i>"));
+    QCOMPARE(format, Qt::PlainText);
+}
+
+void MainWindowTest::longDirectoryTextIsKeptWhole() {
+    const QString text = "/" + QString(40000, QLatin1Char('d')) + "/";
+    {
+        QSettings raw(settingsFile(), QSettings::IniFormat);
+        raw.setValue("Defaults/Directory", text);
+    }
+    {
+        const auto made = makeWindow();
+        QCOMPARE(control<QLineEdit>(made->window, "txtDir")->text(), text);
+        made->window.close();
+    }
+    QtSettingsStore store(settingsFile());
+    QCOMPARE(store.Read("Defaults", "Directory"), std::optional<std::string>(text.toStdString()));
 }
 
 void MainWindowTest::eachRunEmptiesTheLog() {

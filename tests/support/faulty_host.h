@@ -48,6 +48,7 @@ class FaultyHost final : public Host {
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;
     FolderListing ListFolder(const std::string& folder) override;
     bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
+    bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
 
   private:
     Fault FaultFor(const std::string& path) const;

@@ -56,8 +56,13 @@ std::string WithoutTrailingSeparators(std::string path) {
 
 }  // namespace
 
+const std::string& MemoryHost::Resolved(const std::string& path) const {
+    const auto link = links.find(path);
+    return link == links.end() ? path : link->second;
+}
+
 std::unique_ptr<FileHandle> MemoryHost::Open(const std::string& path) {
-    const auto it = files.find(path);
+    const auto it = files.find(Resolved(path));
     if (it == files.end()) {
         throw FileError(folders.count(path) != 0 ? "Is a folder, not a program file."
                                                  : "No such file or directory");
@@ -71,6 +76,9 @@ std::unique_ptr<FileHandle> MemoryHost::OpenForReading(const std::string& path) 
 
 std::unique_ptr<FileHandle> MemoryHost::OpenForWriting(const std::string& path) {
     ++writeOpens;
+    if (IsLink(path)) {
+        throw FileError("Too many levels of symbolic links");
+    }
     return Open(path);
 }
 
@@ -96,6 +104,11 @@ FolderListing MemoryHost::ListFolder(const std::string& folder) {
     }
     for (const std::string& path : folders) {
         add(path, EntryKind::kFolder);
+    }
+    for (const auto& [path, target] : links) {
+        add(path, files.count(target) != 0     ? EntryKind::kFile
+                  : folders.count(target) != 0 ? EntryKind::kFolder
+                                               : EntryKind::kOther);
     }
     return listing;
 }

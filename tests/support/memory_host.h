@@ -14,13 +14,15 @@ namespace quarvane::test {
 
 class MemoryHost final : public Host {
   public:
-    std::map<std::string, Bytes> files;  // full path -> bytes
-    std::set<std::string> folders;       // full paths, without a trailing separator
+    std::map<std::string, Bytes> files;        // full path -> bytes
+    std::set<std::string> folders;             // full paths, without a trailing separator
+    std::map<std::string, std::string> links;  // full path -> the file it leads to
 
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;
     FolderListing ListFolder(const std::string& folder) override;
     bool IsFolder(const std::string& path) override;
+    bool IsLink(const std::string& path) override { return links.count(path) != 0; }
 
     int openHandles = 0;  // handles not yet closed or destroyed
     int mostOpen = 0;     // the most handles open at once
@@ -30,6 +32,7 @@ class MemoryHost final : public Host {
 
   private:
     std::unique_ptr<FileHandle> Open(const std::string& path);
+    const std::string& Resolved(const std::string& path) const;
 };
 
 }  // namespace quarvane::test

@@ -73,6 +73,10 @@ Bytes FileOfLength(std::size_t length) {
     Bytes file = image.Build();
     file.resize(length);
     if (length >= 57) {
+        // A file cut short still tells its own length, so that only the limits decide.
+        const std::size_t data = length - 57;
+        file[53] = static_cast<std::uint8_t>(data & 0xFF);
+        file[54] = static_cast<std::uint8_t>(data >> 8);
         SetRightChecksum(file);
     }
     return file;

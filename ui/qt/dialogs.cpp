@@ -24,6 +24,7 @@ Answer MessageBox::Ask(QWidget* parent, const QString& text) {
     }
     QMessageBox box(QMessageBox::Question, title(), text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);  // a file name is shown as it is, never as markup
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
         case QMessageBox::Yes:
@@ -40,6 +41,7 @@ void MessageBox::ShowError(QWidget* parent, const QString& text) {
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, title(), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

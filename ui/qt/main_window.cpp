@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <limits>
 
 #include "quarvane/dialogs.h"
 #include "quarvane/settings.h"
@@ -147,6 +148,7 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
     }
     txtMessages = static_cast<MessageLog*>(controls[window::kMessages]);
     txtDir = static_cast<QLineEdit*>(controls[window::kDir]);
+    txtDir->setMaxLength(std::numeric_limits<int>::max());  // a folder text is kept whole
     lblMessages = static_cast<QLabel*>(controls[window::kMessagesLabel]);
     Label1 = static_cast<QLabel*>(controls[window::kDirLabel]);
     cmdBrowse = static_cast<QPushButton*>(controls[window::kBrowse]);

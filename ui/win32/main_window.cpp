@@ -138,6 +138,8 @@ void frm::CreateControls() {
     }
     const HWND log = Control(window::kMessages);
     ::SendMessageW(log, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+    // A folder text is kept whole, however long.
+    ::SendMessageW(Control(window::kDir), EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
     ::SetWindowSubclass(log, &LogProc, 0, 0);
     SetCheckValue(Check::kConfirm, kCheckClear);
     SetCheckValue(Check::kVerbose, kCheckTicked);

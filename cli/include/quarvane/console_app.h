@@ -11,6 +11,6 @@ namespace quarvane {
 // Exit status: 0 all sound or repaired, 1 a file failed or was left unrepaired,
 // 2 a usage error.
 int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-               std::ostream& err, Host& host);
+               std::ostream& err, Host& host, bool outIsTerminal);
 
 }  // namespace quarvane

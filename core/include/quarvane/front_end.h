@@ -21,6 +21,9 @@ class FrontEnd {
     virtual Answer Ask(std::string_view question) = 0;
     // The error box: one OK button.
     virtual void ShowError(std::string_view text) = 0;
+    // The run calls this before each file: a front end may show waiting lines here,
+    // and ends the run by returning false.
+    virtual bool BeforeFile() { return true; }
 };
 
 // The flags one run works with. The window and the console take `verbose` and

@@ -16,17 +16,18 @@ std::string TooShort(std::string_view path);
 std::string TooLarge(std::string_view path);
 std::string OriginalChecksum(std::int32_t sum);
 std::string OriginalCalculatedChecksum(std::int32_t sum);
+std::string Damaged(std::string_view path);
 std::string InvalidChecksum(std::string_view path);
 std::string InvalidIonHeader(std::string_view path);
 std::string NewChecksum(std::int32_t sum);
+std::string LeftLink(std::string_view path);
 std::string Proceed(std::string_view path);
 inline constexpr std::string_view kCorrected = "File has been corrected.";
 std::string ErrorOccurred(std::string_view description);
 
 // Descriptions of failures that Quarvane finds itself, shown after "An error occurred: ".
 inline constexpr std::string_view kNotReadWhole = "The file could not be read whole.";
-inline constexpr std::string_view kChangedLength =
-    "The file changed its length while it was being checked.";
+inline constexpr std::string_view kChanged = "The file changed while it was being checked.";
 std::string OnlyWritten(std::size_t stored, std::size_t length);
 
 std::string ProcessingFiles(std::string_view pattern);

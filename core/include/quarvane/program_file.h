@@ -4,7 +4,8 @@
 // the two computations made on it. Nothing here touches a file or a log.
 //
 // File layout, with the offsets Quarvane uses:
-//   0..54    file header (signature, comment, data-section length); never changed
+//   0..54    file header (signature, comment); never changed
+//   53..54   length of the data section (little-endian): L - 57 in a whole file
 //   55..56   variable-header length word (little-endian): 11, or 13 with the
 //            version and flag bytes
 //   68, 69   the 11-byte header's data length, or the 13-byte header's version
@@ -22,6 +23,9 @@ namespace layout {
 
 inline constexpr std::int32_t kWordSize = 2;
 inline constexpr std::int32_t kDataSection = 55;
+// The file header ends with the length of the data section that follows it.
+inline constexpr std::int32_t kDataLengthWord = kDataSection - kWordSize;
+static_assert(kDataLengthWord == 53);
 inline constexpr std::int32_t kVarHeaderLengthWord = kDataSection;
 inline constexpr std::int32_t kHeaderFormA = 68;
 inline constexpr std::int32_t kHeaderFormB = 69;
@@ -58,6 +62,11 @@ inline constexpr std::uint8_t kShellIonTag = 0x6D;
 enum class LengthVerdict { kTooShort, kTooLarge, kExamined };
 
 LengthVerdict CheckLength(std::int64_t length);
+
+// Whether the data-section length in bytes 53-54 accounts for the whole file: the data
+// section runs from byte 55 up to the checksum, so the word holds L - 57. A truncated
+// file, or one grown by a text-mode transfer, fails this. Needs at least kMinLength bytes.
+bool DataLengthMatches(std::span<const std::uint8_t> prog);
 
 // 16-bit sum of Prog[First..Last], reduced after every addition; 0 when First > Last.
 std::int32_t GetChecksum(std::span<const std::uint8_t> Prog, std::int32_t First, std::int32_t Last);

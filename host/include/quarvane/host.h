@@ -54,8 +54,12 @@ class Host {
     // Both refuse a path that names no file (nothing is created) or anything but a
     // regular file, and never wait on one.
     virtual std::unique_ptr<FileHandle> OpenForReading(const std::string& path) = 0;
-    // Opens an existing file for writing without truncating it.
+    // Opens an existing file for reading and writing, without truncating it; refuses a
+    // path that is a link, so that nothing is written through one.
     virtual std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) = 0;
+    // Whether the path's own name is a link (a symbolic link; on Windows a reparse
+    // point), whatever it leads to.
+    virtual bool IsLink(const std::string& path) = 0;
 
     // The entries of a folder; an empty text is the working folder.
     virtual FolderListing ListFolder(const std::string& folder) = 0;
@@ -65,5 +69,8 @@ class Host {
 
 // The operating system's own files and folders.
 Host& SystemHost();
+
+// Whether the program's standard output is a terminal (on Windows, a console).
+bool StandardOutputIsTerminal();
 
 }  // namespace quarvane

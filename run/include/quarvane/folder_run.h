@@ -16,9 +16,13 @@ struct RunSummary {
     std::int32_t leftFaulty = 0;
     std::int32_t failed = 0;
     bool listingFailed = false;
+    bool folderMissing = false;  // the folder part of the text names no folder
+    bool stopped = false;        // the front end ended the run before a file
 
     // Every examined file was sound or repaired, and nothing failed.
-    bool AllSound() const { return leftFaulty == 0 && failed == 0 && !listingFailed; }
+    bool AllSound() const {
+        return leftFaulty == 0 && failed == 0 && !listingFailed && !folderMissing && !stopped;
+    }
 };
 
 // Empties the log, then checks and repairs every program file the directory text

@@ -26,6 +26,7 @@ ProgramSearch MakeSearch(std::string_view directoryText);
 struct Listing {
     std::vector<std::string> names;  // bare names, sorted
     std::string error;               // the system's description when the folder can't be read
+    bool missing = false;            // the folder does not exist
 };
 
 // Regular files (links to them included) whose names begin with the search's name
