@@ -40,6 +40,7 @@ struct Expected {
     Bytes file;
     std::vector<std::string> lines;
     bool changed = false;
+    bool damaged = false;  // its data-section length does not account for the file
 };
 
 // What the check must make of a file, worked out from the file layout directly.
@@ -54,6 +55,13 @@ Expected Model(const Bytes& in) {
     }
     if (length > 32769) {
         out.lines.push_back("File " + kPath + " is too large to contain a TI83+ program.");
+        return out;
+    }
+    // Bytes 53-54 hold the length of the data section, from byte 55 to the checksum.
+    const unsigned dataLength = in[53] | (unsigned{in[54]} << 8);
+    if (dataLength != length - 57) {
+        out.lines.push_back("File " + kPath + " is damaged: its length does not match its header!");
+        out.damaged = true;
         return out;
     }
     const unsigned word = in[55] | (unsigned{in[56]} << 8);
@@ -105,6 +113,11 @@ void CheckRepair(const Bytes& in) {
     Require(ui.errors.empty(), "no error box");
     Require(out == expected.file, "the bytes written are the model's");
     Require(files.openHandles == 0 && files.mostOpen <= 1, "one file open, and closed");
+    if (expected.damaged) {
+        Require(out == in && files.writeOpens == 0 && outcome == quarvane::FileOutcome::kLeftFaulty,
+                "a file whose bytes 53-54 are not L - 57 is never written");
+        return;
+    }
     std::size_t differing = 0;
     for (std::size_t i = 0; i < in.size(); ++i) {
         differing += in[i] != out[i];
@@ -118,6 +131,25 @@ void CheckRepair(const Bytes& in) {
     quarvane::test::RecordingFrontEnd again;
     Require(quarvane::DoFile(kPath, again, {}, files) == quarvane::FileOutcome::kSound,
             "a repaired file is sound");
+}
+
+// The same file reached through a link: checked and logged, never written.
+void CheckLink(const Bytes& in) {
+    const Expected expected = Model(in);
+    quarvane::test::MemoryHost files;
+    const std::string target = "/elsewhere/profile";
+    files.files[target] = in;
+    files.links[kPath] = target;
+    quarvane::test::RecordingFrontEnd ui;
+
+    quarvane::DoFile(kPath, ui, {.verbose = true}, files);
+
+    Require(files.files[target] == in && files.writeOpens == 0, "a link is never written");
+    std::vector<std::string> lines = expected.lines;
+    if (expected.changed) {
+        lines.back() = "File " + kPath + " is a link and was left as it is.";
+    }
+    Require(ui.lines == lines, "a link logs its findings, then that it was left");
 }
 
 void CheckFault(const Bytes& in, Fault fault) {
@@ -147,7 +179,16 @@ void CheckFault(const Bytes& in, Fault fault) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Bytes in(data, data + size);
     CheckRepair(in);
-    constexpr int kFaults = static_cast<int>(Fault::kWriteAndRestore);
-    CheckFault(in, static_cast<Fault>(1 + (size == 0 ? 0 : data[size / 2]) % kFaults));
+    CheckLink(in);
+    // Most inputs carry a data length that does not fit; the same input with the length
+    // made right reaches the whole check, and is run again with one file operation failing.
+    Bytes whole = in;
+    if (size >= 73 && size <= 32769) {
+        whole[53] = static_cast<std::uint8_t>((size - 57) & 0xFF);
+        whole[54] = static_cast<std::uint8_t>((size - 57) >> 8);
+        CheckRepair(whole);
+    }
+    constexpr int kFaults = static_cast<int>(Fault::kWriteAndRestore);  // file faults only
+    CheckFault(whole, static_cast<Fault>(1 + (size == 0 ? 0 : data[size / 2]) % kFaults));
     return 0;
 }

@@ -6,19 +6,6 @@
 
 namespace quarvane {
 
-namespace {
-
-char FoldCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return FoldCase(x) == FoldCase(y); });
-}
-
-}  // namespace
-
 ProgramSearch MakeSearch(std::string_view directoryText) {
     ProgramSearch search;
     search.pattern = std::string(directoryText).append(kProgramPattern);
@@ -28,11 +15,9 @@ ProgramSearch MakeSearch(std::string_view directoryText) {
 }
 
 bool MatchesProgramName(std::string_view name, std::string_view namePrefix) {
-    if (name.size() < namePrefix.size() + kProgramExtension.size()) {
-        return false;
-    }
-    return SameIgnoringCase(name.substr(0, namePrefix.size()), namePrefix) &&
-           SameIgnoringCase(name.substr(name.size() - kProgramExtension.size()), kProgramExtension);
+    // The extension follows the prefix; it may not be made of the prefix's own letters.
+    const std::optional<std::size_t> prefix = MatchedPrefix(name, namePrefix);
+    return prefix && EndsWithIgnoringCase(name.substr(*prefix), kProgramExtension);
 }
 
 Listing ListPrograms(const ProgramSearch& search, Host& host) {

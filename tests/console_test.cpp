@@ -19,6 +19,7 @@ namespace {
 using test::PrintTo;
 
 using test::Bytes;
+namespace fs = std::filesystem;
 
 test::ProcessResult Cli(const std::vector<std::string>& args, const std::string& input = {}) {
     return test::RunProcess(QUARVANE_CLI, args, input);
@@ -163,6 +164,26 @@ TEST_F(ConsoleTest, AFolderThatDoesNotExistIsReportedOnStandardError) {
         EXPECT_EQ(run.err,
                   reported ? "quarvane-cli: " + text + ": No such file or directory\n" : "");
     }
+}
+
+TEST_F(ConsoleTest, DamagedFilesAndLinksAreLeftFaultyWithExitOne) {
+    const test::TempFolder outside;
+    const std::string name[] = {"CUT.8xp", "LINK.8xp"};
+    Bytes cut = Faulty();
+    cut.pop_back();
+    folder.Write(name[0], cut);
+    fs::remove(folder.path() / "BAD.8xp");
+    fs::create_symlink(outside.Write("profile", Faulty()), folder.path() / name[1]);
+
+    const auto run = Cli({folder.text()});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "Processing files: " + folder.text() + "*.8xp\nFile " + Path(name[0]) +
+                           " is damaged: its length does not match its header!\nFile " +
+                           Path(name[1]) + " has an invalid ion header!\nFile " + Path(name[1]) +
+                           " is a link and was left as it is.\nFinished.\n");
+    EXPECT_EQ(folder.Read(name[0]), cut);
+    EXPECT_EQ(outside.Read("profile"), Faulty());
 }
 
 TEST_F(ConsoleTest, ALogThatCannotBeWrittenStopsTheRunBeforeTheNextFile) {

@@ -238,9 +238,28 @@ TEST(MakeSearchTest, SplitsAtTheLastSeparator) {
 
 TEST(MatchesProgramNameTest, PrefixAndExtensionIgnoreCase) {
     const std::tuple<const char*, const char*, bool> cases[] = {
-        {"GAME.8XP", "", true},   {"game.8xp", "GA", true},  {".8xp", "", true},
-        {"ab.8xp", "ab", true},   {"a.8xp", "ab", false},    {"game.8xq", "", false},
-        {"game.8xp ", "", false}, {"x.8xp", "x.8xp", false}, {"8xp", "", false},
+        {"GAME.8XP", "", true},
+        {"game.8xp", "GA", true},
+        {".8xp", "", true},
+        {"ab.8xp", "ab", true},
+        {"a.8xp", "ab", false},
+        {"game.8xq", "", false},
+        {"game.8xp ", "", false},
+        {"x.8xp", "x.8xp", false},
+        {"8xp", "", false},
+        // every letter, not only ASCII, as the system's file names compare
+        {"Éclair.8xp", "é", true},
+        {"ÉCLAIR.8XP", "écl", true},
+        {"Ωmega.8xp", "ω", true},
+        {"straße.8xp", "STRAẞ", true},
+        {"\u212A.8xp", "k", true},
+        {"k.8xp", "\u212A", true},
+        {"\u212A.8xp", "k.", false},
+        {"é.8xp", "e", false},
+        // bytes that are not UTF-8 match only themselves
+        {"\xC3.8xp", "\xC3", true},
+        {"\xC3.8xp", "\xE3", false},
+        {"a\xFF.8xp", "A", true},
     };
     for (const auto& [name, prefix, matches] : cases) {
         EXPECT_EQ(MatchesProgramName(name, prefix), matches) << name << " / " << prefix;

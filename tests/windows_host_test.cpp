@@ -45,6 +45,16 @@ TEST(WindowsSearchTest, BothSeparatorsAndDriveLetters) {
     }
 }
 
+TEST(WindowsSearchTest, LetterCaseIsIgnoredForEveryLetterAsTheSystemDoes) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"Éclair.8xp", "é", true}, {"ÉCLAIR.8XP", "écl", true}, {"Ωmega.8Xp", "ω", true},
+        {"é.8xp", "e", false},     {"x.8xp", "x.8xp", false},
+    };
+    for (const auto& [name, prefix, matches] : cases) {
+        EXPECT_EQ(MatchesProgramName(name, prefix), matches) << name << " / " << prefix;
+    }
+}
+
 TEST(WindowsFolderRunTest, ForwardSlashesAndLetterCase) {
     const test::TempFolder folder;
     folder.Write("GAME.8XP", test::FaultyProgram());

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    libgtest-dev libcli11-dev
+    libgtest-dev libcli11-dev libicu-dev
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
     # the fuzz target: clang with libFuzzer and its sanitizers
     clang libclang-rt-14-dev

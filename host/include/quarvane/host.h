@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarvane {
@@ -72,5 +74,13 @@ Host& SystemHost();
 
 // Whether the program's standard output is a terminal (on Windows, a console).
 bool StandardOutputIsTerminal();
+
+// Letter case ignored for every letter, as the system's own file names ignore it:
+// simple Unicode case folding (ICU) on POSIX hosts, the system's ordinal comparison
+// on Windows. Texts are UTF-8; bytes that are not UTF-8 must match exactly.
+// How many bytes at the start of `text` match `part`, or nothing when they don't.
+std::optional<std::size_t> MatchedPrefix(std::string_view text, std::string_view part);
+// Whether `text` ends with `part`.
+bool EndsWithIgnoringCase(std::string_view text, std::string_view part);
 
 }  // namespace quarvane
