@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <string>
 
 #include "quarvane/host.h"
@@ -196,6 +198,18 @@ class Win32Host final : public Host {
 Host& SystemHost() {
     static Win32Host host;
     return host;
+}
+
+std::vector<std::string> ProgramArguments(int, char**) {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) {
+        args.push_back(Utf8(wide[i]));
+    }
+    ::LocalFree(wide);
+    ::SetConsoleOutputCP(CP_UTF8);
+    return args;
 }
 
 bool StandardOutputIsTerminal() {

@@ -75,6 +75,11 @@ Host& SystemHost();
 // Whether the program's standard output is a terminal (on Windows, a console).
 bool StandardOutputIsTerminal();
 
+// The program's arguments as UTF-8, its own name first. On Windows they come from the
+// wide command line, whatever the console's code page, and the console is set to show
+// UTF-8; elsewhere they are `argv` as given.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
 // Letter case ignored for every letter, as the system's own file names ignore it:
 // simple Unicode case folding (ICU) on POSIX hosts, the system's ordinal comparison
 // on Windows. Texts are UTF-8; bytes that are not UTF-8 must match exactly.
