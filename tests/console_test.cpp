@@ -270,11 +270,97 @@ TEST_F(ConsoleTest, DoubleDashAllowsATextThatLooksLikeAnOption) {
               "Finished.\n");
 }
 
+// Several paths, files, missing paths and --recursive, over a tree made afresh for each:
+//   A.8xp  x.txt  sub/B.8xp  sub/deeper/C.8xp  sub/empty/  .hidden/D.8xp  loop -> .
+TEST(ConsolePathsTest, EachPathInTurnWithTheWorstExitStatus) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // "@" stands for the tree's folder text
+        std::vector<std::string> runs;  // per run: "folder:TEXT:NAMES" or "file:PATH"
+        int exitCode;
+        const char* err;  // "@" stands for the tree's folder text
+    };
+    const Case cases[] = {
+        {"two_folders", {"@", "@sub"}, {"folder:@:A.8xp", "folder:@sub/:B.8xp"}, 0, ""},
+        {"a_file_whatever_its_name", {"@x.txt"}, {"file:@x.txt"}, 0, ""},
+        {"files_as_a_shell_glob_gives_them",
+         {"@A.8xp", "@sub/B.8xp"},
+         {"file:@A.8xp", "file:@sub/B.8xp"},
+         0,
+         ""},
+        {"a_missing_path_among_others",
+         {"@missing/", "@A.8xp"},
+         {"missing:@missing/", "file:@A.8xp"},
+         1,
+         "quarvane-cli: @missing/: No such file or directory\n"},
+        {"recursive",
+         {"-r", "@"},
+         {"folder:@:A.8xp", "folder:@sub/:B.8xp", "folder:@sub/deeper/:C.8xp"},
+         0,
+         ""},
+        {"check_gives_the_worst_status",
+         {"--check", "@sub/deeper/"},
+         {"check:@sub/deeper/:C.8xp"},
+         1,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempFolder tree;
+        const fs::path root = tree.path();
+        for (const char* folder : {"sub", "sub/deeper", "sub/empty", ".hidden"}) {
+            fs::create_directory(root / folder);
+        }
+        for (const char* name :
+             {"A.8xp", "x.txt", "sub/B.8xp", "sub/deeper/C.8xp", ".hidden/D.8xp"}) {
+            tree.Write(name, Faulty());
+        }
+        fs::create_directory_symlink(root, root / "loop");
+        const auto at = [&](std::string text) {
+            for (std::size_t i = text.find('@'); i != std::string::npos; i = text.find('@')) {
+                text.replace(i, 1, tree.text());
+            }
+            return text;
+        };
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) {
+            args.push_back(at(arg));
+        }
+        std::string expected;
+        for (const std::string& run : c.runs) {
+            const std::string kind = run.substr(0, run.find(':'));
+            std::string rest = at(run.substr(kind.size() + 1));
+            const std::string text = rest.substr(0, rest.find(':'));
+            const std::string name = rest.size() > text.size() ? rest.substr(text.size() + 1) : "";
+            const std::string header = "has an invalid ion header!\n";
+            if (kind == "file") {
+                expected += "Processing files: " + text + "\nFile " + text + " " + header +
+                            "File has been corrected.\nFinished.\n";
+            } else if (kind == "missing") {
+                expected += "Processing files: " + text +
+                            "*.8xp\nFinished.\nNo Files Found matching " + text + "*.8xp\n";
+            } else {
+                expected += "Processing files: " + text + "*.8xp\nFile " + text + name + " " +
+                            header + (kind == "check" ? "" : "File has been corrected.\n") +
+                            "Finished.\n";
+            }
+        }
+
+        const auto run = Cli(args);
+
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err, at(c.err));
+        EXPECT_EQ(tree.Read(".hidden/D.8xp"), Faulty()) << "hidden folders are left out";
+    }
+}
+
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;
     int exitCode;
     const char* outStart;
+    const char* errHas = "";
 };
 
 class ConsoleUsageTest : public ::testing::TestWithParam<UsageCase> {};
@@ -287,15 +373,24 @@ TEST_P(ConsoleUsageTest, ExitStatusAndOutput) {
     if (c.exitCode == 2) {
         EXPECT_FALSE(run.err.empty());
     }
+    EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ConsoleUsageTest,
-    ::testing::Values(UsageCase{"version", {"--version"}, 0, "Quarvane 1.00\n"},
+    ::testing::Values(UsageCase{"version",
+                                {"--version"},
+                                0,
+                                "quarvane-cli (Quarvane) 1.00\nCopyright (C) 2026 The Quarvane "
+                                "developers.\nLicense MIT"},
                       UsageCase{"help", {"--help"}, 0, "Quarvane repairs"},
-                      UsageCase{"no_directory", {}, 2, ""},
-                      UsageCase{"unknown_option", {"--frobnicate", "/tmp/"}, 2, ""},
-                      UsageCase{"two_directories", {"/tmp/a/", "/tmp/b/"}, 2, ""}),
+                      UsageCase{"no_path", {}, 2, "", "PATH is required"},
+                      UsageCase{"unknown_option", {"--frobnicate", "/tmp/"}, 2, "", "--frobnicate"},
+                      UsageCase{"bad_option_alone", {"--frobnicate"}, 2, "", "--frobnicate"}),
     test::CaseName());
 
 }  // namespace

@@ -151,6 +151,8 @@ class PosixHost final : public Host {
             FolderEntry entry{.name = Utf8FromPath(it->path().filename())};
             entry.hidden = entry.name.starts_with('.');
             entry.kind = KindOf(*it);
+            std::error_code linkError;
+            entry.link = it->is_symlink(linkError);
             listing.entries.push_back(std::move(entry));
         }
         if (error) {
@@ -165,6 +167,10 @@ class PosixHost final : public Host {
     bool IsFolder(const std::string& path) override {
         std::error_code error;
         return !path.empty() && fs::is_directory(PathFromUtf8(path), error);
+    }
+    bool IsFile(const std::string& path) override {
+        std::error_code error;
+        return !path.empty() && fs::is_regular_file(PathFromUtf8(path), error);
     }
 };
 

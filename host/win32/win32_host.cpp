@@ -173,7 +173,8 @@ class Win32Host final : public Host {
                 .name = Utf8(found.cFileName),
                 .kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kFolder
                                                                      : EntryKind::kFile,
-                .hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
+                .hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0,
+                .link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
         } while (::FindNextFileW(search, &found));
         const DWORD code = ::GetLastError();
         ::FindClose(search);
@@ -184,12 +185,19 @@ class Win32Host final : public Host {
     }
 
     bool IsFolder(const std::string& path) override {
-        if (path.empty()) {
-            return false;
-        }
-        const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+        const DWORD attributes = AttributesOf(path);
         return attributes != INVALID_FILE_ATTRIBUTES &&
                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+    bool IsFile(const std::string& path) override {
+        const DWORD attributes = AttributesOf(path);
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+
+  private:
+    static DWORD AttributesOf(const std::string& path) {
+        return path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(Wide(path).c_str());
     }
 };
 

@@ -49,6 +49,7 @@ class FaultyHost final : public Host {
     FolderListing ListFolder(const std::string& folder) override;
     bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
     bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
+    bool IsFile(const std::string& path) override { return inner_.IsFile(path); }
 
   private:
     Fault FaultFor(const std::string& path) const;

@@ -89,26 +89,28 @@ FolderListing MemoryHost::ListFolder(const std::string& folder) {
         listing.missing = true;
         return listing;
     }
-    const auto add = [&](const std::string& path, EntryKind kind) {
+    const auto add = [&](const std::string& path, EntryKind kind, bool link) {
         if (path.size() <= prefix.size() || !path.starts_with(prefix)) {
             return;
         }
         const std::string name = path.substr(prefix.size());
         if (std::none_of(name.begin(), name.end(), IsSeparator)) {
             listing.entries.push_back(
-                {.name = name, .kind = kind, .hidden = name.starts_with('.')});
+                {.name = name, .kind = kind, .hidden = name.starts_with('.'), .link = link});
         }
     };
     for (const auto& [path, bytes] : files) {
-        add(path, EntryKind::kFile);
+        add(path, EntryKind::kFile, false);
     }
     for (const std::string& path : folders) {
-        add(path, EntryKind::kFolder);
+        add(path, EntryKind::kFolder, false);
     }
     for (const auto& [path, target] : links) {
-        add(path, files.count(target) != 0     ? EntryKind::kFile
-                  : folders.count(target) != 0 ? EntryKind::kFolder
-                                               : EntryKind::kOther);
+        add(path,
+            files.count(target) != 0     ? EntryKind::kFile
+            : folders.count(target) != 0 ? EntryKind::kFolder
+                                         : EntryKind::kOther,
+            true);
     }
     return listing;
 }

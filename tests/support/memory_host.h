@@ -23,6 +23,7 @@ class MemoryHost final : public Host {
     FolderListing ListFolder(const std::string& folder) override;
     bool IsFolder(const std::string& path) override;
     bool IsLink(const std::string& path) override { return links.count(path) != 0; }
+    bool IsFile(const std::string& path) override { return files.count(Resolved(path)) != 0; }
 
     int openHandles = 0;  // handles not yet closed or destroyed
     int mostOpen = 0;     // the most handles open at once

@@ -7,7 +7,7 @@
 
 namespace quarvane {
 
-// quarvane-cli [--verbose] [--confirm] [--check] [--] DIRECTORY
+// quarvane-cli [--verbose] [--confirm] [--check] [--recursive] [--] PATH...
 // Exit status: 0 all sound or repaired, 1 a file failed or was left unrepaired,
 // 2 a usage error.
 int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream& out,

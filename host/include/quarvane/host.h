@@ -41,6 +41,7 @@ struct FolderEntry {
     std::string name;  // bare name, UTF-8
     EntryKind kind = EntryKind::kOther;
     bool hidden = false;  // a dot name on POSIX; hidden or system attribute on Windows
+    bool link = false;    // the name itself is a link (on Windows a reparse point)
 };
 
 struct FolderListing {
@@ -65,8 +66,9 @@ class Host {
 
     // The entries of a folder; an empty text is the working folder.
     virtual FolderListing ListFolder(const std::string& folder) = 0;
-    // Whether a path names an existing folder (links followed).
+    // Whether a path names an existing folder, or a regular file (links followed).
     virtual bool IsFolder(const std::string& path) = 0;
+    virtual bool IsFile(const std::string& path) = 0;
 };
 
 // The operating system's own files and folders.

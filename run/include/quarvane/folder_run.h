@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quarvane/front_end.h"
 #include "quarvane/host.h"
@@ -29,6 +30,15 @@ struct RunSummary {
 // matches, in sorted order, and closes with "Finished.".
 RunSummary FolderRun(std::string_view directoryText, const RunFlags& flags, FrontEnd& ui,
                      Host& host);
+
+// One named file, whatever its name ends with: "Processing files: " and the path,
+// DoFile's lines, "Finished.".
+RunSummary FileRun(const std::string& path, const RunFlags& flags, FrontEnd& ui, Host& host);
+
+// Every folder below `folder` (a directory text ending in a separator), each with its
+// trailing separator, a parent before its children and siblings in sorted order;
+// hidden folders and links to folders are left out, so no loop is followed.
+std::vector<std::string> FoldersBelow(const std::string& folder, Host& host);
 
 // The directory text for a path the user picked, dropped or named: a folder gives
 // itself with a trailing separator, a file the folder it lies in; nothing when the
