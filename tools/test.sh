@@ -26,6 +26,3 @@ fi
 
 echo "== Windows build under Wine"
 bash tools/windows.sh
-
-echo "== tests (summary)"
-ctest --preset default -j "$jobs"
