@@ -92,13 +92,13 @@ void MainWindowTest::layout_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("pixels");
     QTest::addColumn<QString>("caption");
-    for (const window::ControlSpec& spec : window::kControls) {
-        const QString name = QString::fromUtf8(spec.name.data(), qsizetype(spec.name.size()));
-        QTest::newRow(spec.name.data())
+    for (const window::ControlInfo& info : window::kControls) {
+        const QString name = QString::fromUtf8(info.name.data(), qsizetype(info.name.size()));
+        QTest::newRow(info.name.data())
             << name
-            << QRect(window::Pixels(spec.place.left), window::Pixels(spec.place.top),
-                     window::Pixels(spec.place.width), window::Pixels(spec.place.height))
-            << QString::fromUtf8(spec.caption.data(), qsizetype(spec.caption.size()));
+            << QRect(window::Pixels(info.place.left), window::Pixels(info.place.top),
+                     window::Pixels(info.place.width), window::Pixels(info.place.height))
+            << QString::fromUtf8(info.caption.data(), qsizetype(info.caption.size()));
     }
 }
 

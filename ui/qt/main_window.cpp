@@ -32,10 +32,10 @@ std::string Utf8(const QString& text) {
 }
 
 // One control of the window's table, named and placed.
-QWidget* Make(const window::ControlSpec& spec, QWidget* parent) {
-    const QString caption = FromUtf8(spec.caption);
+QWidget* Make(const window::ControlInfo& info, QWidget* parent) {
+    const QString caption = FromUtf8(info.caption);
     QWidget* control = nullptr;
-    switch (spec.kind) {
+    switch (info.kind) {
         case window::Kind::kLog:
             control = new MessageLog(parent);
             break;
@@ -52,8 +52,8 @@ QWidget* Make(const window::ControlSpec& spec, QWidget* parent) {
             control = new OptionBox(caption, parent);
             break;
     }
-    control->setObjectName(FromUtf8(spec.name));
-    control->setGeometry(Pixels(spec.place));
+    control->setObjectName(FromUtf8(info.name));
+    control->setGeometry(Pixels(info.place));
     return control;
 }
 

@@ -120,16 +120,16 @@ void frm::CreateControls() {
 
     for (std::size_t i = 0; i < window::kControlCount; ++i) {
         const auto control = static_cast<window::Control>(i);
-        const window::ControlSpec& spec = window::Spec(control);
-        const ClassAndStyle kind = ClassFor(spec.kind, control == window::kDefaultButton);
-        const std::wstring caption = Wide(spec.caption);
+        const window::ControlInfo& info = window::Info(control);
+        const ClassAndStyle kind = ClassFor(info.kind, control == window::kDefaultButton);
+        const std::wstring caption = Wide(info.caption);
         const HWND handle = ::CreateWindowExW(
             kind.exStyle, kind.windowClass, caption.c_str(), WS_CHILD | WS_VISIBLE | kind.style,
-            Pixels(spec.place.left), Pixels(spec.place.top), Pixels(spec.place.width),
-            Pixels(spec.place.height), frm_,
+            Pixels(info.place.left), Pixels(info.place.top), Pixels(info.place.width),
+            Pixels(info.place.height), frm_,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(control))), instance_, nullptr);
         ::SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-        if (spec.kind == window::Kind::kLabel) {
+        if (info.kind == window::Kind::kLabel) {
             // A label sizes itself to its caption.
             const SIZE size = CaptionSize(handle, font_, caption);
             ::SetWindowPos(handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);

@@ -41,7 +41,7 @@ enum Control : std::size_t {
     kControlCount
 };
 
-struct ControlSpec {
+struct ControlInfo {
     std::string_view name;
     Kind kind;
     std::string_view caption;  // "&" marks the access key
@@ -50,7 +50,7 @@ struct ControlSpec {
     char accessKey;            // Alt+key, or 0
 };
 
-inline constexpr std::array<ControlSpec, kControlCount> kControls = {{
+inline constexpr std::array<ControlInfo, kControlCount> kControls = {{
     {"txtMessages", Kind::kLog, "", {120, 960, 4455, 3135}, 0, 0},
     {"txtDir", Kind::kTextBox, "", {120, 360, 3375, 285}, 1, 0},
     {"lblMessages", Kind::kLabel, "Messages:", {120, 720, 765, 195}, 2, 0},
@@ -64,7 +64,7 @@ inline constexpr std::array<ControlSpec, kControlCount> kControls = {{
 // The button that Enter presses.
 inline constexpr Control kDefaultButton = kFix;
 
-constexpr const ControlSpec& Spec(Control control) {
+constexpr const ControlInfo& Info(Control control) {
     return kControls[control];
 }
 
