@@ -20,10 +20,10 @@ std::string CheckValueText(std::int16_t value) {
     return std::to_string(value);
 }
 
-WindowSettings LoadSettings(SettingsStore& store, std::string_view programFolder) {
+WindowSettings LoadSettings(SettingsStore& store, std::string_view defaultFolder) {
     WindowSettings values;
     values.directory =
-        store.Read(kSection, kDirectory).value_or(WithTrailingSeparator(programFolder));
+        store.Read(kSection, kDirectory).value_or(WithTrailingSeparator(defaultFolder));
     values.confirm =
         ParseCheckValue(store.Read(kSection, kConfirm).value_or(std::string(kCheckDefault)));
     values.verbose =

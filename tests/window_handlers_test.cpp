@@ -129,7 +129,20 @@ TEST_F(WindowHandlersTest, DropGivesAFolderItsSeparatorAndAFileItsFolder) {
     }
 }
 
+TEST_F(WindowHandlersTest, FirstStartIsTheProgramFolderOnlyWhenItIsTheUsersOwn) {
+    const std::string sep(1, kPreferredSeparator);
+    handlers.Form_Load();
+    EXPECT_EQ(view.directory, "/home/user" + sep) << "installed: the home folder";
+    host.ownFolders = {"/opt/quarvane"};
+    handlers.Form_Load();
+    EXPECT_EQ(view.directory, "/opt/quarvane" + sep) << "a portable copy: its own folder";
+    store.values["Directory"] = "/calc/";
+    handlers.Form_Load();
+    EXPECT_EQ(view.directory, "/calc/") << "a kept folder wins";
+}
+
 TEST_F(WindowHandlersTest, LoadAndUnloadKeepTheThreeValues) {
+    host.ownFolders = {"/opt/quarvane"};
     handlers.Form_Load();
     EXPECT_EQ(view.directory, std::string("/opt/quarvane") + kPreferredSeparator);
     EXPECT_EQ(view.confirm, kCheckClear);

@@ -2,10 +2,12 @@
 // std::filesystem.
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -168,6 +170,29 @@ class PosixHost final : public Host {
         std::error_code error;
         return !path.empty() && fs::is_directory(PathFromUtf8(path), error);
     }
+    std::string HomeFolder() override {
+        if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+            return home;
+        }
+        const passwd* user = ::getpwuid(::geteuid());
+        return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "/";
+    }
+
+    // Owned by the user and writable; root owns the system's folders too, so for root
+    // only folders in its home count.
+    bool IsOwnFolder(const std::string& folder) override {
+        struct stat info {};
+        if (folder.empty() || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            ::access(folder.c_str(), W_OK) != 0 || info.st_uid != ::geteuid()) {
+            return false;
+        }
+        if (::geteuid() != 0) {
+            return true;
+        }
+        const std::string home = HomeFolder() + "/";
+        return home != "//" && (folder + "/").starts_with(home);
+    }
+
     bool IsFile(const std::string& path) override {
         std::error_code error;
         return !path.empty() && fs::is_regular_file(PathFromUtf8(path), error);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <string>
 
@@ -195,7 +196,41 @@ class Win32Host final : public Host {
                (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     }
 
+    std::string HomeFolder() override { return KnownFolder(FOLDERID_Profile); }
+
+    // Anything but the folders programs are installed to, and writable.
+    bool IsOwnFolder(const std::string& folder) override {
+        const DWORD attributes = AttributesOf(folder);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+            (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            return false;
+        }
+        for (const KNOWNFOLDERID& id :
+             {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86, FOLDERID_Windows}) {
+            const std::string system = KnownFolder(id);
+            if (!system.empty() && StartsWithFolder(folder, system)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
   private:
+    static std::string KnownFolder(const KNOWNFOLDERID& id) {
+        wchar_t* path = nullptr;
+        std::string text;
+        if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &path))) {
+            text = Utf8(path);
+        }
+        ::CoTaskMemFree(path);
+        return text;
+    }
+    // Whether `path` is `folder` or lies in it, letter case ignored.
+    static bool StartsWithFolder(const std::string& path, const std::string& folder) {
+        const std::optional<std::size_t> matched = MatchedPrefix(path, folder);
+        return matched &&
+               (*matched == path.size() || path[*matched] == '\\' || path[*matched] == '/');
+    }
     static DWORD AttributesOf(const std::string& path) {
         return path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(Wide(path).c_str());
     }

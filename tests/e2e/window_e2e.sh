@@ -85,4 +85,16 @@ conf="$XDG_CONFIG_HOME/Quarvane/Quarvane.conf"
 grep -qxF "Directory=$calc/" "$conf" || fail "settings: $(cat "$conf")"
 grep -qx "Confirm=1" "$conf" || fail "settings: $(cat "$conf")"
 grep -qx "Verbose=0" "$conf" || fail "settings: $(cat "$conf")"
+# Started on a file, as the desktop's "Open with" does: the box shows its folder, which
+# a close keeps.
+sed -i 's|^Directory=.*|Directory=/elsewhere/|' "$conf"
+"$quarvane" "$calc/SOUND.8xp" >>"$work/quarvane.log" 2>&1 &
+app=$!
+pids+=($app)
+window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
+xdotool windowactivate --sync "$window"
+xdotool key alt+F4
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "the window started on a file did not close"
+grep -qxF "Directory=$calc/" "$conf" || fail "started on a file: $(cat "$conf")"
 echo "window end to end: passed"

@@ -50,6 +50,8 @@ class FaultyHost final : public Host {
     bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
     bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
     bool IsFile(const std::string& path) override { return inner_.IsFile(path); }
+    std::string HomeFolder() override { return inner_.HomeFolder(); }
+    bool IsOwnFolder(const std::string& folder) override { return inner_.IsOwnFolder(folder); }
 
   private:
     Fault FaultFor(const std::string& path) const;

@@ -17,6 +17,8 @@ class MemoryHost final : public Host {
     std::map<std::string, Bytes> files;        // full path -> bytes
     std::set<std::string> folders;             // full paths, without a trailing separator
     std::map<std::string, std::string> links;  // full path -> the file it leads to
+    std::string home = "/home/user";
+    std::set<std::string> ownFolders;  // folders the user may write in
 
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;
@@ -24,6 +26,8 @@ class MemoryHost final : public Host {
     bool IsFolder(const std::string& path) override;
     bool IsLink(const std::string& path) override { return links.count(path) != 0; }
     bool IsFile(const std::string& path) override { return files.count(Resolved(path)) != 0; }
+    std::string HomeFolder() override { return home; }
+    bool IsOwnFolder(const std::string& folder) override { return ownFolders.count(folder) != 0; }
 
     int openHandles = 0;  // handles not yet closed or destroyed
     int mostOpen = 0;     // the most handles open at once

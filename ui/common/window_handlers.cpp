@@ -23,10 +23,14 @@ void WindowHandlers::Form_Unload() {
 }
 
 void WindowHandlers::LoadSettings() {
-    const WindowSettings values = quarvane::LoadSettings(store_, programFolder_);
+    const WindowSettings values = quarvane::LoadSettings(store_, FirstStartFolder());
     view_.SetDirectoryText(values.directory);
     view_.SetCheckValue(Check::kConfirm, values.confirm);
     view_.SetCheckValue(Check::kVerbose, values.verbose);
+}
+
+std::string WindowHandlers::FirstStartFolder() {
+    return host_.IsOwnFolder(programFolder_) ? programFolder_ : host_.HomeFolder();
 }
 
 void WindowHandlers::SaveSettings() {

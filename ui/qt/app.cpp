@@ -22,6 +22,11 @@ int RunWindow(QApplication& app) {
 
     QtSettingsStore store;
     frm window(store, QApplication::applicationDirPath(), SystemHost());
+    // quarvane [PATH]: the desktop passes the folder or file it was opened on.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1 && !arguments.at(1).isEmpty()) {
+        window.OpenPath(arguments.at(1));
+    }
     window.show();
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <limits>
@@ -183,6 +184,10 @@ void frm::Disp(std::string_view text) {
 
 void frm::Clear() {
     view_->Clear();
+}
+
+void frm::OpenPath(const QString& path) {
+    handlers_->Drop(Utf8(QFileInfo(path).absoluteFilePath()));
 }
 
 void frm::Form_Load() {

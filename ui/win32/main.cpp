@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "main_window.h"
 #include "quarvane/host.h"
@@ -27,5 +28,10 @@ std::string ProgramFolder() {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     quarvane::RegistrySettingsStore store;
     quarvane::win32::frm window(instance, store, ProgramFolder(), quarvane::SystemHost());
+    // quarvane.exe [PATH]: a folder dropped on the program in Explorer.
+    const std::vector<std::string> args = quarvane::ProgramArguments(0, nullptr);
+    if (args.size() > 1 && !args[1].empty()) {
+        window.OpenPath(args[1]);
+    }
     return window.Run(show);
 }

@@ -232,6 +232,18 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
     return ::DefWindowProcW(frm_, message, w, l);
 }
 
+void frm::OpenPath(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(length, L'\0');
+    if (length == 0 || ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr) >= length) {
+        handlers_.Drop(path);
+        return;
+    }
+    full.resize(length - 1);
+    handlers_.Drop(Utf8(full));
+}
+
 void frm::Form_Load() {
     handlers_.Form_Load();
 }

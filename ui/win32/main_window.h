@@ -38,6 +38,10 @@ class frm final : public WindowView {
     std::string ChooseProgramFile(const std::string& startFolder) override;
     void ShowPendingLines() override;
 
+    // A folder, or a file in it, named on the command line (a folder dropped on the
+    // program in Explorer): it fills the directory box as a drop does.
+    void OpenPath(const std::string& path);
+
     void Form_Load();
     void Form_Unload();
     void cmdBrowse_Click();

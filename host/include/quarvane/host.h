@@ -69,6 +69,12 @@ class Host {
     // Whether a path names an existing folder, or a regular file (links followed).
     virtual bool IsFolder(const std::string& path) = 0;
     virtual bool IsFile(const std::string& path) = 0;
+
+    // The user's home folder, without a trailing separator.
+    virtual std::string HomeFolder() = 0;
+    // Whether a folder is the user's own to write in (a portable copy of the program),
+    // rather than a system folder the program was installed to.
+    virtual bool IsOwnFolder(const std::string& folder) = 0;
 };
 
 // The operating system's own files and folders.

@@ -38,8 +38,8 @@ std::int16_t ParseCheckValue(std::string_view text);
 std::string CheckValueText(std::int16_t value);
 
 // Reads "Directory", "Confirm" and "Verbose", in that order, with their defaults. The
-// default directory is `programFolder` with a trailing separator.
-WindowSettings LoadSettings(SettingsStore& store, std::string_view programFolder);
+// default directory is `defaultFolder` with a trailing separator.
+WindowSettings LoadSettings(SettingsStore& store, std::string_view defaultFolder);
 
 // Stores "Directory", "Confirm" and "Verbose", in that order.
 void SaveSettings(SettingsStore& store, const WindowSettings& values);

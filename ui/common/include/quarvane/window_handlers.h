@@ -34,7 +34,9 @@ RunFlags FlagsFor(std::int16_t confirm, std::int16_t verbose);
 
 class WindowHandlers {
   public:
-    // `programFolder` is the directory text's default on a first start.
+    // `programFolder` holds the running program: the directory text's default on a
+    // first start when it is the user's own (a portable copy); otherwise the user's
+    // home folder is.
     WindowHandlers(WindowView& view, SettingsStore& store, Host& host, std::string programFolder);
 
     void Form_Load();
@@ -43,8 +45,10 @@ class WindowHandlers {
     void SaveSettings();
     void cmdBrowse_Click();
     void cmdFix_Click();
-    // A folder, or a file in it, dropped on the window.
+    // A folder, or a file in it, dropped on the window or named when it started.
     void Drop(const std::string& path);
+    // The directory text of a first start.
+    std::string FirstStartFolder();
 
   private:
     WindowView& view_;

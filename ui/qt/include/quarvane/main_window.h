@@ -44,6 +44,10 @@ class frm final : public QWidget {
     void Disp(std::string_view text);
     void Clear();
 
+    // A folder, or a file in it, named when the program started: it fills the
+    // directory box as a drop does.
+    void OpenPath(const QString& path);
+
     void Form_Load();
     void Form_Unload();
     void cmdBrowse_Click();
