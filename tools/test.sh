@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: first the suite in a normal build (a plain fault
-# shows in seconds), then the suite again under AddressSanitizer and
+# shows in seconds), then the package checks (man pages, desktop metadata, lintian), the suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a bounded fuzz run (QUARVANE_FUZZ_SECONDS, default 60;
 # 0 leaves it out), and the Windows build's suite and end-to-end test under Wine.
 set -euo pipefail
@@ -10,6 +10,9 @@ bash tools/build.sh
 
 echo "== tests"
 ctest --preset default -j "$jobs"
+
+echo "== package"
+bash tools/package.sh
 
 echo "== sanitizer build"
 cmake --preset sanitizers >/dev/null

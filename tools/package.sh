@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Checks what a Linux installation holds and makes the Debian package: the manual
+# pages (no warnings from man), the desktop entry, the AppStream metainfo and the
+# MIME type validate, and lintian finds neither errors nor warnings in the .deb.
+# Needs the default build in build/ (bash tools/build.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+linux=packaging/linux
+
+for page in docs/man/*.1; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || { echo "$page: $warnings"; exit 1; }
+done
+desktop-file-validate "$linux/org.quarvane.Quarvane.desktop"
+appstreamcli validate --no-net "$linux/org.quarvane.Quarvane.metainfo.xml" >/dev/null
+mime=$(mktemp -d)
+trap 'rm -rf "$mime"' EXIT
+mkdir "$mime/packages"
+cp "$linux/quarvane.xml" "$mime/packages/"
+update-mime-database "$mime" 2>&1 | grep -v -e "is not in the search path" -e "^$" \
+    -e "XDG_DATA" -e "environment variables" -e "able to find it" -e "searched are" \
+    -e "^- " && { echo "the MIME package does not load"; exit 1; }
+grep -q "application/x-ti83plus-program:\*\.8xp" "$mime/globs2"
+
+(cd build && rm -f quarvane_*.deb && cpack -G DEB >/dev/null)
+deb=$(ls build/quarvane_*.deb)
+lintian --fail-on error,warning "$deb" 2>&1 | grep -v "running with root privileges" || true
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1
+echo "package: $deb (man pages, desktop entry, metainfo, MIME type and lintian clean)"
