@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives quarvane.exe under Wine in Xvfb as a person would: types a folder, presses
 # Enter, closes the window with Alt+F4; checks the files on disk and the registry,
-# then starts it again and reads the directory box back through the clipboard.
+# then starts it again and reads the directory box back through the clipboard, and
+# once more on a file named on its command line.
 #   windows_window_e2e.sh QUARVANE_EXE MAKE_PROGRAM_FILE [SCREENSHOT.png]
 set -euo pipefail
 exe=$1
@@ -29,7 +30,7 @@ cp "$calc/SOUND.8xp" "$work/sound.8xp"
 folder="$(winepath -w "$calc")\\"
 
 start_window() {
-    wine "$exe" >"$work/quarvane.log" 2>&1 &
+    wine "$exe" "$@" >>"$work/quarvane.log" 2>&1 &
     app=$!
     pids+=($app)
     window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
@@ -74,4 +75,12 @@ await sh -c "xclip -o -selection clipboard | grep -qF 'calc files'"
 shown=$(xclip -o -selection clipboard | tr -d '\r')
 [ "$shown" = "$folder" ] || fail "second start shows '$shown'"
 close_window
+
+# Started on a file, as a file dropped on quarvane.exe in Explorer: the box shows its
+# folder, which a close keeps.
+wine reg add "$key" /v Directory /d 'C:\elsewhere\' /f >/dev/null 2>&1
+start_window "$(winepath -w "$calc/SOUND.8xp")"
+close_window
+stored=$(wine reg query "$key" /v Directory | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p')
+[ "$stored" = "$folder" ] || fail "started on a file, the registry holds '$stored'"
 echo "windows window end to end: passed"
