@@ -20,7 +20,9 @@ wineserver -p </dev/null >/dev/null 2>&1 || true  # already running is fine
 wine cmd /c exit </dev/null >/dev/null 2>&1
 ctest --preset windows
 
-# The end-to-end test makes its program files with the native helper.
+# The window's own tests and the end-to-end test need a display; the end-to-end test
+# makes its program files with the native helper.
+bash tests/e2e/windows_window_test.sh build-win/tests/windows_window_test.exe
 [ -x build/tests/support/make_program_file ] || bash tools/build.sh
 bash tests/e2e/windows_window_e2e.sh build-win/ui/win32/quarvane.exe \
     build/tests/support/make_program_file

@@ -37,3 +37,12 @@ start_window_manager() {
     pids+=($!)
     await sh -c "xprop -root _NET_CLIENT_LIST | grep -qi $(printf '0x%x' "$window")"
 }
+
+# A Wine server for this display: one that is already running (the test suite's, say)
+# belongs to no display, and windows made through it would show nowhere.
+start_wine_for_display() {
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    wineserver -p </dev/null >/dev/null 2>&1
+    wine cmd /c exit </dev/null >/dev/null 2>&1
+}

@@ -13,12 +13,7 @@ source "$(dirname "$0")/desktop.sh" wine wineserver winepath
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
 start_display
-# A Wine server that is already running (the test suite's, say) belongs to no display,
-# and windows made through it would show nowhere: start one for this display.
-wineserver -k >/dev/null 2>&1 || true
-wineserver -w >/dev/null 2>&1 || true
-wineserver -p </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
+start_wine_for_display
 key='HKCU\Software\Quarvane\Quarvane\Defaults'
 wine reg delete 'HKCU\Software\Quarvane' /f >/dev/null 2>&1 || true
 

@@ -1,5 +1,6 @@
 // The window: its layout, keys, log, folder picking, runs and settings.
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -9,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <thread>
+
+#include "faulty_host.h"
 #include "modal_answerer.h"
 #include "program_image.h"
 #include "quarvane/dialogs.h"
@@ -89,6 +94,8 @@ class MainWindowTest : public QObject {
     void drop();
     void startPath_data();
     void startPath();
+    void fewLinesShowBetweenFiles();
+    void directoryBoxIsNamedByItsLabel();
 };
 
 void MainWindowTest::layout_data() {
@@ -558,6 +565,44 @@ void MainWindowTest::startPath() {
     const auto made = makeWindow();
     made->window.OpenPath(Text(folder.text()) + given);
     QCOMPARE(control<QLineEdit>(made->window, "txtDir")->text(), Text(folder.text()) + expected);
+}
+
+// A quiet run over sound files writes one line and then nothing for a long time: that
+// line shows between files once a frame has passed, not only at the end.
+void MainWindowTest::fewLinesShowBetweenFiles() {
+    const test::TempFolder folder;
+    for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
+        folder.Write(name, test::ProgramImage{}.Build());
+    }
+    test::FaultyHost host(SystemHost());
+    QtSettingsStore store(settingsFile());
+    frm window(store, programFolder(), host);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    control<QLineEdit>(window, "txtDir")->setText(Text(folder.text()));
+    control<OptionBox>(window, "chkVerbose")->setValue(kCheckClear);
+    auto* messages = control<MessageLog>(window, "txtMessages");
+    host.Before(folder.text() + "B.8xp", test::Op::kOpenRead,
+                [] { std::this_thread::sleep_for(std::chrono::milliseconds(40)); });
+    bool shownBeforeC = false;
+    host.Before(folder.text() + "C.8xp", test::Op::kOpenRead,
+                [&] { shownBeforeC = messages->newestLineInView(); });
+
+    window.cmdFix_Click();
+
+    QVERIFY(shownBeforeC);
+}
+
+void MainWindowTest::directoryBoxIsNamedByItsLabel() {
+    const auto made = makeWindow();
+    auto* dir = control<QLineEdit>(made->window, "txtDir");
+    QCOMPARE(control<QLabel>(made->window, "Label1")->buddy(), dir);
+    QCOMPARE(control<QLabel>(made->window, "Label1")->text(), QStringLiteral("Directory:"));
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(dir);
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Directory:"));
+    QCOMPARE(control<QLabel>(made->window, "lblMessages")->buddy(),
+             control<QWidget>(made->window, "txtMessages"));
 }
 
 QTEST_MAIN(MainWindowTest)

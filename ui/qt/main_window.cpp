@@ -110,6 +110,10 @@ class QtWindowView final : public WindowView {
         window_.txtMessages->Flush();
         MessageBox::ShowError(&window_, FromUtf8(text));
     }
+    bool BeforeFile() override {
+        window_.txtMessages->FlushIfDue();
+        return true;
+    }
 
     std::string DirectoryText() override { return Utf8(window_.txtDir->text()); }
     void SetDirectoryText(const std::string& text) override {
@@ -157,6 +161,12 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
     chkConfirm = static_cast<OptionBox*>(controls[window::kConfirm]);
     chkVerbose = static_cast<OptionBox*>(controls[window::kVerbose]);
 
+    // A label names the control it stands for, to assistive technology too.
+    for (std::size_t i = 0; i < window::kControlCount; ++i) {
+        if (window::kControls[i].names != window::kNone) {
+            static_cast<QLabel*>(controls[i])->setBuddy(controls[window::kControls[i].names]);
+        }
+    }
     // The design's values, replaced by the settings as the window loads.
     chkConfirm->setValue(kCheckClear);
     chkVerbose->setValue(kCheckTicked);

@@ -56,6 +56,12 @@ void MessageLog::Clear() {
     Flush();
 }
 
+void MessageLog::FlushIfDue() {
+    if (pending_ && pacer_.Due()) {
+        Flush();
+    }
+}
+
 void MessageLog::Flush() {
     idleFlush_.stop();
     if (pending_) {

@@ -36,7 +36,9 @@ ClassAndStyle ClassFor(window::Kind kind, bool isDefault) {
         case window::Kind::kLabel:
             return {L"STATIC", SS_LEFT, 0};
         case window::Kind::kButton:
-            return {L"BUTTON", WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0};
+            return {L"BUTTON",
+                    static_cast<DWORD>(WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)),
+                    0};
         case window::Kind::kCheckBox:
             return {L"BUTTON", WS_TABSTOP | BS_3STATE, 0};
     }
@@ -118,23 +120,17 @@ void frm::CreateControls() {
     ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
     font_ = ::CreateFontIndirectW(&metrics.lfMessageFont);
 
+    // Windows' accessibility names a control by the label just before it in z-order,
+    // and tabs through the controls in z-order: each label is made just before the
+    // control it names, the rest in tab order.
     for (std::size_t i = 0; i < window::kControlCount; ++i) {
-        const auto control = static_cast<window::Control>(i);
-        const window::ControlInfo& info = window::Info(control);
-        const ClassAndStyle kind = ClassFor(info.kind, control == window::kDefaultButton);
-        const std::wstring caption = Wide(info.caption);
-        const HWND handle = ::CreateWindowExW(
-            kind.exStyle, kind.windowClass, caption.c_str(), WS_CHILD | WS_VISIBLE | kind.style,
-            Pixels(info.place.left), Pixels(info.place.top), Pixels(info.place.width),
-            Pixels(info.place.height), frm_,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(control))), instance_, nullptr);
-        ::SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-        if (info.kind == window::Kind::kLabel) {
-            // A label sizes itself to its caption.
-            const SIZE size = CaptionSize(handle, font_, caption);
-            ::SetWindowPos(handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+        if (window::kControls[i].names != window::kNone) {
+            continue;
         }
-        controls_[i] = handle;
+        if (const std::size_t label = window::LabelOf(i); label != window::kNone) {
+            CreateControl(static_cast<window::Control>(label));
+        }
+        CreateControl(static_cast<window::Control>(i));
     }
     const HWND log = Control(window::kMessages);
     ::SendMessageW(log, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
@@ -144,6 +140,36 @@ void frm::CreateControls() {
     SetCheckValue(Check::kConfirm, kCheckClear);
     SetCheckValue(Check::kVerbose, kCheckTicked);
     lastFocus_ = log;
+}
+
+void frm::CreateControl(window::Control control) {
+    const window::ControlInfo& info = window::Info(control);
+    const ClassAndStyle kind = ClassFor(info.kind, control == window::kDefaultButton);
+    const std::wstring caption = Wide(info.caption);
+    const HWND handle = ::CreateWindowExW(
+        kind.exStyle, kind.windowClass, caption.c_str(), WS_CHILD | WS_VISIBLE | kind.style,
+        Pixels(info.place.left), Pixels(info.place.top), Pixels(info.place.width),
+        Pixels(info.place.height), frm_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(control))), instance_, nullptr);
+    ::SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    if (info.kind == window::Kind::kLabel) {
+        // A label sizes itself to its caption.
+        const SIZE size = CaptionSize(handle, font_, caption);
+        ::SetWindowPos(handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    } else if (info.kind == window::Kind::kCheckBox) {
+        // A caption wider than its place at this font widens the box to the right, so
+        // that it is shown whole: the box, a gap of a character's width, the caption.
+        const SIZE text = CaptionSize(handle, font_, caption);
+        const SIZE gap = CaptionSize(handle, font_, L"0");
+        const int needed = ::GetSystemMetrics(SM_CXMENUCHECK) + gap.cx + text.cx;
+        RECT place{};
+        ::GetWindowRect(handle, &place);
+        if (needed > place.right - place.left) {
+            ::SetWindowPos(handle, nullptr, 0, 0, needed, place.bottom - place.top,
+                           SWP_NOMOVE | SWP_NOZORDER);
+        }
+    }
+    controls_[control] = handle;
 }
 
 int frm::Run(int show) {
@@ -315,6 +341,15 @@ void frm::Disp(std::string_view text) {
     if (pacer_.Due()) {
         ShowPendingLines();
     }
+}
+
+// Between files: the waiting lines show once a frame has passed since the last paint,
+// however few lines come.
+bool frm::BeforeFile() {
+    if (!pending_.empty() && pacer_.Due()) {
+        ShowPendingLines();
+    }
+    return true;
 }
 
 void frm::Clear() {

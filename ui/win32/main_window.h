@@ -25,11 +25,13 @@ class frm final : public WindowView {
 
     // Shows the window and runs until it is closed.
     int Run(int show);
+    HWND handle() const { return frm_; }
 
     void Disp(std::string_view text) override;
     void Clear() override;
     Answer Ask(std::string_view question) override;
     void ShowError(std::string_view text) override;
+    bool BeforeFile() override;
 
     std::string DirectoryText() override;
     void SetDirectoryText(const std::string& text) override;
@@ -51,6 +53,7 @@ class frm final : public WindowView {
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
     void CreateControls();
+    void CreateControl(window::Control control);
     int Pixels(int twips) const { return window::Pixels(twips, dpi_); }
     HWND Control(window::Control control) const { return controls_[control]; }
     HWND Box(Check box) const;

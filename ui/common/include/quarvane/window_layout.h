@@ -41,20 +41,23 @@ enum Control : std::size_t {
     kControlCount
 };
 
+inline constexpr std::size_t kNone = kControlCount;
+
 struct ControlInfo {
     std::string_view name;
     Kind kind;
-    std::string_view caption;  // "&" marks the access key
-    Twips place;               // within the client area
-    int tab;                   // tab position; labels take no focus
-    char accessKey;            // Alt+key, or 0
+    std::string_view caption;   // "&" marks the access key
+    Twips place;                // within the client area
+    int tab;                    // tab position; labels take no focus
+    char accessKey;             // Alt+key, or 0
+    std::size_t names = kNone;  // a label: the control it names, for assistive technology
 };
 
 inline constexpr std::array<ControlInfo, kControlCount> kControls = {{
     {"txtMessages", Kind::kLog, "", {120, 960, 4455, 3135}, 0, 0},
     {"txtDir", Kind::kTextBox, "", {120, 360, 3375, 285}, 1, 0},
-    {"lblMessages", Kind::kLabel, "Messages:", {120, 720, 765, 195}, 2, 0},
-    {"Label1", Kind::kLabel, "Directory:", {120, 120, 675, 195}, 3, 0},
+    {"lblMessages", Kind::kLabel, "Messages:", {120, 720, 765, 195}, 2, 0, kMessages},
+    {"Label1", Kind::kLabel, "Directory:", {120, 120, 675, 195}, 3, 0, kDir},
     {"cmdBrowse", Kind::kButton, "&Browse...", {3600, 360, 975, 375}, 4, 'B'},
     {"cmdFix", Kind::kButton, "&Fix Programs", {3120, 4200, 1455, 375}, 5, 'F'},
     {"chkConfirm", Kind::kCheckBox, "Confirm Changes", {120, 4200, 1575, 255}, 6, 0},
@@ -80,15 +83,27 @@ constexpr char AccessKeyOf(std::string_view caption) {
     return at == std::string_view::npos || at + 1 >= caption.size() ? 0 : caption[at + 1];
 }
 
+// The label that names a control, or kNone.
+constexpr std::size_t LabelOf(std::size_t control) {
+    for (std::size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].names == control) {
+            return i;
+        }
+    }
+    return kNone;
+}
+
 constexpr bool TableIsConsistent() {
     for (std::size_t i = 0; i < kControls.size(); ++i) {
-        if (kControls[i].tab != static_cast<int>(i) ||
-            AccessKeyOf(kControls[i].caption) != kControls[i].accessKey) {
+        const ControlInfo& c = kControls[i];
+        if (c.tab != static_cast<int>(i) || AccessKeyOf(c.caption) != c.accessKey ||
+            (c.names != kNone && c.kind != Kind::kLabel)) {
             return false;
         }
     }
     return true;
 }
-static_assert(TableIsConsistent(), "tab positions follow the table; access keys its captions");
+static_assert(TableIsConsistent(),
+              "tab positions follow the table, access keys its captions, and only labels name");
 
 }  // namespace quarvane::window

@@ -25,6 +25,9 @@ class MessageLog final : public QAbstractScrollArea {
     void Clear();
     // Shows every line written so far, with the newest line in view.
     void Flush();
+    // Shows the waiting lines when a frame has passed since the last repaint: the
+    // moment a run gives between files.
+    void FlushIfDue();
 
     int lineCount() const { return static_cast<int>(ends_.size()); }
     QString line(int index) const;

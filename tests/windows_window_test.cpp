@@ -1,0 +1,82 @@
+// The Windows window as assistive technology and a user's font meet it: each label
+// stands just before the control it names in z-order (which is how Windows names an
+// edit box), tab order still follows the table, and check boxes show their captions
+// whole.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "main_window.h"
+#include "quarvane/registry_settings_store.h"
+#include "quarvane/win32_text.h"
+#include "quarvane/window_layout.h"
+
+namespace quarvane {
+namespace {
+
+constexpr int kFirstId = 101;  // control identifiers follow the table
+
+class WindowsWindowTest : public ::testing::Test {
+  protected:
+    void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, kRoot); }
+
+    static constexpr const wchar_t* kRoot = L"Software\\Quarvane\\WindowTest";
+    RegistrySettingsStore store{kRoot};
+    win32::frm window{::GetModuleHandleW(nullptr), store, "C:\\", SystemHost()};
+};
+
+// The children of the window in z-order, as the table's indices.
+std::vector<std::size_t> ZOrder(HWND frame) {
+    std::vector<std::size_t> order;
+    for (HWND child = ::GetWindow(frame, GW_CHILD); child != nullptr;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        order.push_back(static_cast<std::size_t>(::GetDlgCtrlID(child) - kFirstId));
+    }
+    return order;
+}
+
+TEST_F(WindowsWindowTest, EachLabelStandsJustBeforeTheControlItNames) {
+    const std::vector<std::size_t> order = ZOrder(window.handle());
+    ASSERT_EQ(order.size(), window::kControlCount);
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        if (window::kControls[order[i]].names != window::kNone) {
+            EXPECT_EQ(order[i + 1], window::kControls[order[i]].names)
+                << window::kControls[order[i]].name;
+        }
+    }
+    // Without the labels, z-order is the tab order of the table.
+    std::vector<std::size_t> focusable;
+    for (const std::size_t i : order) {
+        if (window::kControls[i].kind != window::Kind::kLabel) {
+            focusable.push_back(i);
+        }
+    }
+    for (std::size_t i = 1; i < focusable.size(); ++i) {
+        EXPECT_LT(window::kControls[focusable[i - 1]].tab, window::kControls[focusable[i]].tab);
+    }
+}
+
+TEST_F(WindowsWindowTest, CheckBoxesShowTheirCaptionsWhole) {
+    for (const window::Control box : {window::kConfirm, window::kVerbose}) {
+        const HWND control = ::GetDlgItem(window.handle(), kFirstId + static_cast<int>(box));
+        ASSERT_NE(control, nullptr);
+        const std::wstring caption = Wide(window::Info(box).caption);
+        const HDC dc = ::GetDC(control);
+        const HGDIOBJ old = ::SelectObject(
+            dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+        SIZE text{};
+        ::GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(control, dc);
+        RECT place{};
+        ::GetWindowRect(control, &place);
+        EXPECT_GE(place.right - place.left, ::GetSystemMetrics(SM_CXMENUCHECK) + text.cx)
+            << window::Info(box).name;
+    }
+}
+
+}  // namespace
+}  // namespace quarvane
