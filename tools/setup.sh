@@ -11,7 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     # the end-to-end test of the window: a real X server and window manager, driven
     # by real key presses
-    xvfb openbox xdotool xclip x11-utils
+    xvfb openbox xdotool xclip x11-utils wmctrl libxcb1-dev
     # the Debian package and the checks of what it installs
     dpkg-dev lintian man-db groff-base desktop-file-utils appstream shared-mime-info
     # the Windows build, cross-compiled and run under Wine

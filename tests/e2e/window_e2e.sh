@@ -9,7 +9,7 @@ quarvane=$1
 make_file=$2
 screenshot=${3:-}
 
-source "$(dirname "$0")/desktop.sh"
+source "$(dirname "$0")/desktop.sh" wmctrl
 
 unset QT_QPA_PLATFORM
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime HOME=$work
@@ -85,6 +85,31 @@ conf="$XDG_CONFIG_HOME/Quarvane/Quarvane.conf"
 grep -qxF "Directory=$calc/" "$conf" || fail "settings: $(cat "$conf")"
 grep -qx "Confirm=1" "$conf" || fail "settings: $(cat "$conf")"
 grep -qx "Verbose=0" "$conf" || fail "settings: $(cat "$conf")"
+# A close request that comes while a question is open is kept: once the question is
+# answered and the run is over, the window closes, storing its settings.
+"$make_file" "$calc/AGAIN.8xp" --bad-checksum
+sed -i 's|^Directory=.*|Directory='"$calc"'/|; s|^Confirm=.*|Confirm=1|' "$conf"
+"$quarvane" >>"$work/quarvane.log" 2>&1 &
+app=$!
+pids+=($app)
+window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
+xdotool windowactivate --sync "$window"
+sleep 0.3
+xdotool key Return
+question=$(xdotool search --sync --onlyvisible --name '^Quarvane$' | head -n1)
+wmctrl -i -c "$window"          # the window manager asks the window to close
+sleep 0.3
+# Every question of the run (LATER.8xp, still faulty, and AGAIN.8xp) is declined.
+for _ in $(seq 100); do
+    kill -0 "$app" 2>/dev/null || break
+    if question=$(xdotool search --onlyvisible --name '^Quarvane$' | head -n1) &&
+        [ -n "$question" ]; then
+        xdotool windowactivate --sync "$question" key Escape
+    fi
+    sleep 0.1
+done
+kill -0 "$app" 2>/dev/null && fail "a close during the question was lost"
+
 # Started on a file, as the desktop's "Open with" does: the box shows its folder, which
 # a close keeps.
 sed -i 's|^Directory=.*|Directory=/elsewhere/|' "$conf"

@@ -96,6 +96,7 @@ class MainWindowTest : public QObject {
     void startPath();
     void fewLinesShowBetweenFiles();
     void directoryBoxIsNamedByItsLabel();
+    void closeDuringAQuestionIsCarriedOutAfterTheRun();
 };
 
 void MainWindowTest::layout_data() {
@@ -603,6 +604,33 @@ void MainWindowTest::directoryBoxIsNamedByItsLabel() {
     QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Directory:"));
     QCOMPARE(control<QLabel>(made->window, "lblMessages")->buddy(),
              control<QWidget>(made->window, "txtMessages"));
+}
+
+void MainWindowTest::closeDuringAQuestionIsCarriedOutAfterTheRun() {
+    const test::TempFolder folder;
+    folder.Write("GAME.8XP", test::FaultyProgram());
+    {
+        const auto made = makeWindow();
+        frm& window = made->window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        control<QLineEdit>(window, "txtDir")->setText(Text(folder.text()));
+        control<OptionBox>(window, "chkConfirm")->setValue(kCheckTicked);
+        bool openDuringTheQuestion = false;
+        test::WhenModalShows<QMessageBox>([&](QMessageBox* box) {
+            window.close();  // Alt+F4 or the close box, while the question is open
+            openDuringTheQuestion = window.isVisible();
+            box->button(QMessageBox::No)->click();
+        });
+        window.cmdFix_Click();
+
+        QVERIFY(openDuringTheQuestion);
+        QVERIFY(!window.isVisible());
+        QVERIFY2(log(window).endsWith("Finished."), "the run goes on to its end");
+    }
+    QtSettingsStore store(settingsFile());
+    QCOMPARE(store.Read("Defaults", "Directory"), std::optional<std::string>(folder.text()));
+    QCOMPARE(store.Read("Defaults", "Confirm"), std::optional<std::string>("1"));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -7,7 +7,11 @@
 #include <QMimeData>
 #include <QUrl>
 #include <limits>
+#include <utility>
 
+#ifdef QUARVANE_X11
+#include "close_request_filter.h"
+#endif
 #include "quarvane/dialogs.h"
 #include "quarvane/settings.h"
 #include "quarvane/window_layout.h"
@@ -181,6 +185,9 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
     view_ = std::make_unique<QtWindowView>(*this);
     handlers_ =
         std::make_unique<WindowHandlers>(*view_, store, host, Utf8(std::move(programFolder)));
+#ifdef QUARVANE_X11
+    closeFilter_ = std::make_unique<CloseRequestFilter>(*this);
+#endif
     connect(cmdBrowse, &QPushButton::clicked, this, &frm::cmdBrowse_Click);
     connect(cmdFix, &QPushButton::clicked, this, &frm::cmdFix_Click);
     Form_Load();
@@ -213,10 +220,25 @@ void frm::cmdBrowse_Click() {
 }
 
 void frm::cmdFix_Click() {
+    if (running_) {
+        return;
+    }
+    running_ = true;
     handlers_->cmdFix_Click();
+    running_ = false;
+    if (std::exchange(closePending_, false)) {
+        close();
+    }
 }
 
+// A close that comes while a run holds the thread (from a question box's moment) is
+// kept and carried out when the run ends; closing always goes ahead.
 void frm::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
     Form_Unload();
     event->accept();
 }

@@ -248,6 +248,12 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
             return 0;
         }
         case WM_CLOSE:
+            // A close that comes while a run holds the thread (from a question box's
+            // message loop) is kept and carried out when the run ends.
+            if (running_) {
+                closePending_ = true;
+                return 0;
+            }
             Form_Unload();
             ::DestroyWindow(frm_);
             return 0;
@@ -283,7 +289,16 @@ void frm::cmdBrowse_Click() {
 }
 
 void frm::cmdFix_Click() {
+    if (running_) {
+        return;
+    }
+    running_ = true;
     handlers_.cmdFix_Click();
+    running_ = false;
+    if (closePending_) {
+        closePending_ = false;
+        ::PostMessageW(frm_, WM_CLOSE, 0, 0);
+    }
 }
 
 HWND frm::Box(Check box) const {

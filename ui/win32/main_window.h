@@ -65,7 +65,9 @@ class frm final : public WindowView {
     std::array<HWND, window::kControlCount> controls_{};
     HWND lastFocus_ = nullptr;
     HFONT font_ = nullptr;
-    std::wstring pending_;  // log text waiting for the next frame
+    std::wstring pending_;       // log text waiting for the next frame
+    bool running_ = false;       // a run holds the thread
+    bool closePending_ = false;  // a close came during the run; carried out at its end
     FramePacer pacer_;
 };
 

@@ -30,6 +30,7 @@ class OptionBox final : public QCheckBox {
 };
 
 class QtWindowView;
+class CloseRequestFilter;
 
 // The main window. Loads the settings when it is made and stores them when it closes.
 class frm final : public QWidget {
@@ -73,6 +74,9 @@ class frm final : public QWidget {
 
     std::unique_ptr<QtWindowView> view_;
     std::unique_ptr<WindowHandlers> handlers_;
+    std::unique_ptr<CloseRequestFilter> closeFilter_;
+    bool running_ = false;       // a run holds the thread
+    bool closePending_ = false;  // a close came during the run; carried out at its end
 };
 
 }  // namespace quarvane
