@@ -12,6 +12,8 @@ packages=(
     # the end-to-end test of the window: a real X server and window manager, driven
     # by real key presses
     xvfb openbox xdotool xclip x11-utils wmctrl libxcb1-dev
+    # the accessibility end-to-end test: a session bus, the AT-SPI bus and its reader
+    dbus at-spi2-core python3-pyatspi
     # the Debian package and the checks of what it installs
     dpkg-dev lintian man-db groff-base desktop-file-utils appstream shared-mime-info
     # the Windows build, cross-compiled and run under Wine

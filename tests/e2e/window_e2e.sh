@@ -67,6 +67,8 @@ expected_log="Processing files: $calc/*.8xp
 File $calc/LATER.8xp has an invalid checksum!
 Finished."
 [ "$copied" = "$expected_log" ] || fail "log was: $copied"
+# The selection is offered as the X11 primary selection too.
+[ "$(xclip -o -selection primary)" = "$expected_log" ] || fail "primary: $(xclip -o -selection primary)"
 xdotool type --delay 10 "typed"
 xdotool key ctrl+a ctrl+c
 await sh -c "xclip -o -selection clipboard | grep -q 'Finished.'"

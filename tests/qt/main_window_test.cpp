@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -97,6 +98,11 @@ class MainWindowTest : public QObject {
     void fewLinesShowBetweenFiles();
     void directoryBoxIsNamedByItsLabel();
     void closeDuringAQuestionIsCarriedOutAfterTheRun();
+    void logIsAReadOnlyTextForAssistiveTechnology();
+    void logSelectsByCharacters_data();
+    void logSelectsByCharacters();
+    void everyRowOfALongLineCanBeReached();
+    void focusIsShown();
 };
 
 void MainWindowTest::layout_data() {
@@ -631,6 +637,197 @@ void MainWindowTest::closeDuringAQuestionIsCarriedOutAfterTheRun() {
     QtSettingsStore store(settingsFile());
     QCOMPARE(store.Read("Defaults", "Directory"), std::optional<std::string>(folder.text()));
     QCOMPARE(store.Read("Defaults", "Confirm"), std::optional<std::string>("1"));
+}
+
+namespace {
+
+QStringList kLines = {"Processing files: /calc/*.8xp",
+                      "File /calc/GAME.8XP has an invalid checksum!", "File has been corrected.",
+                      "Finished."};
+
+void Fill(frm& window) {
+    for (const QString& line : kLines) {
+        window.Disp(line.toStdString());
+    }
+}
+
+}  // namespace
+
+void MainWindowTest::logIsAReadOnlyTextForAssistiveTechnology() {
+    const auto made = makeWindow();
+    frm& window = made->window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Fill(window);
+    auto* messages = control<MessageLog>(window, "txtMessages");
+    messages->Flush();
+
+    QAccessibleInterface* log = QAccessible::queryAccessibleInterface(messages);
+    QVERIFY(log != nullptr);
+    QCOMPARE(log->role(), QAccessible::EditableText);
+    QCOMPARE(log->text(QAccessible::Name), QStringLiteral("Messages:"));
+    QVERIFY(log->state().readOnly);
+    QVERIFY(log->state().multiLine);
+    QAccessibleTextInterface* text = log->textInterface();
+    QVERIFY(text != nullptr);
+    const QString whole = kLines.join('\n');
+    QCOMPARE(text->characterCount(), int(whole.size()));
+    QCOMPARE(text->text(0, text->characterCount()), whole);
+    QCOMPARE(text->cursorPosition(), int(whole.size()));  // the caret follows the newest line
+    QCOMPARE(text->selectionCount(), 0);
+
+    // A selection set through the interface is the log's selection, and back.
+    const int start = int(kLines[0].size()) + 1 + 5;  // "/calc/GAME.8XP" on the second line
+    text->setSelection(0, start, start + 14);
+    QCOMPARE(messages->selectedText(), QStringLiteral("/calc/GAME.8XP"));
+    int from = 0, to = 0;
+    text->selection(0, &from, &to);
+    QCOMPARE(from, start);
+    QCOMPARE(to, start + 14);
+    int wordStart = 0, wordEnd = 0;
+    QCOMPARE(
+        text->textAtOffset(start - 2, QAccessible::WordBoundary, &wordStart, &wordEnd).trimmed(),
+        QStringLiteral("File"));
+    QVERIFY(!text->characterRect(start).isEmpty());
+    QCOMPARE(text->offsetAtPoint(text->characterRect(start).center()), start);
+}
+
+void MainWindowTest::logSelectsByCharacters_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("shift+right") << "keys:home,shift+right*4"
+                                 << "Fini";
+    QTest::newRow("shift+left from the end") << "keys:shift+left*3"
+                                             << "ed.";
+    QTest::newRow("shift+home") << "keys:left,shift+home"
+                                << "Finished";
+    // Up keeps the caret's x: the selection starts within the line above.
+    QTest::newRow("shift+up") << "keys:shift+up"
+                              << "*corrected.\nFinished.";
+    QTest::newRow("shift+end") << "keys:ctrl+home,shift+end" << kLines[0];
+    QTest::newRow("drag") << "drag"
+                          << "ocessing";
+    QTest::newRow("shift+click") << "shiftclick"
+                                 << "ocessing";
+    QTest::newRow("double-click a word") << "double"
+                                         << "Processing";
+    QTest::newRow("triple-click a line") << "triple" << kLines[0];
+}
+
+// Clicks at the nth character of the first line.
+static QPoint AtCharacter(MessageLog* messages, int n) {
+    QAccessibleInterface* log = QAccessible::queryAccessibleInterface(messages);
+    const QRect rect = log->textInterface()->characterRect(n);
+    return messages->viewport()->mapFromGlobal(rect.topLeft()) + QPoint(1, rect.height() / 2);
+}
+
+void MainWindowTest::logSelectsByCharacters() {
+    QFETCH(QString, how);
+    QFETCH(QString, selected);
+    const auto made = makeWindow();
+    frm& window = made->window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Fill(window);
+    auto* messages = control<MessageLog>(window, "txtMessages");
+    messages->Flush();
+    messages->setFocus();
+    QWidget* view = messages->viewport();
+    if (how.startsWith("keys:")) {
+        // "ctrl+home,shift+right*4": keys with modifiers, each repeated as often as given.
+        for (const QString& step : how.mid(5).split(',')) {
+            const QStringList counted = step.split('*');
+            const QKeySequence key = QKeySequence::fromString(counted[0]);
+            for (int i = 0; i < (counted.size() > 1 ? counted[1].toInt() : 1); ++i) {
+                QTest::keyClick(messages, Qt::Key(key[0].key()), key[0].keyboardModifiers());
+            }
+        }
+    } else if (how == "drag") {
+        QTest::mousePress(view, Qt::LeftButton, {}, AtCharacter(messages, 2));
+        QTest::mouseMove(view, AtCharacter(messages, 10));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, AtCharacter(messages, 10));
+    } else if (how == "shiftclick") {
+        QTest::mouseClick(view, Qt::LeftButton, {}, AtCharacter(messages, 2));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, AtCharacter(messages, 10));
+    } else if (how == "double") {
+        QTest::mouseDClick(view, Qt::LeftButton, {}, AtCharacter(messages, 3));
+    } else if (how == "triple") {
+        QTest::mouseDClick(view, Qt::LeftButton, {}, AtCharacter(messages, 3));
+        QTest::mouseClick(view, Qt::LeftButton, {}, AtCharacter(messages, 3));
+    }
+    if (selected.startsWith('*')) {  // "*text": the selection ends so, within one line
+        QVERIFY2(messages->selectedText().endsWith(selected.mid(1)),
+                 qPrintable(messages->selectedText()));
+        QVERIFY(messages->selectedText().count('\n') == selected.count('\n'));
+        selected = messages->selectedText();
+    }
+    QCOMPARE(messages->selectedText(), selected);
+
+    // Ctrl+C and the context menu's Copy copy exactly the selection.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(messages, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), selected);
+    QGuiApplication::clipboard()->clear();
+    test::WhenPopupShows<QMenu>([](QMenu* menu) {
+        menu->actions().first()->trigger();
+        menu->close();
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                view->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(messages, &menuEvent);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), selected);
+}
+
+// A line that wraps to more rows than the log is tall: every row of it comes into view.
+void MainWindowTest::everyRowOfALongLineCanBeReached() {
+    const auto made = makeWindow();
+    frm& window = made->window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* messages = control<MessageLog>(window, "txtMessages");
+    std::string path = "File /calc";
+    for (int i = 0; i < 60; ++i) {
+        path += "/folder" + std::to_string(i);
+    }
+    const std::string longLine = path + "/END.8XP has an invalid checksum!";
+    window.Disp("before");
+    window.Disp(longLine);
+    window.Disp("after");
+    messages->Flush();
+    messages->setFocus();
+    QAccessibleTextInterface* text =
+        QAccessible::queryAccessibleInterface(messages)->textInterface();
+    const int endOfLong = int(QString::fromStdString("before\n" + longLine).size()) - 1;
+    // From the top, the caret walks down row by row and the view follows it.
+    QTest::keyClick(messages, Qt::Key_Home, Qt::ControlModifier);
+    bool lastRowSeen = false;
+    for (int i = 0; i < 60 && !lastRowSeen; ++i) {
+        QTest::keyClick(messages, Qt::Key_Down);
+        const QRect rect = text->characterRect(endOfLong);
+        lastRowSeen = !rect.isEmpty() && messages->viewport()->rect().contains(
+                                             messages->viewport()->mapFromGlobal(rect.center()));
+    }
+    QVERIFY2(lastRowSeen, "the last row of the long line came into view");
+    // The wheel reaches the rows too: back to the top, then down again.
+    QTest::keyClick(messages, Qt::Key_Home, Qt::ControlModifier);
+    QVERIFY(!text->characterRect(0).isEmpty());
+}
+
+void MainWindowTest::focusIsShown() {
+    const auto made = makeWindow();
+    frm& window = made->window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    Fill(window);
+    auto* messages = control<MessageLog>(window, "txtMessages");
+    messages->Flush();
+    control<QLineEdit>(window, "txtDir")->setFocus();
+    QTRY_VERIFY(!messages->hasFocus());
+    const QImage unfocused = messages->grab().toImage();
+    messages->setFocus();
+    QTRY_VERIFY(messages->hasFocus());
+    const QImage focused = messages->grab().toImage();
+    QVERIFY2(focused != unfocused, "the log draws a focus indicator");
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,6 +1,7 @@
 #pragma once
 
-// Answers the next modal box or dialog from inside its own event loop, as a user would.
+// Answers the next modal box, dialog or popup menu from inside its own event loop, as
+// a user would.
 
 #include <QApplication>
 #include <QTimer>
@@ -8,18 +9,29 @@
 
 namespace quarvane::test {
 
-template <class Modal>
-void WhenModalShows(std::function<void(Modal*)> answer) {
+// Polls `find` until it gives a `Shown`, then hands it to `answer`, once.
+template <class Shown>
+void WhenShows(QWidget* (*find)(), std::function<void(Shown*)> answer) {
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
-        if (auto* modal = qobject_cast<Modal*>(QApplication::activeModalWidget())) {
+    QObject::connect(poll, &QTimer::timeout, [poll, find, answer = std::move(answer)] {
+        if (auto* shown = qobject_cast<Shown*>(find())) {
             poll->stop();
             poll->deleteLater();
-            answer(modal);
+            answer(shown);
         }
     });
     poll->start();
+}
+
+template <class Modal>
+void WhenModalShows(std::function<void(Modal*)> answer) {
+    WhenShows<Modal>(&QApplication::activeModalWidget, std::move(answer));
+}
+
+template <class Popup>
+void WhenPopupShows(std::function<void(Popup*)> answer) {
+    WhenShows<Popup>(&QApplication::activePopupWidget, std::move(answer));
 }
 
 }  // namespace quarvane::test
