@@ -627,7 +627,7 @@ void MainWindowTest::closeDuringAQuestionIsCarriedOutAfterTheRun() {
 
 namespace {
 
-QStringList kLines = {"Processing files: /calc/*.8xp",
+const QStringList kLines = {"Processing files: /calc/*.8xp",
                       "File /calc/GAME.8XP has an invalid checksum!", "File has been corrected.",
                       "Finished."};
 

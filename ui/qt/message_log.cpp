@@ -603,10 +603,6 @@ void MessageLog::mouseMoveEvent(QMouseEvent* event) {
     selectionChanged();
 }
 
-void MessageLog::mouseReleaseEvent(QMouseEvent* event) {
-    QAbstractScrollArea::mouseReleaseEvent(event);
-}
-
 void MessageLog::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     QAction* copyAction = menu.addAction(tr("&Copy"), this, &MessageLog::copy);
