@@ -68,30 +68,27 @@ void FaultyHost::RunHook(const std::string& path, Op op) {
     }
 }
 
-std::unique_ptr<FileHandle> FaultyHost::OpenForReading(const std::string& path) {
-    RunHook(path, Op::kOpenRead);
+// Runs the hook, fails the open itself when asked, and lays the path's fault over
+// the handle the host below opens.
+std::unique_ptr<FileHandle> FaultyHost::Open(const std::string& path, bool writing) {
+    RunHook(path, writing ? Op::kOpenWrite : Op::kOpenRead);
     const Fault fault = FaultFor(path);
-    if (fault == Fault::kOpenRead) {
+    if (fault == (writing ? Fault::kOpenWrite : Fault::kOpenRead)) {
         throw FileError("Open failed");
     }
-    auto handle = inner_.OpenForReading(path);
+    auto handle = writing ? inner_.OpenForWriting(path) : inner_.OpenForReading(path);
     if (fault == Fault::kNone) {
         return handle;
     }
-    return std::make_unique<FaultyHandle>(std::move(handle), fault, false);
+    return std::make_unique<FaultyHandle>(std::move(handle), fault, writing);
+}
+
+std::unique_ptr<FileHandle> FaultyHost::OpenForReading(const std::string& path) {
+    return Open(path, false);
 }
 
 std::unique_ptr<FileHandle> FaultyHost::OpenForWriting(const std::string& path) {
-    RunHook(path, Op::kOpenWrite);
-    const Fault fault = FaultFor(path);
-    if (fault == Fault::kOpenWrite) {
-        throw FileError("Open failed");
-    }
-    auto handle = inner_.OpenForWriting(path);
-    if (fault == Fault::kNone) {
-        return handle;
-    }
-    return std::make_unique<FaultyHandle>(std::move(handle), fault, true);
+    return Open(path, true);
 }
 
 FolderListing FaultyHost::ListFolder(const std::string& folder) {

@@ -54,6 +54,7 @@ class FaultyHost final : public Host {
     bool IsOwnFolder(const std::string& folder) override { return inner_.IsOwnFolder(folder); }
 
   private:
+    std::unique_ptr<FileHandle> Open(const std::string& path, bool writing);
     Fault FaultFor(const std::string& path) const;
     void RunHook(const std::string& path, Op op);
 
