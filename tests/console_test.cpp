@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "case_name.h"
@@ -21,8 +22,15 @@ using test::PrintTo;
 using test::Bytes;
 namespace fs = std::filesystem;
 
+// The program under test: the build's, or a copy named by QUARVANE_CLI (the permission
+// cases run as an ordinary user from a copy that user can reach).
+const char* CliProgram() {
+    const char* copy = std::getenv("QUARVANE_CLI");
+    return copy != nullptr && *copy != '\0' ? copy : QUARVANE_CLI;
+}
+
 test::ProcessResult Cli(const std::vector<std::string>& args, const std::string& input = {}) {
-    return test::RunProcess(QUARVANE_CLI, args, input);
+    return test::RunProcess(CliProgram(), args, input);
 }
 
 Bytes Faulty() {
@@ -198,7 +206,7 @@ TEST_F(ConsoleTest, ALogThatCannotBeWrittenStopsTheRunBeforeTheNextFile) {
         folder.Write("BAD2.8xp", Faulty());
         const auto run = test::RunProcess(
             "/bin/sh",
-            {"-c", std::string(redirect) + "exec \"$0\" \"$1\"", QUARVANE_CLI, folder.text()});
+            {"-c", std::string(redirect) + "exec \"$0\" \"$1\"", CliProgram(), folder.text()});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.starts_with("quarvane-cli: cannot write the log: ")) << run.err;
         EXPECT_EQ(folder.Read("BAD.8xp"), Repaired()) << "the first repair is made";
@@ -241,7 +249,11 @@ TEST_F(ConsoleTest, AFileReplacedWhileTheQuestionIsOpenIsNotOverwritten) {
         mkfifo "$1/answers"
         "$0" --confirm "$1" <"$1/answers" >"$1/out.txt" 2>"$1/err.txt" &
         exec 3>"$1/answers"
-        while ! grep -q "Proceed?" "$1/err.txt" 2>/dev/null; do sleep 0.01; done
+        tries=0
+        while ! grep -q "Proceed?" "$1/err.txt" 2>/dev/null; do
+            tries=$((tries + 1)); [ $tries -le 3000 ] || exit 99
+            sleep 0.01
+        done
         cp "$2" "$1/.t" && mv "$1/.t" "$1/BAD.8xp"
         echo y >&3
         exec 3>&-
@@ -251,7 +263,7 @@ TEST_F(ConsoleTest, AFileReplacedWhileTheQuestionIsOpenIsNotOverwritten) {
         exit $status
     )";
     const auto run = test::RunProcess(
-        "/bin/sh", {"-c", script, QUARVANE_CLI, folder.path().string(), replacement});
+        "/bin/sh", {"-c", script, CliProgram(), folder.path().string(), replacement});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(folder.Read("BAD.8xp"), other) << "the other program's version is kept";
     EXPECT_EQ(run.out.find("File has been corrected."), std::string::npos) << run.out;
@@ -263,7 +275,7 @@ TEST_F(ConsoleTest, AFileReplacedWhileTheQuestionIsOpenIsNotOverwritten) {
 TEST_F(ConsoleTest, DoubleDashAllowsATextThatLooksLikeAnOption) {
     const test::TempFolder other;
     other.Write("-odd.8xp", Faulty());
-    const auto run = test::RunProcess(QUARVANE_CLI, {"--check", "--", "-odd"}, "", other.path());
+    const auto run = test::RunProcess(CliProgram(), {"--check", "--", "-odd"}, "", other.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out,
               "Processing files: -odd*.8xp\nFile -odd.8xp has an invalid ion header!\n"
@@ -360,7 +372,7 @@ struct UsageCase {
     std::vector<std::string> args;
     int exitCode;
     const char* outStart;
-    const char* errHas = "";
+    const char* errHas = nullptr;  // nothing on standard error when null
 };
 
 class ConsoleUsageTest : public ::testing::TestWithParam<UsageCase> {};
@@ -373,7 +385,11 @@ TEST_P(ConsoleUsageTest, ExitStatusAndOutput) {
     if (c.exitCode == 2) {
         EXPECT_FALSE(run.err.empty());
     }
-    EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
+    if (c.errHas == nullptr) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
+    }
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_LE(line.size(), 80u) << line;

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <random>
-
 #include "program_image.h"
 #include "quarvane/do_file.h"
 #include "quarvane/folder_run.h"
@@ -160,10 +158,13 @@ TEST(WindowsFileTest, MissingFileAndFolderAreRefused) {
     EXPECT_FALSE(fs::exists(folder.path() / "GONE.8xp"));
 }
 
+// Each test keeps its values under a key of its own, never the user's settings.
 class RegistryTest : public ::testing::Test {
   protected:
-    void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, root_.c_str()); }
-    std::wstring root_ = L"Software\\Quarvane\\Tests" + std::to_wstring(std::random_device{}());
+    void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, top_.c_str()); }
+    const std::wstring top_ =
+        L"Software\\Quarvane-test-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring root_ = top_ + L"\\Quarvane";
 };
 
 TEST_F(RegistryTest, SettingsRoundTripThroughTheRegistry) {
@@ -184,21 +185,22 @@ TEST_F(RegistryTest, SettingsRoundTripThroughTheRegistry) {
     EXPECT_EQ(std::wstring(value), L"2");
 }
 
-TEST(RegistryKeyTest, IsWhereQSettingsKeepsQuarvane) {
-    // QSettings("Quarvane", "Quarvane") on Windows keeps its groups under this key.
-    RegistrySettingsStore store;
-    const std::wstring key = L"Software\\Quarvane\\Quarvane\\Defaults";
+// QSettings("Quarvane", "Quarvane") on Windows keeps each group as a subkey of
+// Software\Quarvane\Quarvane, each value a string: the store reads what Qt wrote there.
+TEST_F(RegistryTest, ReadsTheLayoutQSettingsWrites) {
+    EXPECT_EQ(std::wstring(RegistrySettingsStore::kRoot), L"Software\\Quarvane\\Quarvane");
+    const std::wstring key = root_ + L"\\Defaults";
     HKEY handle = nullptr;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
                                 nullptr, &handle, nullptr),
               ERROR_SUCCESS);
     const wchar_t text[] = L"X:\\written\\by\\qt\\";
-    ::RegSetValueExW(handle, L"ProbeDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+    ::RegSetValueExW(handle, L"Directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                      sizeof text);
     ::RegCloseKey(handle);
-    EXPECT_EQ(store.Read("Defaults", "ProbeDirectory"),
+    RegistrySettingsStore store(root_);
+    EXPECT_EQ(store.Read("Defaults", "Directory"),
               std::optional<std::string>("X:\\written\\by\\qt\\"));
-    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"ProbeDirectory");
 }
 
 }  // namespace

@@ -1,24 +1,39 @@
 #!/usr/bin/env bash
-# Installs what Quarvane needs to build and test, on Debian or Ubuntu. Installs
-# only what is missing; uses sudo when not run as root.
+# Installs what Quarvane needs, on Debian or Ubuntu: only what is missing, with sudo
+# when not run as root.
+#   bash tools/setup.sh run     what building and running the programs needs
+#   bash tools/setup.sh test    that, and everything the tests need (the default)
 set -euo pipefail
 
-packages=(
+set_name=${1:-test}
+run_packages=(
     cmake ninja-build g++ pkg-config
-    libgtest-dev libcli11-dev libicu-dev
+    libcli11-dev nlohmann-json3-dev libicu-dev
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+    # the window's close handling talks to the X server through xcb
+    libxcb1-dev
+)
+test_packages=(
+    libgtest-dev clang-format
     # the fuzz target: clang with libFuzzer and its sanitizers
     clang libclang-rt-14-dev
     # the end-to-end test of the window: a real X server and window manager, driven
     # by real key presses
-    xvfb openbox xdotool xclip x11-utils wmctrl libxcb1-dev
+    xvfb openbox xdotool xclip x11-utils wmctrl
     # the accessibility end-to-end test: a session bus, the AT-SPI bus and its reader
     dbus at-spi2-core python3-pyatspi
     # the Debian package and the checks of what it installs
     dpkg-dev lintian man-db groff-base desktop-file-utils appstream shared-mime-info
     # the Windows build, cross-compiled and run under Wine
     mingw-w64 wine wine64
+    # the permission tests run as an ordinary user when the tests run as root
+    passwd util-linux
 )
+case $set_name in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*) echo "usage: setup.sh [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -30,6 +45,7 @@ done
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-echo "Installing: ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "Installing: ${missing[*]}" >&2
+"${as_root[@]}" apt-get update -qq >&2
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2

@@ -1,31 +1,41 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: first the suite in a normal build (a plain fault
-# shows in seconds), then the package checks (man pages, desktop metadata, lintian), the suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a bounded fuzz run (QUARVANE_FUZZ_SECONDS, default 60;
-# 0 leaves it out), and the Windows build's suite and end-to-end test under Wine.
-set -euo pipefail
+# Sets up, builds and runs every test, each stage once, and ends with one line that
+# counts them all ("N passed, M failed, K skipped"); exits 1 if any failed. The stages:
+# the suite in a normal build (a plain fault shows in seconds); when run as root, the
+# permission cases again as an ordinary user; the source format; the package checks
+# (man pages, desktop metadata, lintian); the suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer; a bounded fuzz run (QUARVANE_FUZZ_SECONDS, default 60;
+# 0 leaves it out); and the Windows build's suites and end-to-end test under Wine.
+set -uo pipefail
 cd "$(dirname "$0")/.."
+source tools/results.sh
 jobs=$(nproc)
-bash tools/build.sh
 
-echo "== tests"
-ctest --preset default -j "$jobs"
+native() {
+    bash tools/build.sh && ctest --preset default -j "$jobs" --output-junit "$(xml_of native)"
+}
+stage native native
+if [ "$(id -u)" -eq 0 ]; then
+    stage as_user bash tools/as_user_tests.sh "$(xml_of as_user)"
+fi
+stage format bash tools/format.sh --check
+stage package bash tools/package.sh
 
-echo "== package"
-bash tools/package.sh
-
-echo "== sanitizer build"
-cmake --preset sanitizers >/dev/null
-cmake --build --preset sanitizers
-ctest --preset sanitizers -j "$jobs"
+sanitizers() {
+    cmake --preset sanitizers >/dev/null && cmake --build --preset sanitizers &&
+        ctest --preset sanitizers -j "$jobs" --output-junit "$(xml_of sanitizers)"
+}
+stage sanitizers sanitizers
 
 seconds=${QUARVANE_FUZZ_SECONDS:-60}
-if [ "$seconds" -gt 0 ]; then
-    echo "== fuzzing for $seconds s"
+fuzz() {
     bash tools/fuzz.sh "$seconds" -fork="$jobs" >build-fuzz.log 2>&1 || {
-        grep -B5 -A40 -E 'ERROR|invariant|crash' build-fuzz.log | head -n 120; exit 1; }
+        grep -B5 -A40 -E 'ERROR|invariant|crash' build-fuzz.log | head -n 120
+        return 1
+    }
     grep -E '^#[0-9]+: cov|stat::number_of_executed_units|^INFO: fuzz' build-fuzz.log | tail -n 3
-fi
+}
+[ "$seconds" -gt 0 ] && stage fuzz fuzz
 
-echo "== Windows build under Wine"
 bash tools/windows.sh
+tally

@@ -1,28 +1,49 @@
 #!/usr/bin/env bash
 # Cross-builds Quarvane for Windows with mingw-w64 (quarvane.exe, quarvane-cli.exe and
 # the test programs, each standing alone), runs the Windows test suite and the
-# end-to-end test of the window under Wine, and makes the Windows ZIP.
+# end-to-end test of the window under Wine, and makes the Windows ZIP. Each Wine stage
+# has a prefix and a server of its own.
 #   bash tools/windows.sh            build, test and package
 #   bash tools/windows.sh --build    build and package only
-set -euo pipefail
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
-cmake --preset windows >/dev/null
-cmake --build --preset windows
-(cd build-win && cpack -G ZIP >/dev/null && ls -1 Quarvane-*.zip)
-[ "${1:-}" = "--build" ] && exit 0
+source tools/results.sh
 
-# Wine hangs CTest unless its server is up and its prefix made before the first test.
-# No Mono or Gecko installer is offered, and the server stops when this script ends.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-wineserver -p </dev/null >/dev/null 2>&1 || true  # already running is fine
-wine cmd /c exit </dev/null >/dev/null 2>&1
-ctest --preset windows
+build() {
+    bash tools/setup.sh test && cmake --preset windows >/dev/null &&
+        cmake --build --preset windows &&
+        (cd build-win && cpack -G ZIP >/dev/null && ls -1 Quarvane-*.zip)
+}
+if [ "${1:-}" = "--build" ]; then
+    set -e
+    build
+    exit 0
+fi
 
+suite() {
+    (
+        source tools/wine.sh
+        trap wine_stop EXIT
+        wine_start
+        ctest --preset windows --output-junit "$(xml_of windows)"
+    )
+}
 # The window's own tests and the end-to-end test need a display; the end-to-end test
 # makes its program files with the native helper.
-bash tests/e2e/windows_window_test.sh build-win/tests/windows_window_test.exe
-[ -x build/tests/support/make_program_file ] || bash tools/build.sh
-bash tests/e2e/windows_window_e2e.sh build-win/ui/win32/quarvane.exe \
-    build/tests/support/make_program_file
+window_suite() {
+    bash tests/e2e/windows_window_test.sh build-win/tests/windows_window_test.exe \
+        --gtest_output="xml:$(xml_of windows_window)"
+}
+window_e2e() {
+    { [ -x build/tests/support/make_program_file ] || bash tools/build.sh; } &&
+        bash tests/e2e/windows_window_e2e.sh build-win/ui/win32/quarvane.exe \
+            build/tests/support/make_program_file
+}
+if build; then
+    stage windows suite
+    stage windows_window window_suite
+    stage windows_window_e2e window_e2e
+else
+    stage windows_build false
+fi
+tally

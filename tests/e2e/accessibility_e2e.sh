@@ -35,5 +35,5 @@ pids+=($!)
 window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
 start_window_manager "$window"
 xdotool windowactivate --sync "$window"
-sleep 0.3
+await_active "$window"
 /usr/bin/python3 "$(dirname "$0")/read_log_atspi.py" "$work/expected.txt"

@@ -8,8 +8,10 @@ done
 
 work=$(mktemp -d)
 pids=()
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine.sh"
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wine_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -19,6 +21,17 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 await() {
     for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
     fail "timed out waiting for: $*"
+}
+
+# Waits up to 30 s for process PID to end; fails if it does not.
+await_exit() {
+    for _ in $(seq 300); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+    return 1
+}
+
+# Waits until WINDOW has the input focus, as the window manager reports it.
+await_active() {
+    await sh -c "[ \"\$(xdotool getactivewindow)\" = $1 ]"
 }
 
 # A private X server on a free display.
@@ -38,11 +51,7 @@ start_window_manager() {
     await sh -c "xprop -root _NET_CLIENT_LIST | grep -qi $(printf '0x%x' "$window")"
 }
 
-# A Wine server for this display: one that is already running (the test suite's, say)
-# belongs to no display, and windows made through it would show nowhere.
+# A Wine prefix and server of this test's own, started on this display.
 start_wine_for_display() {
-    wineserver -k >/dev/null 2>&1 || true
-    wineserver -w >/dev/null 2>&1 || true
-    wineserver -p </dev/null >/dev/null 2>&1
-    wine cmd /c exit </dev/null >/dev/null 2>&1
+    wine_start "$work/wine"
 }

@@ -30,7 +30,7 @@ def find(node, predicate):
 
 
 def application():
-    for _ in range(100):
+    for _ in range(300):
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
@@ -58,12 +58,27 @@ def main():
         lambda event: inserted.append(event.any_data)
         if event.source is not None and event.source.name == "Messages:" else None,
         "object:text-changed:insert")
+    text = log.queryText()
+
+    def shown():
+        return text.getText(0, text.characterCount)
+
+    # Events are read until the log holds the whole run and every line was told, or
+    # a generous deadline passes.
+    deadline = time.monotonic() + 30
+
+    def done():
+        if (shown() == expected and "".join(inserted).lstrip("\n") == expected) or \
+                time.monotonic() > deadline:
+            pyatspi.Registry.stop()
+            return False
+        return True
+
     subprocess.run(["xdotool", "key", "Return"], check=True)
-    GLib.timeout_add(3000, pyatspi.Registry.stop)
+    GLib.timeout_add(50, done)
     pyatspi.Registry.start()
 
-    text = log.queryText()
-    shown = text.getText(0, text.characterCount)
+    shown = shown()
     if shown != expected:
         sys.exit("FAIL: the log reads\n%s\nnot\n%s" % (shown, expected))
     if "".join(inserted).lstrip("\n") != expected:

@@ -28,7 +28,7 @@ pids+=($app)
 window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
 start_window_manager "$window"
 xdotool windowactivate --sync "$window"
-sleep 0.3
+await_active "$window"
 
 # Focus starts in the log; Tab moves to the directory box.
 xdotool key Tab ctrl+a
@@ -79,8 +79,7 @@ if [ -n "$screenshot" ]; then
 fi
 
 xdotool key alt+F4
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "the window did not close on Alt+F4"
+await_exit "$app" || fail "the window did not close on Alt+F4"
 
 conf="$XDG_CONFIG_HOME/Quarvane/Quarvane.conf"
 [ -f "$conf" ] || fail "no settings file at $conf"
@@ -96,11 +95,10 @@ app=$!
 pids+=($app)
 window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
 xdotool windowactivate --sync "$window"
-sleep 0.3
+await_active "$window"
 xdotool key Return
 question=$(xdotool search --sync --onlyvisible --name '^Quarvane$' | head -n1)
 wmctrl -i -c "$window"          # the window manager asks the window to close
-sleep 0.3
 # Every question of the run (LATER.8xp, still faulty, and AGAIN.8xp) is declined.
 for _ in $(seq 100); do
     kill -0 "$app" 2>/dev/null || break
@@ -121,7 +119,6 @@ pids+=($app)
 window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
 xdotool windowactivate --sync "$window"
 xdotool key alt+F4
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "the window started on a file did not close"
+await_exit "$app" || fail "the window started on a file did not close"
 grep -qxF "Directory=$calc/" "$conf" || fail "started on a file: $(cat "$conf")"
 echo "window end to end: passed"

@@ -11,7 +11,6 @@ screenshot=${3:-}
 
 source "$(dirname "$0")/desktop.sh" wine wineserver winepath
 
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d"
 start_display
 start_wine_for_display
 key='HKCU\Software\Quarvane\Quarvane\Defaults'
@@ -33,14 +32,13 @@ start_window() {
 close_window() {
     xdotool windowactivate --sync "$window"
     xdotool key alt+F4
-    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || return 0; sleep 0.1; done
-    fail "the window did not close on Alt+F4"
+    await_exit "$app" || fail "the window did not close on Alt+F4"
 }
 
 start_window
 start_window_manager "$window"
 xdotool windowactivate --sync "$window"
-sleep 0.5
+await_active "$window"
 
 # Wine takes keys once the window was clicked: a click in the log, then Tab to the
 # directory box, whose text it selects.
@@ -51,7 +49,6 @@ xdotool key Return       # the default button, "Fix Programs"
 repaired() { [ "$(od -An -tx1 -j75 -N1 "$calc/GAME.8XP" | tr -d ' ')" = 6d ]; }
 await repaired
 cmp -s "$calc/SOUND.8xp" "$work/sound.8xp" || fail "a sound file was changed"
-sleep 0.5
 if [ -n "$screenshot" ]; then
     import -window "$window" -frame "$screenshot" 2>/dev/null || true
 fi
@@ -63,7 +60,7 @@ wine reg query "$key" /v Confirm | grep -q 'REG_SZ[[:space:]]*0' || fail "Confir
 
 start_window
 xdotool windowactivate --sync "$window"
-sleep 0.5
+await_active "$window"
 xdotool mousemove --window "$window" 150 150 click 1
 xdotool key Tab ctrl+c
 await sh -c "xclip -o -selection clipboard | grep -qF 'calc files'"

@@ -11,9 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <chrono>
-#include <thread>
-
 #include "faulty_host.h"
 #include "modal_answerer.h"
 #include "program_image.h"
@@ -103,17 +100,29 @@ class MainWindowTest : public QObject {
     void focusIsShown();
 };
 
+// Where each control stands, in pixels at 96 dots per inch, and what it says: the
+// window as it was designed, written out here rather than read from the table that
+// builds it.
 void MainWindowTest::layout_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("pixels");
     QTest::addColumn<QString>("caption");
-    for (const window::ControlInfo& info : window::kControls) {
-        const QString name = QString::fromUtf8(info.name.data(), qsizetype(info.name.size()));
-        QTest::newRow(info.name.data())
-            << name
-            << QRect(window::Pixels(info.place.left), window::Pixels(info.place.top),
-                     window::Pixels(info.place.width), window::Pixels(info.place.height))
-            << QString::fromUtf8(info.caption.data(), qsizetype(info.caption.size()));
+    const struct {
+        const char* name;
+        QRect pixels;
+        const char* caption;
+    } rows[] = {
+        {"txtMessages", {8, 64, 297, 209}, ""},
+        {"txtDir", {8, 24, 225, 19}, ""},
+        {"lblMessages", {8, 48, 51, 13}, "Messages:"},
+        {"Label1", {8, 8, 45, 13}, "Directory:"},
+        {"cmdBrowse", {240, 24, 65, 25}, "&Browse..."},
+        {"cmdFix", {208, 280, 97, 25}, "&Fix Programs"},
+        {"chkConfirm", {8, 280, 105, 17}, "Confirm Changes"},
+        {"chkVerbose", {8, 304, 105, 17}, "Verbose"},
+    };
+    for (const auto& row : rows) {
+        QTest::newRow(row.name) << QString(row.name) << row.pixels << QString(row.caption);
     }
 }
 
@@ -575,8 +584,10 @@ void MainWindowTest::fewLinesShowBetweenFiles() {
     control<QLineEdit>(window, "txtDir")->setText(Text(folder.text()));
     control<OptionBox>(window, "chkVerbose")->setValue(kCheckClear);
     auto* messages = control<MessageLog>(window, "txtMessages");
+    auto now = FramePacer::Clock::now();
+    messages->pacer().SetClock([&now] { return now; });
     host.Before(folder.text() + "B.8xp", test::Op::kOpenRead,
-                [] { std::this_thread::sleep_for(std::chrono::milliseconds(40)); });
+                [&now] { now += FramePacer::kFrame; });
     bool shownBeforeC = false;
     host.Before(folder.text() + "C.8xp", test::Op::kOpenRead,
                 [&] { shownBeforeC = messages->newestLineInView(); });
@@ -628,8 +639,8 @@ void MainWindowTest::closeDuringAQuestionIsCarriedOutAfterTheRun() {
 namespace {
 
 const QStringList kLines = {"Processing files: /calc/*.8xp",
-                      "File /calc/GAME.8XP has an invalid checksum!", "File has been corrected.",
-                      "Finished."};
+                            "File /calc/GAME.8XP has an invalid checksum!",
+                            "File has been corrected.", "Finished."};
 
 void Fill(frm& window) {
     for (const QString& line : kLines) {
@@ -772,7 +783,7 @@ void MainWindowTest::everyRowOfALongLineCanBeReached() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* messages = control<MessageLog>(window, "txtMessages");
     std::string path = "File /calc";
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 150; ++i) {  // rows enough to fill the view twice
         path += "/folder" + std::to_string(i);
     }
     const std::string longLine = path + "/END.8XP has an invalid checksum!";
@@ -787,16 +798,26 @@ void MainWindowTest::everyRowOfALongLineCanBeReached() {
     // From the top, the caret walks down row by row and the view follows it.
     QTest::keyClick(messages, Qt::Key_Home, Qt::ControlModifier);
     bool lastRowSeen = false;
-    for (int i = 0; i < 60 && !lastRowSeen; ++i) {
+    for (int i = 0; i < 200 && !lastRowSeen; ++i) {
         QTest::keyClick(messages, Qt::Key_Down);
         const QRect rect = text->characterRect(endOfLong);
         lastRowSeen = !rect.isEmpty() && messages->viewport()->rect().contains(
                                              messages->viewport()->mapFromGlobal(rect.center()));
     }
     QVERIFY2(lastRowSeen, "the last row of the long line came into view");
-    // The wheel reaches the rows too: back to the top, then down again.
-    QTest::keyClick(messages, Qt::Key_Home, Qt::ControlModifier);
-    QVERIFY(!text->characterRect(0).isEmpty());
+    // The wheel reaches the rows too: turned up, it brings the first row back into view.
+    QVERIFY(!messages->viewport()->rect().contains(
+        messages->viewport()->mapFromGlobal(text->characterRect(0).center())));
+    const QPoint inside = messages->viewport()->rect().center();
+    for (int i = 0; i < 60; ++i) {
+        QWheelEvent wheel(inside, messages->viewport()->mapToGlobal(inside), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(messages->viewport(), &wheel);
+    }
+    const QRect first = text->characterRect(0);
+    QVERIFY2(!first.isEmpty() && messages->viewport()->rect().contains(
+                                     messages->viewport()->mapFromGlobal(first.center())),
+             "the wheel brought the first row back into view");
 }
 
 void MainWindowTest::focusIsShown() {

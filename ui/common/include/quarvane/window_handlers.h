@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "quarvane/front_end.h"
@@ -58,17 +59,26 @@ class WindowHandlers {
 };
 
 // While a run holds the thread nothing repaints the log by itself: a face shows its
-// waiting lines when a frame has passed since it last did.
+// waiting lines when a frame has passed since it last did. The clock is the steady
+// clock; a test hands in one of its own.
 class FramePacer {
   public:
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
     static constexpr std::chrono::milliseconds kFrame{16};
 
-    bool Due() const { return Clock::now() - shown_ >= kFrame; }
-    void Shown() { shown_ = Clock::now(); }
+    explicit FramePacer(Now now = &Clock::now) : now_(std::move(now)), shown_(now_()) {}
+
+    bool Due() const { return now_() - shown_ >= kFrame; }
+    void Shown() { shown_ = now_(); }
+    void SetClock(Now now) {
+        now_ = std::move(now);
+        shown_ = now_();
+    }
 
   private:
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point shown_ = Clock::now();
+    Now now_;
+    Clock::time_point shown_;
 };
 
 }  // namespace quarvane

@@ -55,6 +55,8 @@ class MessageLog final : public QAbstractScrollArea {
     bool isReadOnly() const { return true; }
     // Whether the newest line is at the bottom of the view.
     bool newestLineInView() const;
+    // What decides when waiting lines are shown; tests set its clock.
+    FramePacer& pacer() { return pacer_; }
 
     // The caret and the selection (anchor to caret).
     Pos cursor() const { return cursor_; }
