@@ -8,7 +8,6 @@
 
 #include "quarvane/console_front_end.h"
 #include "quarvane/folder_run.h"
-#include "quarvane/listing.h"
 #include "quarvane/paths.h"
 #include "quarvane/version.h"
 
@@ -25,12 +24,6 @@ constexpr std::string_view kLicenceLine =
     "License MIT: <https://opensource.org/licenses/MIT>.\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.";
-
-// A directory text that names an existing folder means that folder, with or without
-// its trailing separator; any other text is a path prefix, as typed.
-std::string DirectoryText(const std::string& argument, Host& host) {
-    return host.IsFolder(argument) ? WithTrailingSeparator(argument) : argument;
-}
 
 // Text broken at blanks into lines of at most `columns` characters.
 std::string Wrapped(std::string_view text, std::size_t columns) {
@@ -77,11 +70,13 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
     bool confirm = false;
     bool check = false;
     bool recursive = false;
+    bool json = false;
     std::vector<std::string> paths;
     app.add_flag("-v,--verbose", verbose, "Log every step of every file");
     app.add_flag("-c,--confirm", confirm, "Ask before writing each repaired file");
     app.add_flag("--check", check, "Examine and log, but write nothing");
     app.add_flag("-r,--recursive", recursive, "Also check every folder below a folder");
+    app.add_flag("--json", json, "Write the findings as JSON Lines, one object an event");
     app.add_option("PATH", paths, "Folder, file or folder text to check");
 
     try {
@@ -95,40 +90,36 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
         return code == 0 ? kExitSound : kExitUsage;
     }
 
-    ConsoleFrontEnd console(in, out, err, outIsTerminal);
     const RunFlags flags{.verbose = verbose, .confirm = confirm, .write = !check};
-    bool allSound = true;
+    ConsoleFrontEnd console(in, out, err, outIsTerminal, verbose,
+                            json ? Printer::kJson : Printer::kLog);
+    RunSummary total;
     for (const std::string& path : paths) {
         if (host.IsFile(path)) {
-            allSound &= FileRun(path, flags, console, host).AllSound();
+            total.Add(FileRun(path, flags, console, host));
             continue;
         }
-        const std::string text = DirectoryText(path, host);
-        const RunSummary summary = FolderRun(text, flags, console, host);
-        allSound &= summary.AllSound();
+        const std::string text = *DirectoryTextFor(path, host, NotAFolder::kPrefix);
+        const bool walk = recursive && host.IsFolder(path);
+        const RunSummary summary =
+            walk ? TreeRun(text, flags, console, host) : FolderRun(text, flags, console, host);
+        total.Add(summary);
         if (summary.folderMissing && console.logFailure().empty()) {
             console.Flush();
             err << kProgram << ": " << path << ": "
                 << std::make_error_code(std::errc::no_such_file_or_directory).message()
                 << std::endl;
         }
-        if (recursive && host.IsFolder(path)) {
-            for (const std::string& below : FoldersBelow(text, host)) {
-                // A folder below the top that holds no program file prints nothing.
-                if (console.BeforeFile() && !ListPrograms(MakeSearch(below), host).names.empty()) {
-                    allSound &= FolderRun(below, flags, console, host).AllSound();
-                }
-            }
-        }
         if (!console.BeforeFile()) {
             break;
         }
     }
+    console.Summary(total.counts);
     if (!console.Flush()) {
         err << kProgram << ": cannot write the log: " << console.logFailure() << std::endl;
         return kExitFaulty;
     }
-    return allSound ? kExitSound : kExitFaulty;
+    return total.AllSound() ? kExitSound : kExitFaulty;
 }
 
 }  // namespace quarvane

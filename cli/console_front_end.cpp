@@ -1,11 +1,11 @@
 #include "quarvane/console_front_end.h"
 
-#include "quarvane/messages.h"
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
+
+#include "quarvane/json_printer.h"
 
 namespace quarvane {
 
@@ -32,12 +32,72 @@ std::optional<Answer> ParseAnswer(std::string line) {
 
 }  // namespace
 
+void ConsoleFrontEnd::Begin(const RunBegin& run) {
+    if (printer_ == Printer::kJson) {
+        Object(json::Begin(run));
+    } else {
+        text_.Begin(run);
+    }
+}
+
+// The record of a written file goes out before the next file is opened.
+void ConsoleFrontEnd::File(Step step, const FileReport& file) {
+    if (printer_ == Printer::kJson) {
+        if (step == Step::kDone) {
+            Object(json::File(file));
+            if (file.outcome == Outcome::kCorrected) {
+                Flush();
+            }
+        }
+        return;
+    }
+    text_.File(step, file);
+    if (step == Step::kWritten && !lineByLine_) {
+        Flush();
+    }
+}
+
+Answer ConsoleFrontEnd::Ask(const FileReport& file) {
+    const Answer answer = text_.Ask(file);
+    if (printer_ == Printer::kJson) {
+        FileReport asked = file;
+        asked.answer = answer;
+        Object(json::Question(asked));
+    }
+    return answer;
+}
+
+void ConsoleFrontEnd::Error(const ErrorEvent& error) {
+    if (printer_ == Printer::kJson) {
+        Object(json::Error(error));
+    }
+    text_.Error(error);
+}
+
+void ConsoleFrontEnd::End(const RunEnd& run) {
+    if (printer_ == Printer::kJson) {
+        Object(json::End(run));
+    } else {
+        text_.End(run);
+    }
+}
+
+void ConsoleFrontEnd::Summary(const RunCounts& counts) {
+    if (printer_ == Printer::kJson) {
+        Object(json::Summary(counts));
+    }
+}
+
 void ConsoleFrontEnd::Disp(std::string_view text) {
     out_ << text << '\n';
-    if (lineByLine_ || text == msg::kCorrected) {
+    if (lineByLine_) {
         out_.flush();
     }
     NoteFailure();
+}
+
+void ConsoleFrontEnd::Object(const std::string& json) {
+    Disp(json);
 }
 
 bool ConsoleFrontEnd::Flush() {

@@ -21,22 +21,17 @@ struct Program {
     std::span<std::uint8_t> span() { return {bytes.get(), size}; }
 };
 
-// Reads the whole file, or gives nothing when its length lies outside the limits
-// (after logging why, in verbose mode).
-std::optional<Program> ReadProgram(const std::string& File, const RunFlags& flags, FrontEnd& ui,
-                                   Host& host) {
-    auto in = host.OpenForReading(File);
+// Reads the whole file, or gives nothing when its length lies outside the limits.
+std::optional<Program> ReadProgram(FileReport& file, FrontEnd& ui, Host& host) {
+    auto in = host.OpenForReading(file.path);
     const std::int64_t length = in->Length();
-    if (flags.verbose) {
-        ui.Disp(msg::FileLength(length));
-    }
+    file.length = length;
+    ui.File(Step::kMeasured, file);
     const LengthVerdict verdict = CheckLength(length);
     if (verdict != LengthVerdict::kExamined) {
         in->Close();
-        if (flags.verbose) {
-            ui.Disp(verdict == LengthVerdict::kTooShort ? msg::TooShort(File)
-                                                        : msg::TooLarge(File));
-        }
+        file.outcome =
+            verdict == LengthVerdict::kTooShort ? Outcome::kTooShort : Outcome::kTooLarge;
         return std::nullopt;
     }
     Program prog{std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length)),
@@ -47,6 +42,12 @@ std::optional<Program> ReadProgram(const std::string& File, const RunFlags& flag
     in->Close();
     return prog;
 }
+
+// Another program changed the file between the check and the write.
+class ChangedMeanwhile : public FileError {
+  public:
+    ChangedMeanwhile() : FileError(std::string(msg::kChanged)) {}
+};
 
 // Whether the file, read again on the handle that will write it, still holds exactly
 // the bytes first read.
@@ -68,7 +69,7 @@ void WriteProgram(const std::string& File, std::span<std::uint8_t> prog, const I
     UndoRepair(asRead, found);
     auto out = host.OpenForWriting(File);
     if (!Unchanged(*out, asRead)) {
-        throw FileError(std::string(msg::kChanged));
+        throw ChangedMeanwhile();
     }
     try {
         const std::size_t stored = out->WriteAll(prog);
@@ -88,54 +89,82 @@ void WriteProgram(const std::string& File, std::span<std::uint8_t> prog, const I
 
 }  // namespace
 
-FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host) {
-    try {
-        if (flags.verbose) {
-            ui.Disp(msg::ScanningFile(File));
-        }
-        std::optional<Program> prog = ReadProgram(File, flags, ui, host);
-        if (!prog) {
+FileOutcome Coarse(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::kTooShort:
+        case Outcome::kTooLarge:
             return FileOutcome::kSkipped;
+        case Outcome::kSound:
+            return FileOutcome::kSound;
+        case Outcome::kCorrected:
+            return FileOutcome::kRepaired;
+        case Outcome::kDeclined:
+        case Outcome::kCheckedOnly:
+        case Outcome::kDamaged:
+        case Outcome::kLink:
+            return FileOutcome::kLeftFaulty;
+        case Outcome::kChanged:
+        case Outcome::kFailed:
+            break;
+    }
+    return FileOutcome::kFailed;
+}
+
+Outcome CheckFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host) {
+    FileReport file;
+    file.path = File;
+    const auto done = [&](Outcome outcome) {
+        file.outcome = outcome;
+        ui.File(Step::kDone, file);
+        return outcome;
+    };
+    try {
+        ui.File(Step::kStarted, file);
+        std::optional<Program> prog = ReadProgram(file, ui, host);
+        if (!prog) {
+            return done(file.outcome);
         }
         if (!DataLengthMatches(prog->span())) {
-            ui.Disp(msg::Damaged(File));
-            return FileOutcome::kLeftFaulty;
+            file.outcome = Outcome::kDamaged;
+            ui.File(Step::kExamined, file);
+            return done(Outcome::kDamaged);
         }
         const Inspection found = InspectAndRepair(prog->span());
-        if (flags.verbose) {
-            ui.Disp(msg::OriginalChecksum(found.stored));
-            ui.Disp(msg::OriginalCalculatedChecksum(found.calculated));
-        }
-        if (found.badChecksum) {
-            ui.Disp(msg::InvalidChecksum(File));
-        }
-        if (found.badShellHeader) {
-            ui.Disp(msg::InvalidIonHeader(File));
-        }
-        if (flags.verbose) {
-            ui.Disp(msg::NewChecksum(found.repaired));
-        }
+        file.stored = found.stored;
+        file.calculated = found.calculated;
+        file.repaired = found.repaired;
+        file.badChecksum = found.badChecksum;
+        file.badHeader = found.badShellHeader;
+        ui.File(Step::kExamined, file);
 
         if (!found.Changed()) {
-            return FileOutcome::kSound;
+            return done(Outcome::kSound);
         }
         if (host.IsLink(File)) {
-            ui.Disp(msg::LeftLink(File));
-            return FileOutcome::kLeftFaulty;
+            return done(Outcome::kLink);
         }
         if (!flags.write) {
-            return FileOutcome::kLeftFaulty;
+            return done(Outcome::kCheckedOnly);
         }
-        if (flags.confirm && ui.Ask(msg::Proceed(File)) != Answer::kYes) {
-            return FileOutcome::kLeftFaulty;
+        if (flags.confirm) {
+            file.answer = ui.Ask(file);
+            if (*file.answer != Answer::kYes) {
+                return done(Outcome::kDeclined);
+            }
         }
         WriteProgram(File, prog->span(), found, host);
-        ui.Disp(msg::kCorrected);
-        return FileOutcome::kRepaired;
+        ui.File(Step::kWritten, file);
+        return done(Outcome::kCorrected);
     } catch (const std::exception& e) {
-        ui.ShowError(msg::ErrorOccurred(e.what()));
-        return FileOutcome::kFailed;
+        file.error = e.what();
+        ui.Error({File, file.error});
+        return done(dynamic_cast<const ChangedMeanwhile*>(&e) != nullptr ? Outcome::kChanged
+                                                                         : Outcome::kFailed);
     }
+}
+
+FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host) {
+    return Coarse(CheckFile(File, ui, flags, host));
 }
 
 }  // namespace quarvane

@@ -81,4 +81,75 @@ std::string NoFilesFound(std::string_view pattern) {
     return Join("No Files Found matching ", pattern);
 }
 
+std::vector<std::string> Lines(const RunBegin& run) {
+    return {ProcessingFiles(run.pattern)};
+}
+
+std::vector<std::string> Lines(Step step, const FileReport& file, bool verbose) {
+    std::vector<std::string> lines;
+    switch (step) {
+        case Step::kStarted:
+            if (verbose) {
+                lines.push_back(ScanningFile(file.path));
+            }
+            break;
+        case Step::kMeasured:
+            if (verbose && file.length) {
+                lines.push_back(FileLength(*file.length));
+                const LengthVerdict verdict = CheckLength(*file.length);
+                if (verdict == LengthVerdict::kTooShort) {
+                    lines.push_back(TooShort(file.path));
+                } else if (verdict == LengthVerdict::kTooLarge) {
+                    lines.push_back(TooLarge(file.path));
+                }
+            }
+            break;
+        case Step::kExamined:
+            // A damaged file is told as such, and nothing of its checksums.
+            if (file.outcome == Outcome::kDamaged) {
+                lines.push_back(Damaged(file.path));
+                break;
+            }
+            if (verbose) {
+                lines.push_back(OriginalChecksum(file.stored.value_or(0)));
+                lines.push_back(OriginalCalculatedChecksum(file.calculated.value_or(0)));
+            }
+            if (file.badChecksum) {
+                lines.push_back(InvalidChecksum(file.path));
+            }
+            if (file.badHeader) {
+                lines.push_back(InvalidIonHeader(file.path));
+            }
+            if (verbose) {
+                lines.push_back(NewChecksum(file.repaired.value_or(0)));
+            }
+            break;
+        case Step::kWritten:
+            lines.emplace_back(kCorrected);
+            break;
+        case Step::kDone:
+            if (file.outcome == Outcome::kLink) {
+                lines.push_back(LeftLink(file.path));
+            }
+            break;
+    }
+    return lines;
+}
+
+std::vector<std::string> Lines(const RunEnd& run) {
+    std::vector<std::string> lines{std::string(kFinished)};
+    if (run.folder && run.counts.files == 0) {
+        lines.push_back(NoFilesFound(run.pattern));
+    }
+    return lines;
+}
+
+std::string Question(const FileReport& file) {
+    return Proceed(file.path);
+}
+
+std::string ErrorBox(const ErrorEvent& error) {
+    return ErrorOccurred(error.description);
+}
+
 }  // namespace quarvane::msg

@@ -103,6 +103,7 @@ void CheckRepair(const Bytes& in) {
     quarvane::test::MemoryHost files;
     files.files[kPath] = in;
     quarvane::test::RecordingFrontEnd ui;
+    ui.verbose = true;
 
     const auto outcome = quarvane::DoFile(kPath, ui, {.verbose = true, .confirm = true}, files);
 
@@ -141,6 +142,7 @@ void CheckLink(const Bytes& in) {
     files.files[target] = in;
     files.links[kPath] = target;
     quarvane::test::RecordingFrontEnd ui;
+    ui.verbose = true;
 
     quarvane::DoFile(kPath, ui, {.verbose = true}, files);
 

@@ -4,27 +4,83 @@
 
 #include "quarvane/do_file.h"
 #include "quarvane/listing.h"
-#include "quarvane/messages.h"
 #include "quarvane/paths.h"
 
 namespace quarvane {
 
-namespace {
-
-void Count(FileOutcome outcome, RunSummary& summary) {
-    switch (outcome) {
+void RunSummary::Count(Outcome outcome) {
+    ++counts.files;
+    ++counts.outcomes[static_cast<std::size_t>(outcome)];
+    switch (Coarse(outcome)) {
         case FileOutcome::kRepaired:
-            ++summary.repaired;
+            ++repaired;
             break;
         case FileOutcome::kLeftFaulty:
-            ++summary.leftFaulty;
+            ++leftFaulty;
             break;
         case FileOutcome::kFailed:
-            ++summary.failed;
+            ++failed;
             break;
         case FileOutcome::kSkipped:
         case FileOutcome::kSound:
             break;
+    }
+    count = counts.files;
+}
+
+void RunSummary::Add(const RunSummary& other) {
+    counts.Add(other.counts);
+    count += other.count;
+    repaired += other.repaired;
+    leftFaulty += other.leftFaulty;
+    failed += other.failed;
+    listingFailed |= other.listingFailed;
+    folderMissing |= other.folderMissing;
+    stopped |= other.stopped;
+}
+
+namespace {
+
+// One folder's run over the names listed for it.
+RunSummary RunListed(const ProgramSearch& search, const Listing& listing, const RunFlags& flags,
+                     FrontEnd& ui, Host& host) {
+    ui.Begin({search.pattern});
+    RunSummary summary;
+    if (!listing.error.empty()) {
+        summary.listingFailed = true;
+        ui.Error({search.prefix, listing.error});
+    }
+    summary.folderMissing = listing.missing;
+    for (const std::string& name : listing.names) {
+        if (!ui.BeforeFile()) {
+            summary.stopped = true;
+            break;
+        }
+        summary.Count(CheckFile(search.prefix + name, ui, flags, host));
+    }
+    ui.End({search.pattern, summary.counts, true});
+    return summary;
+}
+
+// The folders below `parent` (a directory text), each listed once: its own run when
+// it holds program files, then its folders, in sorted order.
+void Walk(const std::string& parent, const std::vector<std::string>& folders, const RunFlags& flags,
+          FrontEnd& ui, Host& host, RunSummary& summary) {
+    for (const std::string& name : folders) {
+        if (!ui.BeforeFile()) {
+            summary.stopped = true;
+            return;
+        }
+        const std::string child = WithTrailingSeparator(parent + name);
+        const ProgramSearch search = MakeSearch(child);
+        FolderListing listed = host.ListFolder(child);
+        const std::vector<std::string> below = FoldersIn(listed);
+        const Listing listing = ProgramsIn(search, std::move(listed));
+        // A folder below the top that holds no program file shows nothing.
+        if (!listing.names.empty()) {
+            summary.Add(RunListed(search, listing, flags, ui, host));
+        }
+        Walk(child, below, flags, ui, host, summary);
     }
 }
 
@@ -33,74 +89,37 @@ void Count(FileOutcome outcome, RunSummary& summary) {
 RunSummary FolderRun(std::string_view directoryText, const RunFlags& flags, FrontEnd& ui,
                      Host& host) {
     const ProgramSearch search = MakeSearch(directoryText);
+    return RunListed(search, ListPrograms(search, host), flags, ui, host);
+}
 
-    ui.Clear();
-    ui.Disp(msg::ProcessingFiles(search.pattern));
-
-    RunSummary summary;
-    const Listing listing = ListPrograms(search, host);
-    if (!listing.error.empty()) {
-        summary.listingFailed = true;
-        ui.ShowError(msg::ErrorOccurred(listing.error));
-    }
-    summary.folderMissing = listing.missing;
-    for (const std::string& name : listing.names) {
-        if (!ui.BeforeFile()) {
-            summary.stopped = true;
-            break;
-        }
-        ++summary.count;
-        Count(DoFile(search.prefix + name, ui, flags, host), summary);
-    }
-
-    ui.Disp(msg::kFinished);
-    if (summary.count == 0) {
-        ui.Disp(msg::NoFilesFound(search.pattern));
-    }
+RunSummary TreeRun(std::string_view directoryText, const RunFlags& flags, FrontEnd& ui,
+                   Host& host) {
+    const ProgramSearch search = MakeSearch(directoryText);
+    FolderListing listed = host.ListFolder(search.prefix);
+    const std::vector<std::string> below = FoldersIn(listed);
+    RunSummary summary = RunListed(search, ProgramsIn(search, std::move(listed)), flags, ui, host);
+    Walk(search.prefix, below, flags, ui, host, summary);
     return summary;
 }
 
 RunSummary FileRun(const std::string& path, const RunFlags& flags, FrontEnd& ui, Host& host) {
     RunSummary summary;
-    ui.Disp(msg::ProcessingFiles(path));
+    ui.Begin({path});
     if (ui.BeforeFile()) {
-        summary.count = 1;
-        Count(DoFile(path, ui, flags, host), summary);
+        summary.Count(CheckFile(path, ui, flags, host));
     } else {
         summary.stopped = true;
     }
-    ui.Disp(msg::kFinished);
+    ui.End({path, summary.counts, false});
     return summary;
 }
 
-namespace {
-
-void AddFoldersBelow(const std::string& folder, Host& host, std::vector<std::string>& into) {
-    std::vector<std::string> names;
-    for (const FolderEntry& entry : host.ListFolder(folder).entries) {
-        if (entry.kind == EntryKind::kFolder && !entry.hidden && !entry.link) {
-            names.push_back(entry.name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        const std::string child = WithTrailingSeparator(folder + name);
-        into.push_back(child);
-        AddFoldersBelow(child, host, into);
-    }
-}
-
-}  // namespace
-
-std::vector<std::string> FoldersBelow(const std::string& folder, Host& host) {
-    std::vector<std::string> folders;
-    AddFoldersBelow(folder, host, folders);
-    return folders;
-}
-
-std::optional<std::string> DirectoryTextFor(std::string_view path, Host& host) {
+std::optional<std::string> DirectoryTextFor(std::string_view path, Host& host, NotAFolder other) {
     if (host.IsFolder(std::string(path))) {
         return WithTrailingSeparator(path);
+    }
+    if (other == NotAFolder::kPrefix) {
+        return std::string(path);
     }
     return FolderPart(path);
 }

@@ -21,7 +21,21 @@ bool MatchesProgramName(std::string_view name, std::string_view namePrefix) {
 }
 
 Listing ListPrograms(const ProgramSearch& search, Host& host) {
-    FolderListing folder = host.ListFolder(search.prefix);
+    return ProgramsIn(search, host.ListFolder(search.prefix));
+}
+
+std::vector<std::string> FoldersIn(const FolderListing& folder) {
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : folder.entries) {
+        if (entry.kind == EntryKind::kFolder && !entry.hidden && !entry.link) {
+            names.push_back(entry.name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Listing ProgramsIn(const ProgramSearch& search, FolderListing folder) {
     Listing listing;
     listing.error = std::move(folder.error);
     listing.missing = folder.missing;

@@ -145,17 +145,30 @@ TEST_F(ConsoleTest, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
     EXPECT_TRUE(run.out.ends_with("Finished.\n"));
 }
 
+// A file of /calc whose checksum is wrong, as the check reports it once examined.
+FileReport WrongChecksum() {
+    FileReport file;
+    file.path = "/calc/A.8xp";
+    file.length = 100;
+    file.stored = 0x1234;
+    file.calculated = file.repaired = 0x1235;
+    file.badChecksum = true;
+    return file;
+}
+
 TEST(ConsoleFrontEndTest, ErrorAndQuestionGoToStandardErrorAfterTheLog) {
     std::istringstream in("n\n");
     std::ostringstream out;
     std::ostringstream err;
     ConsoleFrontEnd console(in, out, err, false);
-    console.Disp("one");
-    console.ShowError("An error occurred: Broken");
-    EXPECT_EQ(console.Ask("Proceed?"), Answer::kNo);
-    EXPECT_EQ(console.Ask("Again?"), Answer::kCancel) << "end of input counts as Cancel";
-    EXPECT_EQ(out.str(), "one\n");
-    EXPECT_EQ(err.str(), "An error occurred: Broken\nProceed? [y/n/c] Again? [y/n/c] \n");
+    console.Begin({"/calc/*.8xp"});
+    console.Error({"/calc/A.8xp", "Broken"});
+    EXPECT_EQ(console.Ask(WrongChecksum()), Answer::kNo);
+    EXPECT_EQ(console.Ask(WrongChecksum()), Answer::kCancel) << "end of input counts as Cancel";
+    EXPECT_EQ(out.str(), "Processing files: /calc/*.8xp\n");
+    EXPECT_EQ(err.str(),
+              "An error occurred: Broken\nAbout to make changes to /calc/A.8xp.  Proceed? [y/n/c] "
+              "About to make changes to /calc/A.8xp.  Proceed? [y/n/c] \n");
 }
 
 TEST_F(ConsoleTest, AFolderThatDoesNotExistIsReportedOnStandardError) {
@@ -229,11 +242,18 @@ TEST(ConsoleFrontEndTest, SendsTheLogOutAfterEachWrittenFileOrEveryLineOnATermin
         std::istringstream in;
         std::ostringstream err;
         ConsoleFrontEnd console(in, out, err, terminal);
-        console.Disp("Processing files: /calc/*.8xp");
-        console.Disp("File /calc/A.8xp has an invalid checksum!");
+        console.Begin({"/calc/*.8xp"});
+        FileReport file = WrongChecksum();
+        console.File(Step::kExamined, file);
         EXPECT_EQ(buffer.syncs, terminal ? 2 : 0);
-        console.Disp("File has been corrected.");
+        console.File(Step::kWritten, file);
+        EXPECT_EQ(buffer.syncs, terminal ? 3 : 1) << "out after the written event";
+        file.outcome = Outcome::kCorrected;
+        console.File(Step::kDone, file);
         EXPECT_EQ(buffer.syncs, terminal ? 3 : 1);
+        EXPECT_EQ(buffer.str(),
+                  "Processing files: /calc/*.8xp\nFile /calc/A.8xp has an invalid checksum!\n"
+                  "File has been corrected.\n");
         EXPECT_TRUE(console.BeforeFile());
     }
 }

@@ -51,6 +51,7 @@ class DoFileTest : public ::testing::Test {
   protected:
     FileOutcome Run(const Bytes& file, RunFlags flags) {
         files.files[kPath] = file;
+        ui.verbose = flags.verbose;
         const FileOutcome outcome = DoFile(kPath, ui, flags, host);
         EXPECT_EQ(files.openHandles, 0) << "every way out closes the file";
         EXPECT_LE(files.mostOpen, 1) << "one file open at a time";
@@ -391,6 +392,127 @@ TEST_F(DoFileTest, FileThatChangedLengthBeforeTheWriteIsLeftAlone) {
     grown.push_back(0);
     EXPECT_EQ(OnDisk(), grown);
     EXPECT_EQ(ui.errors.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// The report each kind of file ends with: the outcome and the findings, as typed
+// values, whatever the log says of them.
+TEST(DoFileReportTest, EveryOutcomeIsReportedWithItsFindings) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        RunFlags flags;
+        std::function<void(test::MemoryHost&, test::FaultyHost&)> setUp;
+        std::optional<Answer> answer;  // the one question's answer, when it is asked
+        Outcome outcome;
+        bool badChecksum, badHeader;
+    };
+    Bytes damaged = BothFaultsFile();
+    damaged.pop_back();
+    const auto none = [](test::MemoryHost&, test::FaultyHost&) {};
+    const Case cases[] = {
+        {"sound", SoundFile(), {}, none, {}, Outcome::kSound, false, false},
+        {"too_short", Bytes(72, 0), {}, none, {}, Outcome::kTooShort, false, false},
+        {"too_large", Bytes(32770, 0), {}, none, {}, Outcome::kTooLarge, false, false},
+        {"corrected", BothFaultsFile(), {}, none, {}, Outcome::kCorrected, true, true},
+        {"asked_yes",
+         BadHeaderFile(),
+         {.confirm = true},
+         none,
+         Answer::kYes,
+         Outcome::kCorrected,
+         false,
+         true},
+        {"asked_no",
+         WrongChecksumFile(),
+         {.confirm = true},
+         none,
+         Answer::kNo,
+         Outcome::kDeclined,
+         true,
+         false},
+        {"asked_cancel",
+         WrongChecksumFile(),
+         {.confirm = true},
+         none,
+         Answer::kCancel,
+         Outcome::kDeclined,
+         true,
+         false},
+        {"checked_only",
+         BothFaultsFile(),
+         {.write = false},
+         none,
+         {},
+         Outcome::kCheckedOnly,
+         true,
+         true},
+        {"damaged", damaged, {}, none, {}, Outcome::kDamaged, false, false},
+        {"link",
+         WrongChecksumFile(),
+         {},
+         [](test::MemoryHost& files, test::FaultyHost&) {
+             files.files["C:\\Elsewhere\\A.8xp"] = files.files[kPath];
+             files.files.erase(kPath);
+             files.links[kPath] = "C:\\Elsewhere\\A.8xp";
+         },
+         {},
+         Outcome::kLink,
+         true,
+         false},
+        {"changed",
+         WrongChecksumFile(),
+         {},
+         [](test::MemoryHost& files, test::FaultyHost& host) {
+             host.Before(kPath, test::Op::kOpenWrite, [&files] { files.files[kPath][60] ^= 1; });
+         },
+         {},
+         Outcome::kChanged,
+         true,
+         false},
+        {"failed",
+         WrongChecksumFile(),
+         {},
+         [](test::MemoryHost&, test::FaultyHost& host) { host.Inject(kPath, Fault::kWrite); },
+         {},
+         Outcome::kFailed,
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MemoryHost files;
+        test::FaultyHost host(files);
+        test::RecordingFrontEnd ui;
+        files.files[kPath] = c.file;
+        c.setUp(files, host);
+        if (c.answer) {
+            ui.answers = {*c.answer};
+        }
+
+        EXPECT_EQ(CheckFile(kPath, ui, c.flags, host), c.outcome);
+
+        ASSERT_EQ(ui.files.size(), 1u);
+        const FileReport& report = ui.files.front();
+        EXPECT_EQ(report.path, kPath);
+        EXPECT_EQ(report.outcome, c.outcome);
+        EXPECT_EQ(report.length, static_cast<std::int64_t>(c.file.size()));
+        EXPECT_EQ(report.badChecksum, c.badChecksum);
+        EXPECT_EQ(report.badHeader, c.badHeader);
+        EXPECT_EQ(report.answer, c.answer);
+        const bool examined = c.outcome != Outcome::kTooShort && c.outcome != Outcome::kTooLarge &&
+                              c.outcome != Outcome::kDamaged;
+        EXPECT_EQ(report.stored.has_value(), examined);
+        EXPECT_EQ(report.repaired != report.stored, c.badChecksum || c.badHeader);
+        const bool failed = c.outcome == Outcome::kFailed || c.outcome == Outcome::kChanged;
+        EXPECT_EQ(report.error.empty(), !failed);
+        EXPECT_EQ(ui.failures.size(), failed ? 1u : 0u);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+
 #include "case_name.h"
 #include "faulty_host.h"
 #include "program_image.h"
@@ -57,6 +59,7 @@ class FolderRunTest : public ::testing::Test {
     }
 
     RunSummary Run(const std::string& text, RunFlags flags = {.verbose = true}) {
+        ui.verbose = flags.verbose;
         return FolderRun(text, flags, ui, SystemHost());
     }
 
@@ -264,6 +267,47 @@ TEST(MatchesProgramNameTest, PrefixAndExtensionIgnoreCase) {
     for (const auto& [name, prefix, matches] : cases) {
         EXPECT_EQ(MatchesProgramName(name, prefix), matches) << name << " / " << prefix;
     }
+}
+
+}  // namespace
+}  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// A tree run lists each folder once, runs a parent before its children in sorted
+// order, leaves out hidden folders and folders without program files, and adds up.
+TEST(TreeRunTest, ListsEachFolderOnceParentsFirst) {
+    const test::TempFolder root;
+    const Bytes sound = test::ProgramImage{}.Build();
+    for (const char* name :
+         {"TOP.8xp", "b/B.8xp", "a/A.8xp", "a/deeper/D.8xp", "empty/x.txt", ".hidden/H.8xp"}) {
+        fs::create_directories((root.path() / name).parent_path());
+        test::WriteFile(root.path() / name, sound);
+    }
+    test::FaultyHost host(SystemHost());
+    std::map<std::string, int> listed;
+    for (const char* folder : {"", "a/", "a/deeper/", "b/", "empty/", ".hidden/"}) {
+        const std::string text = root.text() + folder;
+        host.Before(text, test::Op::kList, [&listed, text] { ++listed[text]; });
+    }
+    test::RecordingFrontEnd ui;
+
+    const RunSummary summary = TreeRun(root.text(), {}, ui, host);
+
+    std::vector<std::string> patterns;
+    for (const RunBegin& begin : ui.begins) {
+        patterns.push_back(begin.pattern);
+    }
+    EXPECT_EQ(patterns, (Lines{root.text() + "*.8xp", root.text() + "a/*.8xp",
+                               root.text() + "a/deeper/*.8xp", root.text() + "b/*.8xp"}));
+    for (const char* folder : {"", "a/", "a/deeper/", "b/", "empty/"}) {
+        EXPECT_EQ(listed[root.text() + folder], 1) << folder;
+    }
+    EXPECT_EQ(listed[root.text() + ".hidden/"], 0);
+    EXPECT_EQ(summary.counts.files, 4);
+    EXPECT_EQ(summary.counts.Of(Outcome::kSound), 4);
+    EXPECT_EQ(ui.ends.size(), 4u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ using test::Bytes;
 class HostTest : public ::testing::Test {
   protected:
     FileOutcome Run(const fs::path& path, RunFlags flags = {}) {
+        ui.verbose = flags.verbose;
         return DoFile(path.string(), ui, flags, SystemHost());
     }
 

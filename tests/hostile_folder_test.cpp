@@ -44,6 +44,7 @@ TEST_P(FaultOnDiskTest, FileIsAsItWasOrFullyRepairedAndTheRunGoesOn) {
     test::FaultyHost host(SystemHost());
     host.Inject(folder.text() + "B.8xp", GetParam().fault);
     test::RecordingFrontEnd ui;
+    ui.verbose = true;
 
     const RunSummary summary = FolderRun(folder.text(), {.verbose = true}, ui, host);
 
@@ -90,6 +91,7 @@ TEST(HostileFolderTest, EntriesThatAreNotProgramFilesAreLeftOut) {
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (p / "SOCKET.8xp").c_str());
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     test::RecordingFrontEnd ui;
+    ui.verbose = true;
 
     const RunSummary summary = FolderRun(folder.text(), {.verbose = true}, ui, SystemHost());
     ::close(sock);
@@ -166,6 +168,7 @@ TEST(HostileFolderTest, FileChangedUnderTheRunIsReportedAndLeftAsItWasMade) {
         host.Before(b.string(), c.beforeRead ? test::Op::kOpenRead : test::Op::kOpenWrite,
                     [&] { c.change(b); });
         test::RecordingFrontEnd ui;
+        ui.verbose = true;
 
         FolderRun(folder.text(), {.verbose = true}, ui, host);
 
@@ -198,6 +201,7 @@ TEST(HostileFolderTest, OddNamesAreCarriedThroughExactly) {
         folder.Write(name, test::FaultyProgram());
     }
     test::RecordingFrontEnd ui;
+    ui.verbose = true;
 
     const RunSummary summary = FolderRun(folder.text(), {.verbose = true}, ui, SystemHost());
 

@@ -2,6 +2,32 @@
 
 namespace quarvane::test {
 
+void RecordingFrontEnd::Begin(const RunBegin& run) {
+    begins.push_back(run);
+    Text().Begin(run);
+}
+
+void RecordingFrontEnd::File(Step step, const FileReport& file) {
+    if (step == Step::kDone) {
+        files.push_back(file);
+    }
+    Text().File(step, file);
+}
+
+Answer RecordingFrontEnd::Ask(const FileReport& file) {
+    return Text().Ask(file);
+}
+
+void RecordingFrontEnd::Error(const ErrorEvent& error) {
+    failures.push_back(error);
+    Text().Error(error);
+}
+
+void RecordingFrontEnd::End(const RunEnd& run) {
+    ends.push_back(run);
+    Text().End(run);
+}
+
 void RecordingFrontEnd::Disp(std::string_view text) {
     lines.emplace_back(text);
     events.push_back("log: " + std::string(text));
@@ -37,6 +63,14 @@ std::vector<std::string> RecordingFrontEnd::ScannedPaths() const {
         }
     }
     return paths;
+}
+
+std::vector<Outcome> RecordingFrontEnd::Outcomes() const {
+    std::vector<Outcome> outcomes;
+    for (const FileReport& file : files) {
+        outcomes.push_back(file.outcome);
+    }
+    return outcomes;
 }
 
 }  // namespace quarvane::test

@@ -1,6 +1,7 @@
 #pragma once
 
-// A front end that records everything shown and answers questions from a script.
+// A front end that records every event, and the log's lines the formatter makes of
+// them, and answers questions from a script.
 
 #include <deque>
 #include <string>
@@ -10,8 +11,16 @@
 
 namespace quarvane::test {
 
-class RecordingFrontEnd final : public FrontEnd {
+// It is a text face too, for a window's log and boxes.
+class RecordingFrontEnd final : public FrontEnd, public TextFace {
   public:
+    void Begin(const RunBegin& run) override;
+    void File(Step step, const FileReport& file) override;
+    Answer Ask(const FileReport& file) override;
+    void Error(const ErrorEvent& error) override;
+    void End(const RunEnd& run) override;
+    bool BeforeFile() override { return true; }
+
     void Disp(std::string_view text) override;
     void Clear() override;
     Answer Ask(std::string_view question) override;
@@ -19,14 +28,28 @@ class RecordingFrontEnd final : public FrontEnd {
 
     // The paths of the "Scanning file " lines of a verbose run, in order.
     std::vector<std::string> ScannedPaths() const;
+    // The outcome of each file, in order.
+    std::vector<Outcome> Outcomes() const;
 
+    // Whether the lines are those of a verbose run; set it as the run's flags say.
+    bool verbose = false;
     // Answers for the coming questions, in order; Yes once they run out.
     std::deque<Answer> answers;
 
+    // The events.
+    std::vector<RunBegin> begins;
+    std::vector<FileReport> files;  // each file's whole report, in order
+    std::vector<ErrorEvent> failures;
+    std::vector<RunEnd> ends;
+
+    // The text the formatter made of them.
     std::vector<std::string> lines;      // the log as it stands
     std::vector<std::string> questions;  // every question asked
     std::vector<std::string> errors;     // every error box
     std::vector<std::string> events;     // all of it in order: "log: ", "ask: ", "error: ", "clear"
+
+  private:
+    TextFrontEnd Text() { return TextFrontEnd(*this, verbose); }
 };
 
 }  // namespace quarvane::test

@@ -49,7 +49,8 @@ void WindowHandlers::cmdBrowse_Click() {
 void WindowHandlers::cmdFix_Click() {
     const RunFlags flags =
         FlagsFor(view_.CheckValue(Check::kConfirm), view_.CheckValue(Check::kVerbose));
-    FolderRun(view_.DirectoryText(), flags, view_, host_);
+    TextFrontEnd log(view_, flags.verbose);
+    FolderRun(view_.DirectoryText(), flags, log, host_);
     view_.ShowPendingLines();
 }
 

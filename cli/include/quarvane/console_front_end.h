@@ -8,21 +8,37 @@
 
 namespace quarvane {
 
-// The log on standard output, one line each; the question and the error box on
-// standard error, with the answer read from standard input. On a terminal every line
-// goes out at once; elsewhere the log goes out at least after each file that was
-// written, so that the record of every change is out before the next file is opened.
-// A log that can no longer be written ends the run before the next file.
-class ConsoleFrontEnd final : public FrontEnd {
-  public:
-    ConsoleFrontEnd(std::istream& in, std::ostream& out, std::ostream& err, bool lineByLine)
-        : in_(in), out_(out), err_(err), lineByLine_(lineByLine) {}
+// How the console shows the events on standard output.
+enum class Printer {
+    kLog,   // the log's lines, as the window shows them
+    kJson,  // JSON Lines: one object an event (see json_printer.h)
+};
 
-    void Disp(std::string_view text) override;
-    void Clear() override {}
-    Answer Ask(std::string_view question) override;
-    void ShowError(std::string_view text) override;
+// The log on standard output; the question and the errors on standard error, with
+// the answer read from standard input. On a terminal every line goes out at once;
+// elsewhere the log goes out at least after each file that was written, so that the
+// record of every change is out before the next file is opened. A log that can no
+// longer be written ends the run before the next file.
+class ConsoleFrontEnd final : public FrontEnd, private TextFace {
+  public:
+    ConsoleFrontEnd(std::istream& in, std::ostream& out, std::ostream& err, bool lineByLine,
+                    bool verbose = false, Printer printer = Printer::kLog)
+        : in_(in),
+          out_(out),
+          err_(err),
+          lineByLine_(lineByLine),
+          printer_(printer),
+          text_(*this, verbose) {}
+
+    void Begin(const RunBegin& run) override;
+    void File(Step step, const FileReport& file) override;
+    Answer Ask(const FileReport& file) override;
+    void Error(const ErrorEvent& error) override;
+    void End(const RunEnd& run) override;
     bool BeforeFile() override { return logFailure_.empty(); }
+
+    // The closing totals of all runs of one invocation (JSON only).
+    void Summary(const RunCounts& counts);
 
     // Sends out what is waiting; false when the log could not be written.
     bool Flush();
@@ -30,12 +46,21 @@ class ConsoleFrontEnd final : public FrontEnd {
     const std::string& logFailure() const { return logFailure_; }
 
   private:
+    // The text face behind the log printer.
+    void Disp(std::string_view text) override;
+    void Clear() override {}
+    Answer Ask(std::string_view question) override;
+    void ShowError(std::string_view text) override;
+
+    void Object(const std::string& json);
     void NoteFailure();
 
     std::istream& in_;
     std::ostream& out_;
     std::ostream& err_;
     bool lineByLine_;
+    Printer printer_;
+    TextFrontEnd text_;
     std::string logFailure_;
 };
 

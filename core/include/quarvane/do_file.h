@@ -16,9 +16,13 @@ enum class FileOutcome {
     kFailed,      // a file operation failed; the error box was shown
 };
 
+FileOutcome Coarse(Outcome outcome);
+
 // Checks one program file, repairs the copy in memory, asks before writing when
-// flags.confirm is set, writes the repaired copy back in place, and logs each step.
-// Always returns normally; a failure is shown in the error box.
+// flags.confirm is set, writes the repaired copy back in place, and tells the front
+// end each step. Always returns normally; a failure is told as an error event.
+Outcome CheckFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host);
+// The same, with the outcome as the run counts it.
 FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host);
 
 }  // namespace quarvane

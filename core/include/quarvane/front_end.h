@@ -1,17 +1,111 @@
 #pragma once
 
-// What the check and the folder run need from whoever shows them: a message log
-// and two modal boxes. The window and the console program each implement this.
+// What the check and the folder run tell whoever shows them: typed events, never
+// sentences. The window and the console show them as the log's lines (TextFrontEnd,
+// through the one formatter in messages.h); the console's --json printer writes each
+// as one JSON object.
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace quarvane {
 
 enum class Answer { kYes, kNo, kCancel };
 
+// The flags one run works with. The window and the console take `verbose` and
+// `confirm` from their options; only the console's check mode clears `write`.
+struct RunFlags {
+    bool verbose = false;
+    bool confirm = false;
+    bool write = true;
+};
+
+// How one file came out of the check.
+enum class Outcome {
+    kTooShort,     // shorter than any program file: left alone
+    kTooLarge,     // longer than any program file: left alone
+    kSound,        // nothing to repair
+    kCorrected,    // repaired and written back
+    kDeclined,     // needed repair; the question was answered No or Cancel
+    kCheckedOnly,  // needed repair; nothing is written in this run
+    kDamaged,      // its length does not match its header: left as it is
+    kLink,         // needed repair, but its name is a link: never written
+    kChanged,      // another program changed it before the write: left as it is
+    kFailed,       // a file operation failed
+};
+inline constexpr std::size_t kOutcomeCount = static_cast<std::size_t>(Outcome::kFailed) + 1;
+
+// Everything the check found out about one file; filled in as the check goes.
+struct FileReport {
+    std::string path;
+    std::optional<std::int64_t> length;      // once the file was opened
+    std::optional<std::int32_t> stored;      // the checksum in the file
+    std::optional<std::int32_t> calculated;  // the checksum of its bytes as read
+    std::optional<std::int32_t> repaired;    // the checksum after the repair
+    bool badHeader = false;
+    bool badChecksum = false;
+    std::optional<Answer> answer;  // when the user was asked
+    Outcome outcome = Outcome::kFailed;
+    std::string error;  // the description of the failure (kFailed, kChanged)
+};
+
+// Where the check of a file stands when it tells its front end.
+enum class Step {
+    kStarted,   // about to open the file
+    kMeasured,  // its length is known
+    kExamined,  // its checksums and header were examined (or it was found damaged)
+    kWritten,   // the repaired file was written and closed
+    kDone,      // the outcome is known: the report is whole
+};
+
+// One run over a folder's program files, or over one named file.
+struct RunBegin {
+    std::string pattern;  // what the run searches for, as the log shows it
+};
+
+struct RunCounts {
+    std::int32_t files = 0;  // files the run took
+    std::array<std::int32_t, kOutcomeCount> outcomes{};
+
+    std::int32_t Of(Outcome outcome) const { return outcomes[static_cast<std::size_t>(outcome)]; }
+    void Add(const RunCounts& other);
+};
+
+struct RunEnd {
+    std::string pattern;
+    RunCounts counts;
+    bool folder = true;  // a folder's run (not one named file)
+};
+
+// A failure: a file operation, or a folder that cannot be listed.
+struct ErrorEvent {
+    std::string path;
+    std::string description;  // the system's, or the program's own
+};
+
 class FrontEnd {
   public:
     virtual ~FrontEnd() = default;
+
+    virtual void Begin(const RunBegin& run) = 0;
+    virtual void File(Step step, const FileReport& file) = 0;
+    // The question before a repaired file is written: Yes, No or Cancel.
+    virtual Answer Ask(const FileReport& file) = 0;
+    virtual void Error(const ErrorEvent& error) = 0;
+    virtual void End(const RunEnd& run) = 0;
+    // The run calls this before each file: a front end may show waiting lines here,
+    // and ends the run by returning false.
+    virtual bool BeforeFile() { return true; }
+};
+
+// What a face that shows the log as text implements: lines, and two modal boxes.
+class TextFace {
+  public:
+    virtual ~TextFace() = default;
 
     // Appends one line to the message log.
     virtual void Disp(std::string_view text) = 0;
@@ -21,17 +115,24 @@ class FrontEnd {
     virtual Answer Ask(std::string_view question) = 0;
     // The error box: one OK button.
     virtual void ShowError(std::string_view text) = 0;
-    // The run calls this before each file: a front end may show waiting lines here,
-    // and ends the run by returning false.
     virtual bool BeforeFile() { return true; }
 };
 
-// The flags one run works with. The window and the console take `verbose` and
-// `confirm` from their options; only the console's check mode clears `write`.
-struct RunFlags {
-    bool verbose = false;
-    bool confirm = false;
-    bool write = true;
+// The events as the log's lines, made by the formatter, shown on a text face.
+class TextFrontEnd : public FrontEnd {
+  public:
+    TextFrontEnd(TextFace& face, bool verbose) : face_(face), verbose_(verbose) {}
+
+    void Begin(const RunBegin& run) override;
+    void File(Step step, const FileReport& file) override;
+    Answer Ask(const FileReport& file) override;
+    void Error(const ErrorEvent& error) override;
+    void End(const RunEnd& run) override;
+    bool BeforeFile() override { return face_.BeforeFile(); }
+
+  private:
+    TextFace& face_;
+    bool verbose_;
 };
 
 }  // namespace quarvane

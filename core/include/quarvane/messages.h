@@ -7,8 +7,22 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "quarvane/front_end.h"
 
 namespace quarvane::msg {
+
+// The formatter: the log's lines for each event, the question and the error box, as
+// the window and the console show them. Lines marked verbose in the functions below
+// come only when `verbose` is set.
+std::vector<std::string> Lines(const RunBegin& run);
+std::vector<std::string> Lines(Step step, const FileReport& file, bool verbose);
+std::vector<std::string> Lines(const RunEnd& run);
+std::string Question(const FileReport& file);
+std::string ErrorBox(const ErrorEvent& error);
+
+// The single texts.
 
 std::string ScanningFile(std::string_view path);
 std::string FileLength(std::int64_t length);

@@ -12,6 +12,7 @@
 namespace quarvane {
 
 struct RunSummary {
+    RunCounts counts;        // the files taken, by outcome
     std::int32_t count = 0;  // names the listing returned
     std::int32_t repaired = 0;
     std::int32_t leftFaulty = 0;
@@ -19,6 +20,10 @@ struct RunSummary {
     bool listingFailed = false;
     bool folderMissing = false;  // the folder part of the text names no folder
     bool stopped = false;        // the front end ended the run before a file
+
+    void Count(Outcome outcome);
+    // Adds another run's, as the totals of several runs.
+    void Add(const RunSummary& other);
 
     // Every examined file was sound or repaired, and nothing failed.
     bool AllSound() const {
@@ -35,14 +40,22 @@ RunSummary FolderRun(std::string_view directoryText, const RunFlags& flags, Fron
 // DoFile's lines, "Finished.".
 RunSummary FileRun(const std::string& path, const RunFlags& flags, FrontEnd& ui, Host& host);
 
-// Every folder below `folder` (a directory text ending in a separator), each with its
-// trailing separator, a parent before its children and siblings in sorted order;
-// hidden folders and links to folders are left out, so no loop is followed.
-std::vector<std::string> FoldersBelow(const std::string& folder, Host& host);
+// A folder and every folder below it, each listed once: the folder's own run as
+// FolderRun gives it, then each folder below that holds program files as a run of its
+// own, a parent before its children and siblings in sorted order. Hidden folders and
+// links to folders are left out, so no loop is followed.
+RunSummary TreeRun(std::string_view directoryText, const RunFlags& flags, FrontEnd& ui, Host& host);
+
+// What a path that is not a folder gives as a directory text.
+enum class NotAFolder {
+    kItsFolder,  // the folder it lies in (a file picked or dropped)
+    kPrefix,     // itself, a path prefix (a text the user typed)
+};
 
 // The directory text for a path the user picked, dropped or named: a folder gives
-// itself with a trailing separator, a file the folder it lies in; nothing when the
-// path holds no separator.
-std::optional<std::string> DirectoryTextFor(std::string_view path, Host& host);
+// itself with a trailing separator; anything else as `other` says, and nothing when
+// it lies in no folder.
+std::optional<std::string> DirectoryTextFor(std::string_view path, Host& host,
+                                            NotAFolder other = NotAFolder::kItsFolder);
 
 }  // namespace quarvane

@@ -34,6 +34,11 @@ struct Listing {
 // The folder is the search's prefix, or the working folder when that is empty. A
 // folder that does not exist holds no names.
 Listing ListPrograms(const ProgramSearch& search, Host& host);
+// The same, from a folder listed already.
+Listing ProgramsIn(const ProgramSearch& search, FolderListing folder);
+// The folders of a listing that a walk goes down into, sorted: hidden folders and
+// links to folders are left out, so no loop is followed.
+std::vector<std::string> FoldersIn(const FolderListing& folder);
 
 // Whether a bare name matches the search, ignoring letter case.
 bool MatchesProgramName(std::string_view name, std::string_view namePrefix);

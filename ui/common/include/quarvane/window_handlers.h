@@ -17,8 +17,8 @@ namespace quarvane {
 enum class Check { kConfirm, kVerbose };
 
 // The window as the handlers see it: the directory text, the two check values, the
-// log and the two boxes (FrontEnd), and the file-open dialog.
-class WindowView : public FrontEnd {
+// log and the two boxes (TextFace), and the file-open dialog.
+class WindowView : public TextFace {
   public:
     virtual std::string DirectoryText() = 0;
     virtual void SetDirectoryText(const std::string& text) = 0;

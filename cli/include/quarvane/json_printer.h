@@ -1,0 +1,31 @@
+#pragma once
+
+// The events as JSON objects, one line each (JSON Lines), for scripts:
+//   {"type":"begin","pattern":P}
+//   {"type":"question","path":P,"answer":"yes"|"no"|"cancel"}
+//   {"type":"error","path":P,"message":M}
+//   {"type":"file","path":P,"length":N,"stored":N,"calculated":N,"repaired":N,
+//    "bad_header":B,"bad_checksum":B,"outcome":O[,"answer":A][,"error":M]}
+//   {"type":"end","pattern":P,"counts":C}
+//   {"type":"summary","counts":C}
+// Numbers the check did not reach are null. A path that is not valid UTF-8 is
+// {"bytes": its bytes in Base64}; other texts have such bytes replaced by U+FFFD.
+
+#include <string>
+#include <string_view>
+
+#include "quarvane/front_end.h"
+
+namespace quarvane::json {
+
+std::string_view NameOf(Outcome outcome);
+std::string_view NameOf(Answer answer);
+
+std::string Begin(const RunBegin& run);
+std::string Question(const FileReport& file);
+std::string Error(const ErrorEvent& error);
+std::string File(const FileReport& file);
+std::string End(const RunEnd& run);
+std::string Summary(const RunCounts& counts);
+
+}  // namespace quarvane::json

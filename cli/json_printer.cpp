@@ -1,0 +1,122 @@
+#include "quarvane/json_printer.h"
+
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+namespace quarvane::json {
+
+namespace {
+
+using nlohmann::json;
+
+std::string Base64(std::string_view bytes) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            group = (group << 8) | (k < n ? static_cast<std::uint8_t>(bytes[i + k]) : 0u);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            out.push_back(k <= n ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=');
+        }
+    }
+    return out;
+}
+
+// A path exactly as the system gave it: a string when it is UTF-8, its bytes otherwise.
+// The library's own strict dump is the test of UTF-8.
+json Path(const std::string& path) {
+    json text(path);
+    try {
+        (void)text.dump();
+        return text;
+    } catch (const json::type_error&) {
+        return json{{"bytes", Base64(path)}};
+    }
+}
+
+template <class T>
+json OrNull(const std::optional<T>& value) {
+    return value ? json(*value) : json(nullptr);
+}
+
+json Counts(const RunCounts& counts) {
+    json out{{"files", counts.files}};
+    for (std::size_t i = 0; i < kOutcomeCount; ++i) {
+        out[std::string(NameOf(static_cast<Outcome>(i)))] = counts.outcomes[i];
+    }
+    return out;
+}
+
+std::string Line(const json& object) {
+    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string_view NameOf(Outcome outcome) {
+    static constexpr std::array<std::string_view, kOutcomeCount> kNames = {
+        "too_short", "too_large", "sound", "corrected", "declined",
+        "checked_only", "damaged", "link", "changed", "failed"};
+    return kNames[static_cast<std::size_t>(outcome)];
+}
+
+std::string_view NameOf(Answer answer) {
+    switch (answer) {
+        case Answer::kYes:
+            return "yes";
+        case Answer::kNo:
+            return "no";
+        case Answer::kCancel:
+            break;
+    }
+    return "cancel";
+}
+
+std::string Begin(const RunBegin& run) {
+    return Line({{"type", "begin"}, {"pattern", Path(run.pattern)}});
+}
+
+std::string Question(const FileReport& file) {
+    return Line({{"type", "question"},
+                 {"path", Path(file.path)},
+                 {"answer", NameOf(file.answer.value_or(Answer::kCancel))}});
+}
+
+std::string Error(const ErrorEvent& error) {
+    return Line({{"type", "error"}, {"path", Path(error.path)}, {"message", error.description}});
+}
+
+std::string File(const FileReport& file) {
+    json out{{"type", "file"},
+             {"path", Path(file.path)},
+             {"length", OrNull(file.length)},
+             {"stored", OrNull(file.stored)},
+             {"calculated", OrNull(file.calculated)},
+             {"repaired", OrNull(file.repaired)},
+             {"bad_header", file.badHeader},
+             {"bad_checksum", file.badChecksum},
+             {"outcome", NameOf(file.outcome)}};
+    if (file.answer) {
+        out["answer"] = NameOf(*file.answer);
+    }
+    if (!file.error.empty()) {
+        out["error"] = file.error;
+    }
+    return Line(out);
+}
+
+std::string End(const RunEnd& run) {
+    return Line({{"type", "end"}, {"pattern", Path(run.pattern)}, {"counts", Counts(run.counts)}});
+}
+
+std::string Summary(const RunCounts& counts) {
+    return Line({{"type", "summary"}, {"counts", Counts(counts)}});
+}
+
+}  // namespace quarvane::json

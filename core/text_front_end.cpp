@@ -1,0 +1,39 @@
+#include "quarvane/messages.h"
+
+namespace quarvane {
+
+void RunCounts::Add(const RunCounts& other) {
+    files += other.files;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        outcomes[i] += other.outcomes[i];
+    }
+}
+
+void TextFrontEnd::Begin(const RunBegin& run) {
+    face_.Clear();
+    for (const std::string& line : msg::Lines(run)) {
+        face_.Disp(line);
+    }
+}
+
+void TextFrontEnd::File(Step step, const FileReport& file) {
+    for (const std::string& line : msg::Lines(step, file, verbose_)) {
+        face_.Disp(line);
+    }
+}
+
+Answer TextFrontEnd::Ask(const FileReport& file) {
+    return face_.Ask(msg::Question(file));
+}
+
+void TextFrontEnd::Error(const ErrorEvent& error) {
+    face_.ShowError(msg::ErrorBox(error));
+}
+
+void TextFrontEnd::End(const RunEnd& run) {
+    for (const std::string& line : msg::Lines(run)) {
+        face_.Disp(line);
+    }
+}
+
+}  // namespace quarvane

@@ -1,0 +1,249 @@
+// quarvane-cli --json: every line is one JSON object, in run order, and carries all
+// that the text log says: the log made from the objects is the text run's log.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "faulty_host.h"
+#include "program_image.h"
+#include "quarvane/console_app.h"
+#include "quarvane/json_printer.h"
+#include "quarvane/messages.h"
+#include "temp_folder.h"
+
+namespace quarvane {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::Bytes;
+
+struct Result {
+    int status = 0;
+    std::string out, err;
+};
+
+Result Console(std::vector<std::string> args, Host& host, const std::string& input = {}) {
+    args.insert(args.begin(), "quarvane-cli");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status =
+        RunConsole(static_cast<int>(argv.size()), argv.data(), in, out, err, host, false);
+    return {status, out.str(), err.str()};
+}
+
+std::string FromBase64(const std::string& text) {
+    const std::string digits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    std::uint32_t group = 0;
+    int bits = 0;
+    for (const char c : text) {
+        if (c == '=') {
+            break;
+        }
+        group = (group << 6) | static_cast<std::uint32_t>(digits.find(c));
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<char>((group >> bits) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+std::string PathOf(const json& value) {
+    return value.is_string() ? value.get<std::string>() : FromBase64(value.at("bytes"));
+}
+
+template <class T>
+std::optional<T> Optional(const json& value) {
+    return value.is_null() ? std::nullopt : std::optional<T>(value.get<T>());
+}
+
+Outcome OutcomeNamed(const std::string& name) {
+    for (std::size_t i = 0; i < kOutcomeCount; ++i) {
+        if (quarvane::json::NameOf(static_cast<Outcome>(i)) == name) {
+            return static_cast<Outcome>(i);
+        }
+    }
+    ADD_FAILURE() << "no outcome " << name;
+    return Outcome::kFailed;
+}
+
+// The verbose log and the standard error the text printer makes of the same events.
+std::pair<std::string, std::string> LogOf(const std::string& jsonLines) {
+    std::string log, err;
+    const auto add = [&log](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            log += line + "\n";
+        }
+    };
+    std::istringstream lines(jsonLines);
+    for (std::string line; std::getline(lines, line);) {
+        const json event = json::parse(line);  // every line is one whole object
+        const std::string type = event.at("type");
+        if (type == "begin") {
+            add(msg::Lines(RunBegin{PathOf(event.at("pattern"))}));
+        } else if (type == "error") {
+            err += msg::ErrorBox({PathOf(event.at("path")), event.at("message")}) + "\n";
+        } else if (type == "file") {
+            FileReport file;
+            file.path = PathOf(event.at("path"));
+            file.length = Optional<std::int64_t>(event.at("length"));
+            file.stored = Optional<std::int32_t>(event.at("stored"));
+            file.calculated = Optional<std::int32_t>(event.at("calculated"));
+            file.repaired = Optional<std::int32_t>(event.at("repaired"));
+            file.badHeader = event.at("bad_header");
+            file.badChecksum = event.at("bad_checksum");
+            file.outcome = OutcomeNamed(event.at("outcome"));
+            add(msg::Lines(Step::kStarted, file, true));
+            if (file.length) {
+                add(msg::Lines(Step::kMeasured, file, true));
+            }
+            if (file.stored || file.outcome == Outcome::kDamaged) {
+                add(msg::Lines(Step::kExamined, file, true));
+            }
+            if (file.outcome == Outcome::kCorrected) {
+                add(msg::Lines(Step::kWritten, file, true));
+            }
+            add(msg::Lines(Step::kDone, file, true));
+        } else if (type == "end") {
+            RunEnd end{PathOf(event.at("pattern")), {}, true};
+            end.counts.files = event.at("counts").at("files");
+            add(msg::Lines(end));
+        } else {
+            EXPECT_EQ(type, "summary");
+        }
+    }
+    return {log, err};
+}
+
+// Checks the same run made twice on fresh copies, as text and as JSON.
+void ExpectSameRun(const std::vector<std::string>& args,
+                   const std::function<std::unique_ptr<test::FaultyHost>()>& fresh) {
+    const auto textHost = fresh();
+    const Result text = Console(args, *textHost);
+    std::vector<std::string> withJson = args;
+    withJson.insert(withJson.begin(), "--json");
+    const auto jsonHost = fresh();
+    const Result asJson = Console(withJson, *jsonHost);
+
+    EXPECT_EQ(asJson.status, text.status);
+    EXPECT_EQ(asJson.err, text.err) << "standard error is the same with --json";
+    const auto [log, err] = LogOf(asJson.out);
+    EXPECT_EQ(log, text.out);
+    EXPECT_EQ(err, text.err);
+}
+
+Bytes Faulty() {
+    test::ProgramImage image;
+    image.program = {0xBB, 0x06, 0xC9};
+    image.wrongChecksum = true;
+    return image.Build();
+}
+
+TEST(JsonTest, CraftedFolderGivesTheTextLogAsData) {
+    const test::TempFolder folder;
+    const test::TempFolder elsewhere;
+    const std::string bad = "G\xff\xfe.8xp";
+    const auto fresh = [&] {
+        fs::remove_all(folder.path());
+        fs::create_directories(folder.path());
+        folder.Write("A.8xp", test::ProgramImage{}.Build());
+        folder.Write("B.8xp", Faulty());
+        Bytes cut = Faulty();
+        cut.pop_back();
+        folder.Write("C.8xp", cut);
+        elsewhere.Write("D.8xp", Faulty());
+        fs::create_symlink(elsewhere.path() / "D.8xp", folder.path() / "D.8xp");
+        folder.Write("E.8xp", Faulty());
+        folder.Write("F.8xp", Faulty());
+        folder.Write(bad, Faulty());
+        folder.Write("H.8xp", Bytes(10, 0));
+        auto host = std::make_unique<test::FaultyHost>(SystemHost());
+        const std::string changed = folder.text() + "E.8xp";
+        host->Before(changed, test::Op::kOpenWrite, [changed] {
+            Bytes now = test::ReadFile(changed);
+            now[60] ^= 1;
+            test::WriteFile(changed, now);
+        });
+        host->Inject(folder.text() + "F.8xp", test::Fault::kOpenRead);
+        return host;
+    };
+    ExpectSameRun({"-v", folder.text()}, fresh);
+
+    // The objects themselves: types in run order, the odd name as its bytes.
+    const auto host = fresh();
+    const Result run = Console({"--json", folder.text()}, *host);
+    std::vector<std::string> types;
+    std::vector<std::string> outcomes;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const json event = json::parse(line);
+        types.push_back(event.at("type"));
+        if (event.at("type") == "file") {
+            outcomes.push_back(event.at("outcome"));
+            if (event.at("path").is_object()) {
+                EXPECT_EQ(PathOf(event.at("path")), folder.text() + bad);
+            }
+        }
+        if (event.at("type") == "summary") {
+            EXPECT_EQ(event.at("counts").at("files"), 8);
+            EXPECT_EQ(event.at("counts").at("corrected"), 2);
+        }
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"begin", "file", "file", "file", "file", "error",
+                                               "file", "error", "file", "file", "file", "end",
+                                               "summary"}));
+    EXPECT_EQ(outcomes,
+              (std::vector<std::string>{"sound", "corrected", "damaged", "link", "changed",
+                                        "failed", "corrected", "too_short"}));
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(JsonTest, TheQuestionAndItsAnswerAreEvents) {
+    const test::TempFolder folder;
+    folder.Write("B.8xp", Faulty());
+    test::FaultyHost host(SystemHost());
+    const Result run = Console({"--json", "--confirm", folder.text()}, host, "n\n");
+    std::istringstream lines(run.out);
+    std::vector<json> events;
+    for (std::string line; std::getline(lines, line);) {
+        events.push_back(json::parse(line));
+    }
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[1], (json{{"type", "question"},
+                               {"path", folder.text() + "B.8xp"},
+                               {"answer", "no"}}));
+    EXPECT_EQ(events[2].at("outcome"), "declined");
+    EXPECT_EQ(events[2].at("answer"), "no");
+    EXPECT_EQ(events[3].at("counts").at("declined"), 1);
+    EXPECT_EQ(test::ReadFile(folder.path() / "B.8xp"), Faulty());
+}
+
+TEST(JsonTest, TheCorpusGivesTheTextLogAsData) {
+    const fs::path corpus = QUARVANE_CORPUS_DIR;
+    if (!fs::is_directory(corpus)) {
+        GTEST_SKIP() << "no corpus at " << corpus;
+    }
+    const test::TempFolder copy;
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+        if (entry.path().extension() == ".8xp") {
+            fs::copy_file(entry.path(), copy.path() / entry.path().filename());
+        }
+    }
+    ExpectSameRun({"-v", "--check", copy.text()},
+                  [] { return std::make_unique<test::FaultyHost>(SystemHost()); });
+}
+
+}  // namespace
+}  // namespace quarvane

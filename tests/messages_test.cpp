@@ -1,0 +1,109 @@
+// The formatter: every event's lines, as the window and the console show them.
+
+#include <gtest/gtest.h>
+
+#include "case_name.h"
+#include "quarvane/messages.h"
+
+namespace quarvane {
+namespace {
+
+using Lines = std::vector<std::string>;
+constexpr const char* kPath = "/calc/GAME.8XP";
+
+FileReport Report(std::optional<std::int64_t> length = std::nullopt) {
+    FileReport file;
+    file.path = kPath;
+    file.length = length;
+    return file;
+}
+
+FileReport Examined(bool badChecksum, bool badHeader) {
+    FileReport file = Report(900);
+    file.stored = 0x12AB;
+    file.calculated = badChecksum ? 0x12AC : 0x12AB;
+    file.repaired = badHeader ? 0x1311 : *file.calculated;
+    file.badChecksum = badChecksum;
+    file.badHeader = badHeader;
+    return file;
+}
+
+FileReport WithOutcome(FileReport file, Outcome outcome) {
+    file.outcome = outcome;
+    return file;
+}
+
+struct FileLinesCase {
+    const char* name;
+    Step step;
+    FileReport file;
+    bool verbose;
+    Lines lines;
+};
+
+class FileLinesTest : public ::testing::TestWithParam<FileLinesCase> {};
+
+TEST_P(FileLinesTest, MakesTheLogLines) {
+    const FileLinesCase& c = GetParam();
+    EXPECT_EQ(msg::Lines(c.step, c.file, c.verbose), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FileLinesTest,
+    ::testing::Values(
+        FileLinesCase{"started_verbose", Step::kStarted, Report(), true,
+                      {"Scanning file /calc/GAME.8XP"}},
+        FileLinesCase{"started_quiet", Step::kStarted, Report(), false, {}},
+        FileLinesCase{"measured_verbose", Step::kMeasured, Report(900), true,
+                      {"File length:  900 bytes"}},
+        FileLinesCase{"measured_quiet", Step::kMeasured, Report(900), false, {}},
+        FileLinesCase{"too_short_verbose", Step::kMeasured, Report(72), true,
+                      {"File length:  72 bytes",
+                       "File /calc/GAME.8XP is too short to contain a TI83+ program."}},
+        FileLinesCase{"too_large_verbose", Step::kMeasured, Report(32770), true,
+                      {"File length:  32770 bytes",
+                       "File /calc/GAME.8XP is too large to contain a TI83+ program."}},
+        FileLinesCase{"too_short_quiet", Step::kMeasured, Report(72), false, {}},
+        FileLinesCase{"sound_verbose", Step::kExamined, Examined(false, false), true,
+                      {"Original Checksum: 12AB", "Original Calculated Checksum: 12AB",
+                       "New Checksum: 12AB"}},
+        FileLinesCase{"sound_quiet", Step::kExamined, Examined(false, false), false, {}},
+        FileLinesCase{"both_verbose", Step::kExamined, Examined(true, true), true,
+                      {"Original Checksum: 12AB", "Original Calculated Checksum: 12AC",
+                       "File /calc/GAME.8XP has an invalid checksum!",
+                       "File /calc/GAME.8XP has an invalid ion header!", "New Checksum: 1311"}},
+        FileLinesCase{"both_quiet", Step::kExamined, Examined(true, true), false,
+                      {"File /calc/GAME.8XP has an invalid checksum!",
+                       "File /calc/GAME.8XP has an invalid ion header!"}},
+        FileLinesCase{"damaged_verbose", Step::kExamined,
+                      WithOutcome(Report(900), Outcome::kDamaged), true,
+                      {"File /calc/GAME.8XP is damaged: its length does not match its header!"}},
+        FileLinesCase{"damaged_quiet", Step::kExamined,
+                      WithOutcome(Report(900), Outcome::kDamaged), false,
+                      {"File /calc/GAME.8XP is damaged: its length does not match its header!"}},
+        FileLinesCase{"written", Step::kWritten, Examined(true, false), false,
+                      {"File has been corrected."}},
+        FileLinesCase{"done_link", Step::kDone, WithOutcome(Examined(true, false), Outcome::kLink),
+                      false, {"File /calc/GAME.8XP is a link and was left as it is."}},
+        FileLinesCase{"done_corrected", Step::kDone,
+                      WithOutcome(Examined(true, false), Outcome::kCorrected), true, {}},
+        FileLinesCase{"done_failed", Step::kDone, WithOutcome(Report(), Outcome::kFailed), true,
+                      {}}),
+    test::CaseName());
+
+TEST(RunLinesTest, BeginEndQuestionAndErrorBox) {
+    EXPECT_EQ(msg::Lines(RunBegin{"/calc/*.8xp"}), (Lines{"Processing files: /calc/*.8xp"}));
+    RunEnd none{"/calc/*.8xp", {}, true};
+    EXPECT_EQ(msg::Lines(none), (Lines{"Finished.", "No Files Found matching /calc/*.8xp"}));
+    RunEnd some = none;
+    some.counts.files = 2;
+    EXPECT_EQ(msg::Lines(some), (Lines{"Finished."}));
+    RunEnd oneFile{kPath, {}, false};
+    EXPECT_EQ(msg::Lines(oneFile), (Lines{"Finished."})) << "a named file is no search";
+    EXPECT_EQ(msg::Question(Report()), "About to make changes to /calc/GAME.8XP.  Proceed?");
+    EXPECT_EQ(msg::ErrorBox({kPath, "Permission denied"}),
+              "An error occurred: Permission denied");
+}
+
+}  // namespace
+}  // namespace quarvane
