@@ -6,7 +6,7 @@
 // third of them faulty, and times, R times each (the median counts):
 //   floor    a minimal loop: list the folder, open each file, learn its length, read
 //            it whole once, and write back the faulty ones (which it knows in advance)
-//   cli      quarvane-cli DIR, quiet and --verbose
+//   cli      quarvane-cli DIR, quiet, --verbose and --json
 //   window   quarvane-window-run DIR: the real window, offscreen, verbose
 // Faulty files are made faulty again before every run, outside the timing; the four
 // runs take turns within each repeat.
@@ -190,14 +190,14 @@ int main(int argc, char** argv) {
         root = scratch.path();
     }
 
-    std::printf("%8s %9s %9s %9s %9s %10s %12s %13s %9s %10s\n", "files", "floor s", "cli s",
-                "cli -v s", "window s", "cli/floor", "cli-v/floor", "window/cli-v", "cli-v MB",
-                "window MB");
+    std::printf("%8s %9s %9s %9s %9s %9s %10s %12s %12s %13s %9s %10s\n", "files", "floor s",
+                "cli s", "cli -v s", "json s", "window s", "cli/floor", "cli-v/floor", "json/floor",
+                "window/cli-v", "cli-v MB", "window MB");
     for (const int count : counts) {
         const Folder folder = MakeFolder(root, count);
         const std::string dir = folder.path.string() + "/";
         // The four runs take turns, so that a change in the machine's load falls on all.
-        std::vector<Sample> floors, clis, verboses, windows;
+        std::vector<Sample> floors, clis, verboses, jsons, windows;
         bool repaired = true;
         for (int r = 0; r < repeat; ++r) {
             MakeFaultyAgain(folder);
@@ -208,19 +208,25 @@ int main(int argc, char** argv) {
             MakeFaultyAgain(folder);
             verboses.push_back(Spawn({QUARVANE_CLI, "--verbose", dir}, false));
             MakeFaultyAgain(folder);
+            jsons.push_back(Spawn({QUARVANE_CLI, "--json", dir}, false));
+            repaired = repaired && AllRepaired(folder);
+            MakeFaultyAgain(folder);
             windows.push_back(Spawn({QUARVANE_WINDOW_RUN, dir}, true));
             repaired = repaired && AllRepaired(folder);
         }
         const Sample floor = Median(floors);
         const Sample cli = Median(clis);
         const Sample verbose = Median(verboses);
+        const Sample json = Median(jsons);
         const Sample window = Median(windows);
-        std::printf("%8d %9.3f %9.3f %9.3f %9.3f %10.2f %12.2f %13.2f %9.1f %10.1f%s\n", count,
-                    floor.seconds, cli.seconds, verbose.seconds, window.seconds,
-                    cli.seconds / floor.seconds, verbose.seconds / floor.seconds,
-                    window.seconds / verbose.seconds, static_cast<double>(verbose.peakKb) / 1024.0,
-                    static_cast<double>(window.peakKb) / 1024.0,
-                    repaired ? "" : "  (files were not repaired!)");
+        std::printf(
+            "%8d %9.3f %9.3f %9.3f %9.3f %9.3f %10.2f %12.2f %12.2f %13.2f %9.1f %10.1f%s\n", count,
+            floor.seconds, cli.seconds, verbose.seconds, json.seconds, window.seconds,
+            cli.seconds / floor.seconds, verbose.seconds / floor.seconds,
+            json.seconds / floor.seconds, window.seconds / verbose.seconds,
+            static_cast<double>(verbose.peakKb) / 1024.0,
+            static_cast<double>(window.peakKb) / 1024.0,
+            repaired ? "" : "  (files were not repaired!)");
         std::fflush(stdout);
         fs::remove_all(folder.path);
     }

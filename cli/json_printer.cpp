@@ -8,7 +8,7 @@ namespace quarvane::json {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 std::string Base64(std::string_view bytes) {
     static constexpr char kDigits[] =
@@ -29,15 +29,10 @@ std::string Base64(std::string_view bytes) {
 }
 
 // A path exactly as the system gave it: a string when it is UTF-8, its bytes otherwise.
-// The library's own strict dump is the test of UTF-8.
-json Path(const std::string& path) {
-    json text(path);
-    try {
-        (void)text.dump();
-        return text;
-    } catch (const json::type_error&) {
-        return json{{"bytes", Base64(path)}};
-    }
+// A path exactly as the system gave it: a string when it is UTF-8, its bytes
+// otherwise (see Line).
+json Path(const std::string& path, bool asBytes) {
+    return asBytes ? json{{"bytes", Base64(path)}} : json(path);
 }
 
 template <class T>
@@ -53,16 +48,24 @@ json Counts(const RunCounts& counts) {
     return out;
 }
 
-std::string Line(const json& object) {
-    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+// One object as one line. The library's strict dump is the test of UTF-8: an object
+// whose texts are not all UTF-8 is made again with its paths as bytes, and any other
+// text has such bytes replaced.
+template <class Make>
+std::string Line(Make&& make) {
+    try {
+        return make(false).dump();
+    } catch (const json::type_error&) {
+        return make(true).dump(-1, ' ', false, json::error_handler_t::replace);
+    }
 }
 
 }  // namespace
 
 std::string_view NameOf(Outcome outcome) {
     static constexpr std::array<std::string_view, kOutcomeCount> kNames = {
-        "too_short", "too_large", "sound", "corrected", "declined",
-        "checked_only", "damaged", "link", "changed", "failed"};
+        "too_short",    "too_large", "sound", "corrected", "declined",
+        "checked_only", "damaged",   "link",  "changed",   "failed"};
     return kNames[static_cast<std::size_t>(outcome)];
 }
 
@@ -79,44 +82,56 @@ std::string_view NameOf(Answer answer) {
 }
 
 std::string Begin(const RunBegin& run) {
-    return Line({{"type", "begin"}, {"pattern", Path(run.pattern)}});
+    return Line([&](bool bytes) {
+        return json{{"type", "begin"}, {"pattern", Path(run.pattern, bytes)}};
+    });
 }
 
 std::string Question(const FileReport& file) {
-    return Line({{"type", "question"},
-                 {"path", Path(file.path)},
-                 {"answer", NameOf(file.answer.value_or(Answer::kCancel))}});
+    return Line([&](bool bytes) {
+        return json{{"type", "question"},
+                    {"path", Path(file.path, bytes)},
+                    {"answer", NameOf(file.answer.value_or(Answer::kCancel))}};
+    });
 }
 
 std::string Error(const ErrorEvent& error) {
-    return Line({{"type", "error"}, {"path", Path(error.path)}, {"message", error.description}});
+    return Line([&](bool bytes) {
+        return json{
+            {"type", "error"}, {"path", Path(error.path, bytes)}, {"message", error.description}};
+    });
 }
 
 std::string File(const FileReport& file) {
-    json out{{"type", "file"},
-             {"path", Path(file.path)},
-             {"length", OrNull(file.length)},
-             {"stored", OrNull(file.stored)},
-             {"calculated", OrNull(file.calculated)},
-             {"repaired", OrNull(file.repaired)},
-             {"bad_header", file.badHeader},
-             {"bad_checksum", file.badChecksum},
-             {"outcome", NameOf(file.outcome)}};
-    if (file.answer) {
-        out["answer"] = NameOf(*file.answer);
-    }
-    if (!file.error.empty()) {
-        out["error"] = file.error;
-    }
-    return Line(out);
+    return Line([&](bool bytes) {
+        json out{{"type", "file"},
+                 {"path", Path(file.path, bytes)},
+                 {"length", OrNull(file.length)},
+                 {"stored", OrNull(file.stored)},
+                 {"calculated", OrNull(file.calculated)},
+                 {"repaired", OrNull(file.repaired)},
+                 {"bad_header", file.badHeader},
+                 {"bad_checksum", file.badChecksum},
+                 {"outcome", NameOf(file.outcome)}};
+        if (file.answer) {
+            out["answer"] = NameOf(*file.answer);
+        }
+        if (!file.error.empty()) {
+            out["error"] = file.error;
+        }
+        return out;
+    });
 }
 
 std::string End(const RunEnd& run) {
-    return Line({{"type", "end"}, {"pattern", Path(run.pattern)}, {"counts", Counts(run.counts)}});
+    return Line([&](bool bytes) {
+        return json{
+            {"type", "end"}, {"pattern", Path(run.pattern, bytes)}, {"counts", Counts(run.counts)}};
+    });
 }
 
 std::string Summary(const RunCounts& counts) {
-    return Line({{"type", "summary"}, {"counts", Counts(counts)}});
+    return Line([&](bool) { return json{{"type", "summary"}, {"counts", Counts(counts)}}; });
 }
 
 }  // namespace quarvane::json

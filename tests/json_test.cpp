@@ -41,8 +41,7 @@ Result Console(std::vector<std::string> args, Host& host, const std::string& inp
 }
 
 std::string FromBase64(const std::string& text) {
-    const std::string digits =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string bytes;
     std::uint32_t group = 0;
     int bits = 0;
@@ -201,12 +200,11 @@ TEST(JsonTest, CraftedFolderGivesTheTextLogAsData) {
             EXPECT_EQ(event.at("counts").at("corrected"), 2);
         }
     }
-    EXPECT_EQ(types, (std::vector<std::string>{"begin", "file", "file", "file", "file", "error",
-                                               "file", "error", "file", "file", "file", "end",
-                                               "summary"}));
-    EXPECT_EQ(outcomes,
-              (std::vector<std::string>{"sound", "corrected", "damaged", "link", "changed",
-                                        "failed", "corrected", "too_short"}));
+    EXPECT_EQ(types,
+              (std::vector<std::string>{"begin", "file", "file", "file", "file", "error", "file",
+                                        "error", "file", "file", "file", "end", "summary"}));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"sound", "corrected", "damaged", "link",
+                                                  "changed", "failed", "corrected", "too_short"}));
     EXPECT_EQ(run.status, 1);
 }
 
@@ -221,9 +219,8 @@ TEST(JsonTest, TheQuestionAndItsAnswerAreEvents) {
         events.push_back(json::parse(line));
     }
     ASSERT_EQ(events.size(), 5u);
-    EXPECT_EQ(events[1], (json{{"type", "question"},
-                               {"path", folder.text() + "B.8xp"},
-                               {"answer", "no"}}));
+    EXPECT_EQ(events[1],
+              (json{{"type", "question"}, {"path", folder.text() + "B.8xp"}, {"answer", "no"}}));
     EXPECT_EQ(events[2].at("outcome"), "declined");
     EXPECT_EQ(events[2].at("answer"), "no");
     EXPECT_EQ(events[3].at("counts").at("declined"), 1);
