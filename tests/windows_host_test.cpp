@@ -61,6 +61,7 @@ TEST(WindowsFolderRunTest, ForwardSlashesAndLetterCase) {
     std::string text = folder.text();
     std::replace(text.begin(), text.end(), '\\', '/');
     test::RecordingFrontEnd ui;
+    ui.verbose = true;
 
     const RunSummary summary = FolderRun(text + "ga", {.verbose = true}, ui, SystemHost());
 
@@ -82,6 +83,7 @@ TEST(WindowsFolderRunTest, HiddenAndSystemFilesAreLeftOut) {
     ASSERT_TRUE(::SetFileAttributesW((folder.path() / "BOTH.8xp").c_str(),
                                      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
     test::RecordingFrontEnd ui;
+    ui.verbose = true;
 
     FolderRun(folder.text(), {.verbose = true}, ui, SystemHost());
 
@@ -98,6 +100,7 @@ TEST(WindowsFolderRunTest, WideCharacterNames) {
         test::WriteFile(folder.path() / Utf8Path(name), test::FaultyProgram());
     }
     test::RecordingFrontEnd ui;
+    ui.verbose = true;
 
     const RunSummary summary = FolderRun(folder.text(), {.verbose = true}, ui, SystemHost());
 
