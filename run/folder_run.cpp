@@ -1,39 +1,23 @@
 #include "quarvane/folder_run.h"
 
-#include <algorithm>
-
 #include "quarvane/do_file.h"
 #include "quarvane/listing.h"
 #include "quarvane/paths.h"
 
 namespace quarvane {
 
-void RunSummary::Count(Outcome outcome) {
-    ++counts.files;
-    ++counts.outcomes[static_cast<std::size_t>(outcome)];
-    switch (Coarse(outcome)) {
-        case FileOutcome::kRepaired:
-            ++repaired;
-            break;
-        case FileOutcome::kLeftFaulty:
-            ++leftFaulty;
-            break;
-        case FileOutcome::kFailed:
-            ++failed;
-            break;
-        case FileOutcome::kSkipped:
-        case FileOutcome::kSound:
-            break;
+std::int32_t RunSummary::Counted(FileOutcome kind) const {
+    std::int32_t n = 0;
+    for (std::size_t i = 0; i < kOutcomeCount; ++i) {
+        if (Coarse(static_cast<Outcome>(i)) == kind) {
+            n += counts.outcomes[i];
+        }
     }
-    count = counts.files;
+    return n;
 }
 
 void RunSummary::Add(const RunSummary& other) {
     counts.Add(other.counts);
-    count += other.count;
-    repaired += other.repaired;
-    leftFaulty += other.leftFaulty;
-    failed += other.failed;
     listingFailed |= other.listingFailed;
     folderMissing |= other.folderMissing;
     stopped |= other.stopped;

@@ -69,8 +69,8 @@ TEST_F(CorpusTest, RepairsExactlyTheFilesPublishedWrong) {
     }
     expected.push_back("Finished.");
     EXPECT_EQ(ui.lines, expected);
-    EXPECT_EQ(summary.count, static_cast<std::int32_t>(names.size()));
-    EXPECT_EQ(summary.repaired, 30);
+    EXPECT_EQ(summary.count(), static_cast<std::int32_t>(names.size()));
+    EXPECT_EQ(summary.repaired(), 30);
 
     for (const std::string& name : names) {
         const test::Bytes before = test::ReadFile(kCorpus / name);

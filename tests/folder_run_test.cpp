@@ -76,7 +76,7 @@ TEST_F(FolderRunTest, FolderWithSeparatorListsItsProgramFilesSorted) {
     EXPECT_EQ(ui.lines.back(), "Finished.");
     EXPECT_EQ(ui.ScannedPaths(), (Lines{t + "ABD.8Xp", t + "GAME.8XP", t + "Mon jeu é.8xp",
                                         t + "abc.8xp", t + "game2.8xp", t + "link.8xp"}));
-    EXPECT_EQ(summary.count, 6);
+    EXPECT_EQ(summary.count(), 6);
     EXPECT_TRUE(summary.AllSound());
     EXPECT_TRUE(ui.errors.empty());
 }
@@ -141,7 +141,7 @@ TEST_F(FolderRunTest, NoMatchEndsWithFinishedThenNoFilesFound) {
                                    "No Files Found matching " + t + "*.8xp"}))
             << t;
         EXPECT_TRUE(ui.errors.empty()) << t;
-        EXPECT_EQ(summary.count, 0);
+        EXPECT_EQ(summary.count(), 0);
         EXPECT_EQ(summary.folderMissing, missing) << t;
         EXPECT_EQ(summary.AllSound(), !missing) << t;
     }
@@ -188,9 +188,9 @@ TEST_F(FolderRunTest, AFailingFileDoesNotEndTheRun) {
 
     const RunSummary summary = FolderRun(three.text(), {}, ui, host);
 
-    EXPECT_EQ(summary.count, 3);
-    EXPECT_EQ(summary.repaired, 2);
-    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(summary.count(), 3);
+    EXPECT_EQ(summary.repaired(), 2);
+    EXPECT_EQ(summary.failed(), 1);
     EXPECT_EQ(ui.errors, (Lines{"An error occurred: Open failed"}));
     EXPECT_EQ(ui.lines.back(), "Finished.");
     EXPECT_NE(three.Read("A.8xp"), Faulty());
@@ -211,8 +211,8 @@ TEST_F(FolderRunTest, FlagsDecideQuestionsAndVerboseLines) {
 
         EXPECT_EQ(ui.questions.size(), confirm ? 1u : 0u) << confirm << verbose;
         EXPECT_EQ(ui.ScannedPaths().size(), verbose ? 1u : 0u) << confirm << verbose;
-        EXPECT_EQ(summary.leftFaulty, confirm ? 1 : 0);
-        EXPECT_EQ(summary.repaired, confirm ? 0 : 1);
+        EXPECT_EQ(summary.leftFaulty(), confirm ? 1 : 0);
+        EXPECT_EQ(summary.repaired(), confirm ? 0 : 1);
     }
 }
 
@@ -220,7 +220,7 @@ TEST_F(FolderRunTest, CheckOnlyWritesNothing) {
     const test::TempFolder one;
     one.Write("ONE.8xp", Faulty());
     const RunSummary summary = Run(one.text(), {.write = false});
-    EXPECT_EQ(summary.leftFaulty, 1);
+    EXPECT_EQ(summary.leftFaulty(), 1);
     EXPECT_EQ(one.Read("ONE.8xp"), Faulty());
     EXPECT_EQ(std::count(ui.lines.begin(), ui.lines.end(), "File has been corrected."), 0);
 }

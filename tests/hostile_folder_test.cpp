@@ -48,8 +48,8 @@ TEST_P(FaultOnDiskTest, FileIsAsItWasOrFullyRepairedAndTheRunGoesOn) {
 
     const RunSummary summary = FolderRun(folder.text(), {.verbose = true}, ui, host);
 
-    EXPECT_EQ(summary.count, 3);
-    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(summary.count(), 3);
+    EXPECT_EQ(summary.failed(), 1);
     EXPECT_EQ(ui.errors.size(), 1u);
     EXPECT_EQ(folder.Read("A.8xp"), test::RepairedProgram());
     EXPECT_EQ(folder.Read("C.8xp"), test::RepairedProgram());
@@ -98,7 +98,7 @@ TEST(HostileFolderTest, EntriesThatAreNotProgramFilesAreLeftOut) {
 
     EXPECT_EQ(ui.ScannedPaths(), (Lines{folder.text() + "GOOD.8xp"}));
     EXPECT_TRUE(ui.errors.empty());
-    EXPECT_EQ(summary.repaired, 1);
+    EXPECT_EQ(summary.repaired(), 1);
     EXPECT_TRUE(fs::is_fifo(p / "PIPE.8xp"));
     EXPECT_EQ(folder.Read("target.bin"), test::FaultyProgram());
 }
@@ -211,7 +211,7 @@ TEST(HostileFolderTest, OddNamesAreCarriedThroughExactly) {
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ui.ScannedPaths(), expected);
-    EXPECT_EQ(summary.repaired, static_cast<std::int32_t>(names.size()));
+    EXPECT_EQ(summary.repaired(), static_cast<std::int32_t>(names.size()));
     for (const std::string& name : names) {
         EXPECT_EQ(folder.Read(name), test::RepairedProgram()) << name;
     }
@@ -232,8 +232,8 @@ TEST(HostileFolderTest, HugeFolderWithFewMatches) {
     }
     test::RecordingFrontEnd ui;
     const RunSummary summary = FolderRun(folder.text(), {}, ui, SystemHost());
-    EXPECT_EQ(summary.count, 3);
-    EXPECT_EQ(summary.repaired, 3);
+    EXPECT_EQ(summary.count(), 3);
+    EXPECT_EQ(summary.repaired(), 3);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(WindowsFolderRunTest, ForwardSlashesAndLetterCase) {
     const RunSummary summary = FolderRun(text + "ga", {.verbose = true}, ui, SystemHost());
 
     EXPECT_EQ(ui.ScannedPaths(), (Lines{text + "GAME.8XP", text + "game2.8Xp"}));
-    EXPECT_EQ(summary.repaired, 2);
+    EXPECT_EQ(summary.repaired(), 2);
     EXPECT_EQ(folder.Read("GAME.8XP"), test::RepairedProgram());
     EXPECT_EQ(folder.Read("other.txt"), test::FaultyProgram());
 }
@@ -104,7 +104,7 @@ TEST(WindowsFolderRunTest, WideCharacterNames) {
 
     const RunSummary summary = FolderRun(folder.text(), {.verbose = true}, ui, SystemHost());
 
-    EXPECT_EQ(summary.repaired, 3);
+    EXPECT_EQ(summary.repaired(), 3);
     EXPECT_TRUE(ui.errors.empty());
     for (const std::string& name : names) {
         EXPECT_NE(

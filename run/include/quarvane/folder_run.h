@@ -6,28 +6,35 @@
 #include <string_view>
 #include <vector>
 
+#include "quarvane/do_file.h"
 #include "quarvane/front_end.h"
 #include "quarvane/host.h"
 
 namespace quarvane {
 
 struct RunSummary {
-    RunCounts counts;        // the files taken, by outcome
-    std::int32_t count = 0;  // names the listing returned
-    std::int32_t repaired = 0;
-    std::int32_t leftFaulty = 0;
-    std::int32_t failed = 0;
+    RunCounts counts;  // the files taken, by outcome
     bool listingFailed = false;
     bool folderMissing = false;  // the folder part of the text names no folder
     bool stopped = false;        // the front end ended the run before a file
 
-    void Count(Outcome outcome);
+    void Count(Outcome outcome) {
+        ++counts.files;
+        ++counts.outcomes[static_cast<std::size_t>(outcome)];
+    }
     // Adds another run's, as the totals of several runs.
     void Add(const RunSummary& other);
 
+    std::int32_t count() const { return counts.files; }  // the files taken
+    // The files of each kind as the run counts them (DoFile's FileOutcome).
+    std::int32_t repaired() const { return Counted(FileOutcome::kRepaired); }
+    std::int32_t leftFaulty() const { return Counted(FileOutcome::kLeftFaulty); }
+    std::int32_t failed() const { return Counted(FileOutcome::kFailed); }
+    std::int32_t Counted(FileOutcome kind) const;
+
     // Every examined file was sound or repaired, and nothing failed.
     bool AllSound() const {
-        return leftFaulty == 0 && failed == 0 && !listingFailed && !folderMissing && !stopped;
+        return leftFaulty() == 0 && failed() == 0 && !listingFailed && !folderMissing && !stopped;
     }
 };
 
