@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "quarvane/json_printer.h"
-
 namespace quarvane {
 
 namespace {
@@ -44,7 +42,7 @@ void ConsoleFrontEnd::Begin(const RunBegin& run) {
 void ConsoleFrontEnd::File(Step step, const FileReport& file) {
     if (printer_ == Printer::kJson) {
         if (step == Step::kDone) {
-            Object(json::File(file));
+            Object(fileObject_(file));
             if (file.outcome == Outcome::kCorrected) {
                 Flush();
             }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 namespace quarvane::json {
@@ -102,17 +103,30 @@ std::string Error(const ErrorEvent& error) {
     });
 }
 
-std::string File(const FileReport& file) {
-    return Line([&](bool bytes) {
-        json out{{"type", "file"},
-                 {"path", Path(file.path, bytes)},
-                 {"length", OrNull(file.length)},
-                 {"stored", OrNull(file.stored)},
-                 {"calculated", OrNull(file.calculated)},
-                 {"repaired", OrNull(file.repaired)},
-                 {"bad_header", file.badHeader},
-                 {"bad_checksum", file.badChecksum},
-                 {"outcome", NameOf(file.outcome)}};
+// The object of a file, made once with its keys in order and filled anew for each
+// file: a run over a big folder then builds no keys and no map again.
+struct FilePrinter::Kept {
+    json object{{"type", "file"},      {"path", nullptr},       {"length", nullptr},
+                {"stored", nullptr},   {"calculated", nullptr}, {"repaired", nullptr},
+                {"bad_header", false}, {"bad_checksum", false}, {"outcome", nullptr}};
+};
+
+FilePrinter::FilePrinter() : kept_(std::make_unique<Kept>()) {}
+FilePrinter::~FilePrinter() = default;
+
+std::string FilePrinter::operator()(const FileReport& file) {
+    return Line([&](bool bytes) -> const json& {
+        json& out = kept_->object;
+        out.erase("answer");
+        out.erase("error");
+        out["path"] = Path(file.path, bytes);
+        out["length"] = OrNull(file.length);
+        out["stored"] = OrNull(file.stored);
+        out["calculated"] = OrNull(file.calculated);
+        out["repaired"] = OrNull(file.repaired);
+        out["bad_header"] = file.badHeader;
+        out["bad_checksum"] = file.badChecksum;
+        out["outcome"] = NameOf(file.outcome);
         if (file.answer) {
             out["answer"] = NameOf(*file.answer);
         }

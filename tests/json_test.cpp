@@ -191,6 +191,9 @@ TEST(JsonTest, CraftedFolderGivesTheTextLogAsData) {
         types.push_back(event.at("type"));
         if (event.at("type") == "file") {
             outcomes.push_back(event.at("outcome"));
+            EXPECT_EQ(event.contains("error"),
+                      outcomes.back() == "changed" || outcomes.back() == "failed")
+                << "an error belongs to its own file only";
             if (event.at("path").is_object()) {
                 EXPECT_EQ(PathOf(event.at("path")), folder.text() + bad);
             }

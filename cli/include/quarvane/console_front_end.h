@@ -5,6 +5,7 @@
 #include <string>
 
 #include "quarvane/front_end.h"
+#include "quarvane/json_printer.h"
 
 namespace quarvane {
 
@@ -61,6 +62,7 @@ class ConsoleFrontEnd final : public FrontEnd, private TextFace {
     bool lineByLine_;
     Printer printer_;
     TextFrontEnd text_;
+    json::FilePrinter fileObject_;
     std::string logFailure_;
 };
 

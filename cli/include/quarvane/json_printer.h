@@ -11,6 +11,7 @@
 // Numbers the check did not reach are null. A path that is not valid UTF-8 is
 // {"bytes": its bytes in Base64}; other texts have such bytes replaced by U+FFFD.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,17 @@ std::string_view NameOf(Answer answer);
 std::string Begin(const RunBegin& run);
 std::string Question(const FileReport& file);
 std::string Error(const ErrorEvent& error);
-std::string File(const FileReport& file);
+// The objects of the files of a run, the one made most often.
+class FilePrinter {
+  public:
+    FilePrinter();
+    ~FilePrinter();
+    std::string operator()(const FileReport& file);
+
+  private:
+    struct Kept;
+    std::unique_ptr<Kept> kept_;
+};
 std::string End(const RunEnd& run);
 std::string Summary(const RunCounts& counts);
 
