@@ -1,7 +1,8 @@
 // quarvane-window-run DIRECTORY: one verbose run through the real window, for the
 // benchmark. Shows the window (offscreen unless a display is asked for), types the
 // folder into the directory box, ticks "Verbose", presses "Fix Programs" and exits
-// when the run ends. Settings are kept in a throw-away file.
+// when the run has ended and its lines are shown. Settings are kept in a throw-away
+// file.
 
 #include <QApplication>
 #include <QLineEdit>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     window.findChild<QLineEdit*>("txtDir")->setText(QString::fromLocal8Bit(argv[1]));
     window.findChild<quarvane::OptionBox*>("chkVerbose")->setValue(1);
     window.findChild<quarvane::OptionBox*>("chkConfirm")->setValue(0);
+    QObject::connect(&window, &quarvane::frm::runFinished, &app, &QApplication::quit);
     window.findChild<QPushButton*>("cmdFix")->click();
-    return 0;
+    return app.exec();
 }

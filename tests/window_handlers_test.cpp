@@ -21,11 +21,6 @@ using Lines = std::vector<std::string>;
 // A window that is only its values, with the log and boxes recorded.
 class FakeView final : public WindowView {
   public:
-    void Disp(std::string_view text) override { ui.Disp(text); }
-    void Clear() override { ui.Clear(); }
-    Answer Ask(std::string_view question) override { return ui.Ask(question); }
-    void ShowError(std::string_view text) override { ui.ShowError(text); }
-
     std::string DirectoryText() override { return directory; }
     void SetDirectoryText(const std::string& text) override { directory = text; }
     std::int16_t CheckValue(Check box) override {
@@ -38,14 +33,18 @@ class FakeView final : public WindowView {
         dialogStartedIn = startFolder;
         return chosen;
     }
-    void ShowPendingLines() override { ++shown; }
+    // The run goes at once, on this thread, into the recorder.
+    void StartRun(std::function<void(TextFace&)> run) override {
+        ++runs;
+        run(ui);
+    }
 
     std::string directory;
     std::int16_t confirm = kCheckClear;
     std::int16_t verbose = kCheckClear;
     std::string chosen;  // what the file dialog returns; empty as when cancelled
     std::string dialogStartedIn;
-    int shown = 0;
+    int runs = 0;
     test::RecordingFrontEnd ui;
 };
 
@@ -96,7 +95,7 @@ TEST_F(WindowHandlersTest, FixRunsOverTheViewsTextWithItsFlags) {
     EXPECT_EQ(view.ui.lines.front(), "Processing files: /calc/*.8xp");
     EXPECT_EQ(view.ui.lines.back(), "Finished.");
     EXPECT_EQ(host.files["/calc/GAME.8xp"], test::FaultyProgram());
-    EXPECT_EQ(view.shown, 1) << "the last lines are shown when the run ends";
+    EXPECT_EQ(view.runs, 1);
 }
 
 TEST_F(WindowHandlersTest, BrowseTakesTheFolderOfTheChosenFile) {

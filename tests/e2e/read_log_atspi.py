@@ -6,7 +6,8 @@
 Waits for the application "quarvane", checks that its directory box and its log are
 named by their labels and that the log is a read-only text, presses Enter in the window
 (the default button starts a run), then reads the log's whole text back and checks
-it against the expected file, and that the new lines were told as inserted text.
+it against the expected file, that the new lines were told as inserted text, and
+that the caret's moves are told as the user moves it with the keys.
 """
 
 import subprocess
@@ -54,29 +55,45 @@ def main():
         sys.exit("FAIL: the log is not a read-only multi-line text")
 
     inserted = []
-    pyatspi.Registry.registerEventListener(
-        lambda event: inserted.append(event.any_data)
-        if event.source is not None and event.source.name == "Messages:" else None,
-        "object:text-changed:insert")
+    carets = []
+
+    def told(event):
+        if event.source is None or event.source.name != "Messages:":
+            return
+        if event.type.startswith("object:text-changed:insert"):
+            # Qt's own text box tells a line end as a paragraph separator.
+            inserted.append(event.any_data.replace("\u2029", "\n"))
+        else:
+            carets.append(event.detail1)
+
+    pyatspi.Registry.registerEventListener(told, "object:text-changed:insert",
+                                           "object:text-caret-moved")
     text = log.queryText()
 
     def shown():
         return text.getText(0, text.characterCount)
 
-    # Events are read until the log holds the whole run and every line was told, or
-    # a generous deadline passes.
-    deadline = time.monotonic() + 30
+    # Events are read until the condition holds or a generous deadline passes.
+    def read_until(condition):
+        deadline = time.monotonic() + 30
 
-    def done():
-        if (shown() == expected and "".join(inserted).lstrip("\n") == expected) or \
-                time.monotonic() > deadline:
-            pyatspi.Registry.stop()
-            return False
-        return True
+        def done():
+            if condition() or time.monotonic() > deadline:
+                pyatspi.Registry.stop()
+                return False
+            return True
+
+        GLib.timeout_add(50, done)
+        pyatspi.Registry.start()
 
     subprocess.run(["xdotool", "key", "Return"], check=True)
-    GLib.timeout_add(50, done)
-    pyatspi.Registry.start()
+    read_until(lambda: shown() == expected and "".join(inserted).lstrip("\n") == expected)
+    # The caret is at the end; Ctrl+Home takes it to the start, Right one further.
+    del carets[:]
+    subprocess.run(["xdotool", "key", "ctrl+Home", "Right"], check=True)
+    read_until(lambda: carets[-2:] == [0, 1])
+    if carets[-2:] != [0, 1]:
+        sys.exit("FAIL: the caret's moves were told as %r" % carets)
 
     shown = shown()
     if shown != expected:

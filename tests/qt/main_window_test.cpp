@@ -9,7 +9,10 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QtTest>
+#include <atomic>
+#include <future>
 
 #include "faulty_host.h"
 #include "modal_answerer.h"
@@ -59,9 +62,14 @@ class MainWindowTest : public QObject {
         return found;
     }
     static QString log(frm& window) {
-        auto* messages = control<MessageLog>(window, "txtMessages");
-        messages->Flush();
-        return messages->toPlainText();
+        return control<QPlainTextEdit>(window, "txtMessages")->toPlainText();
+    }
+    // Waits for a run that was started to end (its lines shown), with a generous bound.
+    static bool finish(frm& window) {
+        return QTest::qWaitFor([&] { return !window.running(); }, 30000);
+    }
+    static QString Selected(QPlainTextEdit* messages) {
+        return messages->textCursor().selection().toPlainText();
     }
 
   private slots:
@@ -90,9 +98,10 @@ class MainWindowTest : public QObject {
     void greyedComesOnlyFromTheSettings();
     void drop_data();
     void drop();
-    void fewLinesShowBetweenFiles();
+    void windowIsAwakeWhileARunIsHeld();
+    void closeDuringARunStopsItBeforeTheNextFile();
     void directoryBoxIsNamedByItsLabel();
-    void closeDuringAQuestionIsCarriedOutAfterTheRun();
+    void closeDuringAQuestionCancelsItAndClosesAfterTheRun();
     void logIsAReadOnlyTextForAssistiveTechnology();
     void logSelectsByCharacters_data();
     void logSelectsByCharacters();
@@ -195,6 +204,7 @@ void MainWindowTest::enterStartsARun() {
     dir->setFocus();
 
     QTest::keyClick(dir, Qt::Key_Return);
+    QVERIFY(finish(window));
     QCOMPARE(log(window), "Processing files: " + Text(folder.text()) + "*.8xp\nFinished.\n" +
                               "No Files Found matching " + Text(folder.text()) + "*.8xp");
 
@@ -215,7 +225,7 @@ void MainWindowTest::logIsReadOnlyButCopyable() {
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     window.Disp("first line");
-    auto* messages = control<MessageLog>(window, "txtMessages");
+    auto* messages = control<QPlainTextEdit>(window, "txtMessages");
     messages->setFocus();
     QTest::keyClicks(messages, "typed");
     QTest::keyClick(messages, Qt::Key_Backspace);
@@ -235,17 +245,16 @@ void MainWindowTest::dispAppendsLinesAndKeepsTheCaretAtTheEnd() {
     const auto made = makeWindow();
     frm& window = made->window;
     window.show();
-    auto* messages = control<MessageLog>(window, "txtMessages");
+    auto* messages = control<QPlainTextEdit>(window, "txtMessages");
     QStringList expected;
     for (int i = 0; i < 200; ++i) {
         const std::string line = "line " + std::to_string(i);
         window.Disp(line);
         expected << Text(line);
     }
-    // Lines that come faster than a frame show when the thread is next idle.
     QCOMPARE(messages->toPlainText(), expected.join('\n'));
-    QTRY_VERIFY(messages->newestLineInView());
-    QCOMPARE(messages->lineCount(), 200);
+    QCOMPARE(messages->blockCount(), 200);
+    QCOMPARE(messages->textCursor().position(), int(expected.join('\n').size()));
     QScrollBar* bar = messages->verticalScrollBar();
     QCOMPARE(bar->value(), bar->maximum());
     QVERIFY(bar->maximum() > 0);
@@ -337,10 +346,11 @@ void MainWindowTest::run() {
         icon = box->icon();
         buttons = box->standardButtons();
         defaultButton = box->standardButton(box->defaultButton());
-        logWhenAsked = control<MessageLog>(window, "txtMessages")->toPlainText();
+        logWhenAsked = control<QPlainTextEdit>(window, "txtMessages")->toPlainText();
         box->button(button)->click();
     });
     control<QPushButton>(window, "cmdFix")->click();
+    QVERIFY(finish(window));
 
     QVERIFY(seen != nullptr);
     QCOMPARE(title, QStringLiteral("Quarvane"));
@@ -379,6 +389,7 @@ void MainWindowTest::errorBoxHasOkOnlyAndNoIcon() {
         box->button(QMessageBox::Ok)->click();
     });
     window.cmdFix_Click();
+    QVERIFY(finish(window));
 
     QCOMPARE(title, QStringLiteral("Quarvane"));
     QCOMPARE(text, QStringLiteral("An error occurred: Too many levels of symbolic links"));
@@ -405,6 +416,7 @@ void MainWindowTest::boxesShowTheirTextAsPlainText() {
         box->button(QMessageBox::No)->click();
     });
     window.cmdFix_Click();
+    QVERIFY(finish(window));
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(asked, Text("About to make changes to " + folder.text() + name + ".  Proceed?"));
 
@@ -440,8 +452,10 @@ void MainWindowTest::eachRunEmptiesTheLog() {
     auto* dir = control<QLineEdit>(window, "txtDir");
     dir->setText(Text(first.text()));
     window.cmdFix_Click();
+    QVERIFY(finish(window));
     dir->setText(Text(second.text()));
     window.cmdFix_Click();
+    QVERIFY(finish(window));
     QVERIFY(!log(window).contains(Text(first.text())));
     QVERIFY(log(window).startsWith("Processing files: " + Text(second.text())));
 }
@@ -569,9 +583,10 @@ void MainWindowTest::drop() {
     QCOMPARE(dir->text(), dropped.isEmpty() ? expected : base + expected);
 }
 
-// A quiet run over sound files writes one line and then nothing for a long time: that
-// line shows between files once a frame has passed, not only at the end.
-void MainWindowTest::fewLinesShowBetweenFiles() {
+// The run is held at a file (a hook on the worker's thread waits on a latch): the
+// window meanwhile shows the lines written so far, takes typing and repaints, and
+// Fix does nothing; released, the run goes on with the values it started with.
+void MainWindowTest::windowIsAwakeWhileARunIsHeld() {
     const test::TempFolder folder;
     for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
         folder.Write(name, test::ProgramImage{}.Build());
@@ -581,20 +596,68 @@ void MainWindowTest::fewLinesShowBetweenFiles() {
     frm window(store, programFolder(), host);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    control<QLineEdit>(window, "txtDir")->setText(Text(folder.text()));
+    auto* dir = control<QLineEdit>(window, "txtDir");
+    dir->setText(Text(folder.text()));
     control<OptionBox>(window, "chkVerbose")->setValue(kCheckClear);
-    auto* messages = control<MessageLog>(window, "txtMessages");
-    auto now = FramePacer::Clock::now();
-    messages->pacer().SetClock([&now] { return now; });
-    host.Before(folder.text() + "B.8xp", test::Op::kOpenRead,
-                [&now] { now += FramePacer::kFrame; });
-    bool shownBeforeC = false;
-    host.Before(folder.text() + "C.8xp", test::Op::kOpenRead,
-                [&] { shownBeforeC = messages->newestLineInView(); });
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held = false;
+    host.Before(folder.text() + "C.8xp", test::Op::kOpenRead, [&held, released] {
+        held = true;
+        released.wait();
+    });
 
-    window.cmdFix_Click();
+    control<QPushButton>(window, "cmdFix")->click();
+    QTRY_VERIFY(held);
+    QTRY_COMPARE(log(window), "Processing files: " + Text(folder.text()) + "*.8xp");
+    QVERIFY(window.running());
+    dir->setFocus();
+    QTest::keyClicks(dir, "next");
+    QCOMPARE(dir->text(), Text(folder.text()) + "next");
+    control<QPushButton>(window, "cmdFix")->click();  // nothing while a run is going
+    release.set_value();
+    QVERIFY(finish(window));
 
-    QVERIFY(shownBeforeC);
+    QCOMPARE(log(window), "Processing files: " + Text(folder.text()) + "*.8xp\nFinished.");
+}
+
+// A close while the run is held between files: the run stops before its next file,
+// the window closes when it has ended, and the settings are stored.
+void MainWindowTest::closeDuringARunStopsItBeforeTheNextFile() {
+    const test::TempFolder folder;
+    for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
+        folder.Write(name, test::FaultyProgram());
+    }
+    test::FaultyHost host(SystemHost());
+    QtSettingsStore store(settingsFile());
+    {
+        frm window(store, programFolder(), host);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        control<QLineEdit>(window, "txtDir")->setText(Text(folder.text()));
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> held = false;
+        host.Before(folder.text() + "B.8xp", test::Op::kOpenRead, [&held, released] {
+            held = true;
+            released.wait();
+        });
+        control<QPushButton>(window, "cmdFix")->click();
+        QTRY_VERIFY(held);
+
+        window.close();
+        QVERIFY2(window.isVisible(), "the window waits for the file in hand");
+        window.close();  // a second close adds nothing
+        release.set_value();
+
+        QTRY_VERIFY(!window.isVisible());
+        QVERIFY(!window.running());
+        QVERIFY(log(window).endsWith("Finished."));
+    }
+    QVERIFY(folder.Read("A.8xp") != test::FaultyProgram());
+    QVERIFY2(folder.Read("B.8xp") != test::FaultyProgram(), "never stopped within a file");
+    QCOMPARE(folder.Read("C.8xp"), test::FaultyProgram());
+    QCOMPARE(store.Read("Defaults", "Directory"), std::optional<std::string>(folder.text()));
 }
 
 void MainWindowTest::directoryBoxIsNamedByItsLabel() {
@@ -609,9 +672,12 @@ void MainWindowTest::directoryBoxIsNamedByItsLabel() {
              control<QWidget>(made->window, "txtMessages"));
 }
 
-void MainWindowTest::closeDuringAQuestionIsCarriedOutAfterTheRun() {
+// A close while a question is open answers it Cancel, stops the run before its next
+// file, and closes the window once the run has ended.
+void MainWindowTest::closeDuringAQuestionCancelsItAndClosesAfterTheRun() {
     const test::TempFolder folder;
     folder.Write("GAME.8XP", test::FaultyProgram());
+    folder.Write("GAME2.8XP", test::FaultyProgram());
     {
         const auto made = makeWindow();
         frm& window = made->window;
@@ -619,18 +685,23 @@ void MainWindowTest::closeDuringAQuestionIsCarriedOutAfterTheRun() {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         control<QLineEdit>(window, "txtDir")->setText(Text(folder.text()));
         control<OptionBox>(window, "chkConfirm")->setValue(kCheckTicked);
+        int questions = 0;
         bool openDuringTheQuestion = false;
-        test::WhenModalShows<QMessageBox>([&](QMessageBox* box) {
+        test::WhenModalShows<QMessageBox>([&](QMessageBox*) {
+            ++questions;
             window.close();  // Alt+F4 or the close box, while the question is open
             openDuringTheQuestion = window.isVisible();
-            box->button(QMessageBox::No)->click();
         });
         window.cmdFix_Click();
 
+        QTRY_VERIFY(!window.isVisible());
         QVERIFY(openDuringTheQuestion);
-        QVERIFY(!window.isVisible());
-        QVERIFY2(log(window).endsWith("Finished."), "the run goes on to its end");
+        QCOMPARE(questions, 1);
+        QVERIFY(!window.running());
+        QVERIFY2(log(window).endsWith("Finished."), "the run writes its end");
     }
+    QCOMPARE(folder.Read("GAME.8XP"), test::FaultyProgram());
+    QCOMPARE(folder.Read("GAME2.8XP"), test::FaultyProgram());
     QtSettingsStore store(settingsFile());
     QCOMPARE(store.Read("Defaults", "Directory"), std::optional<std::string>(folder.text()));
     QCOMPARE(store.Read("Defaults", "Confirm"), std::optional<std::string>("1"));
@@ -656,8 +727,7 @@ void MainWindowTest::logIsAReadOnlyTextForAssistiveTechnology() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Fill(window);
-    auto* messages = control<MessageLog>(window, "txtMessages");
-    messages->Flush();
+    auto* messages = control<QPlainTextEdit>(window, "txtMessages");
 
     QAccessibleInterface* log = QAccessible::queryAccessibleInterface(messages);
     QVERIFY(log != nullptr);
@@ -676,7 +746,7 @@ void MainWindowTest::logIsAReadOnlyTextForAssistiveTechnology() {
     // A selection set through the interface is the log's selection, and back.
     const int start = int(kLines[0].size()) + 1 + 5;  // "/calc/GAME.8XP" on the second line
     text->setSelection(0, start, start + 14);
-    QCOMPARE(messages->selectedText(), QStringLiteral("/calc/GAME.8XP"));
+    QCOMPARE(Selected(messages), QStringLiteral("/calc/GAME.8XP"));
     int from = 0, to = 0;
     text->selection(0, &from, &to);
     QCOMPARE(from, start);
@@ -686,7 +756,13 @@ void MainWindowTest::logIsAReadOnlyTextForAssistiveTechnology() {
         text->textAtOffset(start - 2, QAccessible::WordBoundary, &wordStart, &wordEnd).trimmed(),
         QStringLiteral("File"));
     QVERIFY(!text->characterRect(start).isEmpty());
-    QCOMPARE(text->offsetAtPoint(text->characterRect(start).center()), start);
+    // A point hits its character (the log's own hit test: Qt's plain-text layout gives
+    // assistive technology none, so offsetAtPoint answers -1 there).
+    QTextCursor at(messages->document());
+    at.setPosition(start);
+    QCOMPARE(
+        messages->cursorForPosition(messages->cursorRect(at).center() + QPoint(1, 0)).position(),
+        start);
 }
 
 void MainWindowTest::logSelectsByCharacters_data() {
@@ -708,11 +784,12 @@ void MainWindowTest::logSelectsByCharacters_data() {
                                  << "ocessing";
     QTest::newRow("double-click a word") << "double"
                                          << "Processing";
-    QTest::newRow("triple-click a line") << "triple" << kLines[0];
+    // Qt's own text box takes a line with its line end, as a text editor does.
+    QTest::newRow("triple-click a line") << "triple" << kLines[0] + "\n";
 }
 
 // Clicks at the nth character of the first line.
-static QPoint AtCharacter(MessageLog* messages, int n) {
+static QPoint AtCharacter(QPlainTextEdit* messages, int n) {
     QAccessibleInterface* log = QAccessible::queryAccessibleInterface(messages);
     const QRect rect = log->textInterface()->characterRect(n);
     return messages->viewport()->mapFromGlobal(rect.topLeft()) + QPoint(1, rect.height() / 2);
@@ -726,8 +803,7 @@ void MainWindowTest::logSelectsByCharacters() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Fill(window);
-    auto* messages = control<MessageLog>(window, "txtMessages");
-    messages->Flush();
+    auto* messages = control<QPlainTextEdit>(window, "txtMessages");
     messages->setFocus();
     QWidget* view = messages->viewport();
     if (how.startsWith("keys:")) {
@@ -753,12 +829,11 @@ void MainWindowTest::logSelectsByCharacters() {
         QTest::mouseClick(view, Qt::LeftButton, {}, AtCharacter(messages, 3));
     }
     if (selected.startsWith('*')) {  // "*text": the selection ends so, within one line
-        QVERIFY2(messages->selectedText().endsWith(selected.mid(1)),
-                 qPrintable(messages->selectedText()));
-        QVERIFY(messages->selectedText().count('\n') == selected.count('\n'));
-        selected = messages->selectedText();
+        QVERIFY2(Selected(messages).endsWith(selected.mid(1)), qPrintable(Selected(messages)));
+        QVERIFY(Selected(messages).count('\n') == selected.count('\n'));
+        selected = Selected(messages);
     }
-    QCOMPARE(messages->selectedText(), selected);
+    QCOMPARE(Selected(messages), selected);
 
     // Ctrl+C and the context menu's Copy copy exactly the selection.
     QGuiApplication::clipboard()->clear();
@@ -781,7 +856,7 @@ void MainWindowTest::everyRowOfALongLineCanBeReached() {
     frm& window = made->window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* messages = control<MessageLog>(window, "txtMessages");
+    auto* messages = control<QPlainTextEdit>(window, "txtMessages");
     std::string path = "File /calc";
     for (int i = 0; i < 150; ++i) {  // rows enough to fill the view twice
         path += "/folder" + std::to_string(i);
@@ -790,34 +865,31 @@ void MainWindowTest::everyRowOfALongLineCanBeReached() {
     window.Disp("before");
     window.Disp(longLine);
     window.Disp("after");
-    messages->Flush();
     messages->setFocus();
-    QAccessibleTextInterface* text =
-        QAccessible::queryAccessibleInterface(messages)->textInterface();
     const int endOfLong = int(QString::fromStdString("before\n" + longLine).size()) - 1;
+    // Whether the character at an offset is in view.
+    const auto inView = [messages](int offset) {
+        QTextCursor at(messages->document());
+        at.setPosition(offset);
+        return messages->viewport()->rect().contains(messages->cursorRect(at).center());
+    };
     // From the top, the caret walks down row by row and the view follows it.
     QTest::keyClick(messages, Qt::Key_Home, Qt::ControlModifier);
     bool lastRowSeen = false;
     for (int i = 0; i < 200 && !lastRowSeen; ++i) {
         QTest::keyClick(messages, Qt::Key_Down);
-        const QRect rect = text->characterRect(endOfLong);
-        lastRowSeen = !rect.isEmpty() && messages->viewport()->rect().contains(
-                                             messages->viewport()->mapFromGlobal(rect.center()));
+        lastRowSeen = inView(endOfLong);
     }
     QVERIFY2(lastRowSeen, "the last row of the long line came into view");
     // The wheel reaches the rows too: turned up, it brings the first row back into view.
-    QVERIFY(!messages->viewport()->rect().contains(
-        messages->viewport()->mapFromGlobal(text->characterRect(0).center())));
+    QVERIFY(!inView(0));
     const QPoint inside = messages->viewport()->rect().center();
     for (int i = 0; i < 60; ++i) {
         QWheelEvent wheel(inside, messages->viewport()->mapToGlobal(inside), QPoint(),
                           QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(messages->viewport(), &wheel);
     }
-    const QRect first = text->characterRect(0);
-    QVERIFY2(!first.isEmpty() && messages->viewport()->rect().contains(
-                                     messages->viewport()->mapFromGlobal(first.center())),
-             "the wheel brought the first row back into view");
+    QVERIFY2(inView(0), "the wheel brought the first row back into view");
 }
 
 void MainWindowTest::focusIsShown() {
@@ -826,8 +898,7 @@ void MainWindowTest::focusIsShown() {
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     Fill(window);
-    auto* messages = control<MessageLog>(window, "txtMessages");
-    messages->Flush();
+    auto* messages = control<QPlainTextEdit>(window, "txtMessages");
     control<QLineEdit>(window, "txtDir")->setFocus();
     QTRY_VERIFY(!messages->hasFocus());
     const QImage unfocused = messages->grab().toImage();

@@ -49,9 +49,11 @@ void WindowHandlers::cmdBrowse_Click() {
 void WindowHandlers::cmdFix_Click() {
     const RunFlags flags =
         FlagsFor(view_.CheckValue(Check::kConfirm), view_.CheckValue(Check::kVerbose));
-    TextFrontEnd log(view_, flags.verbose);
-    FolderRun(view_.DirectoryText(), flags, log, host_);
-    view_.ShowPendingLines();
+    // The run takes the values it starts with; the window's controls may change meanwhile.
+    view_.StartRun([text = view_.DirectoryText(), flags, &host = host_](TextFace& log) {
+        TextFrontEnd front(log, flags.verbose);
+        FolderRun(text, flags, front, host);
+    });
 }
 
 void WindowHandlers::Drop(const std::string& path) {

@@ -1,13 +1,18 @@
 #include "quarvane/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QUrl>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #ifdef QUARVANE_X11
 #include "close_request_filter.h"
@@ -42,7 +47,7 @@ QWidget* Make(const window::ControlInfo& info, QWidget* parent) {
     QWidget* control = nullptr;
     switch (info.kind) {
         case window::Kind::kLog:
-            control = new MessageLog(parent);
+            control = new QPlainTextEdit(parent);
             break;
         case window::Kind::kTextBox:
             control = new QLineEdit(parent);
@@ -75,6 +80,44 @@ void FitCaption(QWidget* control) {
     }
 }
 
+// The log: Qt's own read-only text box, selectable by mouse and keys, with no undo;
+// a long path wraps anywhere rather than running out of the box.
+void SetUpLog(QPlainTextEdit& log) {
+    log.setReadOnly(true);
+    log.setUndoRedoEnabled(false);
+    log.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    log.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    log.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette palette = log.palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    log.setPalette(palette);
+}
+
+// Lines at the end of the log in one insert. A view at the newest line follows them,
+// with the caret at the end; a view the user scrolled up, or a selection, stays.
+void Append(QPlainTextEdit& log, const std::vector<std::string>& lines) {
+    if (lines.empty()) {
+        return;
+    }
+    QScrollBar* bar = log.verticalScrollBar();
+    const bool follow = bar->value() == bar->maximum() && !log.textCursor().hasSelection();
+    bool first = log.document()->isEmpty();
+    QString text;
+    for (const std::string& line : lines) {
+        if (!std::exchange(first, false)) {
+            text += QLatin1Char('\n');
+        }
+        text += FromUtf8(line);
+    }
+    QTextCursor end(log.document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    if (follow) {
+        log.moveCursor(QTextCursor::End);
+        bar->setValue(bar->maximum());
+    }
+}
+
 }  // namespace
 
 std::int16_t OptionBox::value() const {
@@ -99,25 +142,10 @@ void OptionBox::nextCheckState() {
     setTristate(false);
 }
 
-// The Qt window as the shared handlers see it.
-class QtWindowView final : public WindowView {
+// The Qt window as the shared handlers and the run's worker see it.
+class QtWindowView final : public WindowView, public RunWorker::Face {
   public:
     explicit QtWindowView(frm& window) : window_(window) {}
-
-    void Disp(std::string_view text) override { window_.txtMessages->Disp(text); }
-    void Clear() override { window_.txtMessages->Clear(); }
-    Answer Ask(std::string_view question) override {
-        window_.txtMessages->Flush();
-        return MessageBox::Ask(&window_, FromUtf8(question));
-    }
-    void ShowError(std::string_view text) override {
-        window_.txtMessages->Flush();
-        MessageBox::ShowError(&window_, FromUtf8(text));
-    }
-    bool BeforeFile() override {
-        window_.txtMessages->FlushIfDue();
-        return true;
-    }
 
     std::string DirectoryText() override { return Utf8(window_.txtDir->text()); }
     void SetDirectoryText(const std::string& text) override {
@@ -128,7 +156,39 @@ class QtWindowView final : public WindowView {
     std::string ChooseProgramFile(const std::string& startFolder) override {
         return Utf8(FileDialog::getOpenFileName(&window_, FromUtf8(startFolder)));
     }
-    void ShowPendingLines() override { window_.txtMessages->Flush(); }
+    void StartRun(std::function<void(TextFace&)> run) override {
+        window_.worker_->Start(std::move(run));
+    }
+
+    void Post(std::function<void()> task) override {
+        QMetaObject::invokeMethod(&window_, std::move(task), Qt::QueuedConnection);
+    }
+    void Frames(bool on) override {
+        if (on) {
+            window_.frames_.start();
+        } else {
+            window_.frames_.stop();
+        }
+    }
+    void ShowLines(bool cleared, const std::vector<std::string>& lines) override {
+        if (cleared) {
+            window_.txtMessages->clear();
+        }
+        Append(*window_.txtMessages, lines);
+    }
+    Answer AskNow(std::string_view question) override {
+        return MessageBox::Ask(&window_, FromUtf8(question));
+    }
+    void ShowErrorNow(std::string_view text) override {
+        MessageBox::ShowError(&window_, FromUtf8(text));
+    }
+    void CancelQuestion() override {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->done(QMessageBox::Cancel);
+        }
+    }
+    void RunEnded() override { emit window_.runFinished(); }
+    void CloseNow() override { window_.close(); }
 
   private:
     OptionBox* Box(Check box) const {
@@ -155,7 +215,8 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
         controls[i] = Make(window::kControls[i], this);
         FitCaption(controls[i]);
     }
-    txtMessages = static_cast<MessageLog*>(controls[window::kMessages]);
+    txtMessages = static_cast<QPlainTextEdit*>(controls[window::kMessages]);
+    SetUpLog(*txtMessages);
     txtDir = static_cast<QLineEdit*>(controls[window::kDir]);
     txtDir->setMaxLength(std::numeric_limits<int>::max());  // a folder text is kept whole
     lblMessages = static_cast<QLabel*>(controls[window::kMessagesLabel]);
@@ -183,6 +244,9 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
     txtMessages->setFocus();
 
     view_ = std::make_unique<QtWindowView>(*this);
+    worker_ = std::make_unique<RunWorker>(*view_);
+    frames_.setInterval(16);
+    connect(&frames_, &QTimer::timeout, this, [this] { worker_->ShowWaitingLines(); });
     handlers_ =
         std::make_unique<WindowHandlers>(*view_, store, host, Utf8(std::move(programFolder)));
 #ifdef QUARVANE_X11
@@ -193,18 +257,27 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
     Form_Load();
 }
 
-frm::~frm() = default;
+// A run still going is stopped and waited for before the window goes.
+frm::~frm() {
+    worker_.reset();
+}
 
 void frm::Disp(std::string_view text) {
-    view_->Disp(text);
+    Append(*txtMessages, {std::string(text)});
 }
 
 void frm::Clear() {
-    view_->Clear();
+    txtMessages->clear();
+}
+
+bool frm::running() const {
+    return worker_->Running();
 }
 
 void frm::OpenPath(const QString& path) {
-    handlers_->Drop(Utf8(QFileInfo(path).absoluteFilePath()));
+    if (!running()) {
+        handlers_->Drop(Utf8(QFileInfo(path).absoluteFilePath()));
+    }
 }
 
 void frm::Form_Load() {
@@ -215,27 +288,23 @@ void frm::Form_Unload() {
     handlers_->Form_Unload();
 }
 
+// While a run is going, Browse, Fix, Enter and a drop do nothing.
 void frm::cmdBrowse_Click() {
-    handlers_->cmdBrowse_Click();
+    if (!running()) {
+        handlers_->cmdBrowse_Click();
+    }
 }
 
 void frm::cmdFix_Click() {
-    if (running_) {
-        return;
-    }
-    running_ = true;
-    handlers_->cmdFix_Click();
-    running_ = false;
-    if (std::exchange(closePending_, false)) {
-        close();
+    if (!running()) {
+        handlers_->cmdFix_Click();
     }
 }
 
-// A close that comes while a run holds the thread (from a question box's moment) is
-// kept and carried out when the run ends; closing always goes ahead.
+// A close during a run stops it before its next file (an open question is answered
+// Cancel) and is carried out when it has ended; closing always goes ahead.
 void frm::closeEvent(QCloseEvent* event) {
-    if (running_) {
-        closePending_ = true;
+    if (!worker_->MayClose()) {
         event->ignore();
         return;
     }
@@ -271,7 +340,7 @@ void frm::dragEnterEvent(QDragEnterEvent* event) {
 
 void frm::dropEvent(QDropEvent* event) {
     const QString path = DroppedPath(event->mimeData());
-    if (!path.isEmpty()) {
+    if (!path.isEmpty() && !running()) {
         handlers_->Drop(Utf8(path));
         event->acceptProposedAction();
     }

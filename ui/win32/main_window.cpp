@@ -350,6 +350,12 @@ std::string frm::ChooseProgramFile(const std::string& startFolder) {
     return Utf8(name);
 }
 
+// The run holds the window's thread, its lines shown once a frame between files.
+void frm::StartRun(std::function<void(TextFace&)> run) {
+    run(*this);
+    ShowPendingLines();
+}
+
 void frm::Disp(std::string_view text) {
     pending_ += Wide(text);
     pending_ += L"\r\n";

@@ -16,7 +16,7 @@
 
 namespace quarvane::win32 {
 
-class frm final : public WindowView {
+class frm final : public WindowView, public TextFace {
   public:
     frm(HINSTANCE instance, SettingsStore& store, std::string programFolder, Host& host);
     ~frm() override;
@@ -38,7 +38,8 @@ class frm final : public WindowView {
     std::int16_t CheckValue(Check box) override;
     void SetCheckValue(Check box, std::int16_t value) override;
     std::string ChooseProgramFile(const std::string& startFolder) override;
-    void ShowPendingLines() override;
+    void StartRun(std::function<void(TextFace&)> run) override;
+    void ShowPendingLines();
 
     // A folder, or a file in it, named on the command line (a folder dropped on the
     // program in Explorer): it fills the directory box as a drop does.

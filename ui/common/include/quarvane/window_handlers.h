@@ -17,17 +17,19 @@ namespace quarvane {
 enum class Check { kConfirm, kVerbose };
 
 // The window as the handlers see it: the directory text, the two check values, the
-// log and the two boxes (TextFace), and the file-open dialog.
-class WindowView : public TextFace {
+// file-open dialog, and where a run goes.
+class WindowView {
   public:
+    virtual ~WindowView() = default;
     virtual std::string DirectoryText() = 0;
     virtual void SetDirectoryText(const std::string& text) = 0;
     virtual std::int16_t CheckValue(Check box) = 0;
     virtual void SetCheckValue(Check box, std::int16_t value) = 0;
     // The file-open dialog for program files; an empty name when it was cancelled.
     virtual std::string ChooseProgramFile(const std::string& startFolder) = 0;
-    // Shows every line written so far, with the newest in view.
-    virtual void ShowPendingLines() = 0;
+    // Starts a run that writes to the window's log and asks through its boxes; a
+    // window does nothing while a run is going.
+    virtual void StartRun(std::function<void(TextFace& log)> run) = 0;
 };
 
 // The run flags from the two check values: any value but 0 (greyed too) sets a flag.

@@ -3,12 +3,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
 #include "quarvane/host.h"
-#include "quarvane/message_log.h"
+#include "quarvane/run_worker.h"
 #include "quarvane/settings_store.h"
 #include "quarvane/window_handlers.h"
 
@@ -33,6 +35,9 @@ class QtWindowView;
 class CloseRequestFilter;
 
 // The main window. Loads the settings when it is made and stores them when it closes.
+// A run goes on a thread of its own (RunWorker): the window keeps painting and
+// answering while it works, takes the run's lines once a frame, and asks the run's
+// questions itself.
 class frm final : public QWidget {
     Q_OBJECT
 
@@ -42,8 +47,11 @@ class frm final : public QWidget {
     frm(SettingsStore& store, QString programFolder, Host& host, QWidget* parent = nullptr);
     ~frm() override;
 
+    // The log's own lines, outside a run.
     void Disp(std::string_view text);
     void Clear();
+    // Whether a run is going.
+    bool running() const;
 
     // A folder, or a file in it, named when the program started: it fills the
     // directory box as a drop does.
@@ -54,6 +62,10 @@ class frm final : public QWidget {
     void cmdBrowse_Click();
     void cmdFix_Click();
 
+  signals:
+    // A run has ended and its lines are shown.
+    void runFinished();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -63,7 +75,7 @@ class frm final : public QWidget {
   private:
     friend class QtWindowView;
 
-    MessageLog* txtMessages;
+    QPlainTextEdit* txtMessages;
     QLineEdit* txtDir;
     QLabel* lblMessages;
     QLabel* Label1;
@@ -75,8 +87,8 @@ class frm final : public QWidget {
     std::unique_ptr<QtWindowView> view_;
     std::unique_ptr<WindowHandlers> handlers_;
     std::unique_ptr<CloseRequestFilter> closeFilter_;
-    bool running_ = false;       // a run holds the thread
-    bool closePending_ = false;  // a close came during the run; carried out at its end
+    QTimer frames_;  // once a frame during a run: its waiting lines
+    std::unique_ptr<RunWorker> worker_;
 };
 
 }  // namespace quarvane

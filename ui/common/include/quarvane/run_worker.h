@@ -1,0 +1,102 @@
+#pragma once
+
+// A window's run on a thread of its own, so that the window's own thread keeps
+// painting and answering the desktop while a big folder is checked. Written once for
+// both faces: the run guard (one run at a time), the queue of log lines that the
+// window takes once a frame, the question and the error box shown on the window's
+// thread while the run waits for them, and the close rule (a close during a run
+// stops it before its next file, answers an open question Cancel, and is carried out
+// when the run has ended). The face says how to call a function on its thread.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "quarvane/front_end.h"
+
+namespace quarvane {
+
+class RunWorker {
+  public:
+    // What the face does for the worker; every call but Post comes on its own thread.
+    class Face {
+      public:
+        virtual ~Face() = default;
+        // Calls `task` soon on the window's thread; may be called from any thread.
+        virtual void Post(std::function<void()> task) = 0;
+        // Starts or stops calling ShowWaitingLines about once a frame.
+        virtual void Frames(bool on) = 0;
+        // Shows lines at the end of the log; `cleared` empties it first.
+        virtual void ShowLines(bool cleared, const std::vector<std::string>& lines) = 0;
+        // The two modal boxes of the run.
+        virtual Answer AskNow(std::string_view question) = 0;
+        virtual void ShowErrorNow(std::string_view text) = 0;
+        // Closes an open question of the run, as Cancel does.
+        virtual void CancelQuestion() = 0;
+        // The run has ended and its lines are shown.
+        virtual void RunEnded() = 0;
+        // Carries out a close that came during the run.
+        virtual void CloseNow() = 0;
+    };
+
+    using Run = std::function<void(TextFace& log)>;
+
+    explicit RunWorker(Face& face) : face_(face), log_(*this) {}
+    // Stops a run that is still going (answering what it waits for) and waits for it.
+    ~RunWorker();
+    RunWorker(const RunWorker&) = delete;
+    RunWorker& operator=(const RunWorker&) = delete;
+
+    bool Running() const { return running_; }
+    // Starts `run` on the worker's thread with a log to write to; does nothing while
+    // a run is going.
+    void Start(Run run);
+    // Shows the lines the run has written since the last time (the face's frames).
+    void ShowWaitingLines();
+    // The close rule: true when the window may close now; during a run the run is
+    // stopped before its next file, an open question is cancelled, and the close is
+    // carried out (CloseNow) once the run has ended. A second close adds nothing.
+    bool MayClose();
+
+  private:
+    // The log the run writes to, from the worker's thread.
+    class Log final : public TextFace {
+      public:
+        explicit Log(RunWorker& worker) : worker_(worker) {}
+        void Disp(std::string_view text) override;
+        void Clear() override;
+        Answer Ask(std::string_view question) override;
+        void ShowError(std::string_view text) override;
+        bool BeforeFile() override { return !worker_.stopping_; }
+
+      private:
+        RunWorker& worker_;
+    };
+
+    // Runs `task` on the window's thread and waits for it; false when the worker is
+    // being destroyed and the task was not run.
+    bool OnWindowThread(const std::function<void()>& task);
+    void Ended();
+
+    Face& face_;
+    Log log_;
+    std::thread thread_;
+    bool running_ = false;  // the window's thread's view
+    bool closePending_ = false;
+    std::atomic<bool> stopping_{false};
+
+    std::mutex mutex_;  // guards what follows
+    std::condition_variable done_;
+    bool cleared_ = false;
+    std::vector<std::string> waiting_;
+    int posted_ = 0;           // tasks posted and not yet finished
+    bool abandoned_ = false;  // the worker is being destroyed: no task will run
+};
+
+}  // namespace quarvane

@@ -1,0 +1,128 @@
+#include "quarvane/run_worker.h"
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "quarvane/messages.h"
+
+namespace quarvane {
+
+RunWorker::~RunWorker() {
+    if (thread_.joinable()) {
+        stopping_ = true;
+        {
+            const std::lock_guard lock(mutex_);
+            abandoned_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+    }
+}
+
+void RunWorker::Start(Run run) {
+    if (running_) {
+        return;
+    }
+    running_ = true;
+    stopping_ = false;
+    face_.Frames(true);
+    thread_ = std::thread([this, run = std::move(run)] {
+        try {
+            run(log_);
+        } catch (const std::exception& e) {
+            log_.ShowError(msg::ErrorOccurred(e.what()));
+        }
+        face_.Post([this] { Ended(); });
+    });
+}
+
+void RunWorker::Ended() {
+    thread_.join();
+    face_.Frames(false);
+    ShowWaitingLines();
+    running_ = false;
+    face_.RunEnded();
+    if (std::exchange(closePending_, false)) {
+        face_.CloseNow();
+    }
+}
+
+void RunWorker::ShowWaitingLines() {
+    bool cleared = false;
+    std::vector<std::string> lines;
+    {
+        const std::lock_guard lock(mutex_);
+        cleared = std::exchange(cleared_, false);
+        lines.swap(waiting_);
+    }
+    if (cleared || !lines.empty()) {
+        face_.ShowLines(cleared, lines);
+    }
+}
+
+bool RunWorker::MayClose() {
+    if (!running_) {
+        return true;
+    }
+    if (!closePending_) {
+        closePending_ = true;
+        stopping_ = true;
+        face_.CancelQuestion();
+    }
+    return false;
+}
+
+bool RunWorker::OnWindowThread(const std::function<void()>& task) {
+    const auto finished = std::make_shared<bool>(false);
+    {
+        const std::lock_guard lock(mutex_);
+        if (abandoned_) {
+            return false;
+        }
+    }
+    face_.Post([this, &task, finished] {
+        task();
+        const std::lock_guard lock(mutex_);
+        *finished = true;
+        done_.notify_all();
+    });
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return *finished || abandoned_; });
+    return *finished;
+}
+
+void RunWorker::Log::Disp(std::string_view text) {
+    const std::lock_guard lock(worker_.mutex_);
+    worker_.waiting_.emplace_back(text);
+}
+
+void RunWorker::Log::Clear() {
+    const std::lock_guard lock(worker_.mutex_);
+    worker_.waiting_.clear();
+    worker_.cleared_ = true;
+}
+
+// The lines written so far show before the box; a run that is being stopped gets
+// Cancel without a box.
+Answer RunWorker::Log::Ask(std::string_view question) {
+    Answer answer = Answer::kCancel;
+    worker_.OnWindowThread([&] {
+        worker_.ShowWaitingLines();
+        if (!worker_.stopping_) {
+            answer = worker_.face_.AskNow(question);
+        }
+    });
+    return worker_.stopping_ ? Answer::kCancel : answer;
+}
+
+void RunWorker::Log::ShowError(std::string_view text) {
+    worker_.OnWindowThread([&] {
+        worker_.ShowWaitingLines();
+        if (!worker_.stopping_) {
+            worker_.face_.ShowErrorNow(text);
+        }
+    });
+}
+
+}  // namespace quarvane
