@@ -4,6 +4,8 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <memory>
+
 #include "quarvane/listing.h"
 #include "quarvane/settings.h"
 #include "quarvane/version.h"
@@ -15,6 +17,10 @@ namespace {
 
 // Control identifiers follow the table: the first control is 101.
 constexpr int kFirstId = 101;
+// A task of the run's worker for the window's thread (the lParam owns it), and the
+// timer of its frames.
+constexpr UINT kRunTask = WM_APP + 1;
+constexpr UINT_PTR kFrameTimer = 1;
 
 int IdOf(window::Control control) {
     return kFirstId + static_cast<int>(control);
@@ -240,18 +246,30 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
             const auto drop = reinterpret_cast<HDROP>(w);
             const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
             std::wstring path(length + 1, L'\0');
-            if (length > 0 && ::DragQueryFileW(drop, 0, path.data(), length + 1) > 0) {
+            if (length > 0 && !worker_.Running() &&
+                ::DragQueryFileW(drop, 0, path.data(), length + 1) > 0) {
                 path.resize(length);
                 handlers_.Drop(Utf8(path));
             }
             ::DragFinish(drop);
             return 0;
         }
+        case kRunTask: {
+            const std::unique_ptr<std::function<void()>> task(
+                reinterpret_cast<std::function<void()>*>(l));
+            (*task)();
+            return 0;
+        }
+        case WM_TIMER:
+            if (w == kFrameTimer) {
+                worker_.ShowWaitingLines();
+                return 0;
+            }
+            break;
         case WM_CLOSE:
-            // A close that comes while a run holds the thread (from a question box's
-            // message loop) is kept and carried out when the run ends.
-            if (running_) {
-                closePending_ = true;
+            // A close during a run stops it before its next file (an open question is
+            // answered Cancel) and is carried out when it has ended.
+            if (!worker_.MayClose()) {
                 return 0;
             }
             Form_Unload();
@@ -265,6 +283,9 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
 }
 
 void frm::OpenPath(const std::string& path) {
+    if (worker_.Running()) {
+        return;
+    }
     const std::wstring wide = Wide(path);
     const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     std::wstring full(length, L'\0');
@@ -284,20 +305,16 @@ void frm::Form_Unload() {
     handlers_.Form_Unload();
 }
 
+// While a run is going, Browse, Fix, Enter and a drop do nothing.
 void frm::cmdBrowse_Click() {
-    handlers_.cmdBrowse_Click();
+    if (!worker_.Running()) {
+        handlers_.cmdBrowse_Click();
+    }
 }
 
 void frm::cmdFix_Click() {
-    if (running_) {
-        return;
-    }
-    running_ = true;
-    handlers_.cmdFix_Click();
-    running_ = false;
-    if (closePending_) {
-        closePending_ = false;
-        ::PostMessageW(frm_, WM_CLOSE, 0, 0);
+    if (!worker_.Running()) {
+        handlers_.cmdFix_Click();
     }
 }
 
@@ -350,53 +367,60 @@ std::string frm::ChooseProgramFile(const std::string& startFolder) {
     return Utf8(name);
 }
 
-// The run holds the window's thread, its lines shown once a frame between files.
 void frm::StartRun(std::function<void(TextFace&)> run) {
-    run(*this);
-    ShowPendingLines();
+    worker_.Start(std::move(run));
 }
 
-void frm::Disp(std::string_view text) {
-    pending_ += Wide(text);
-    pending_ += L"\r\n";
-    if (pacer_.Due()) {
-        ShowPendingLines();
+void frm::Post(std::function<void()> task) {
+    auto owned = std::make_unique<std::function<void()>>(std::move(task));
+    if (::PostMessageW(frm_, kRunTask, 0, reinterpret_cast<LPARAM>(owned.get()))) {
+        owned.release();  // the message owns it now
     }
 }
 
-// Between files: the waiting lines show once a frame has passed since the last paint,
-// however few lines come.
-bool frm::BeforeFile() {
-    if (!pending_.empty() && pacer_.Due()) {
-        ShowPendingLines();
+void frm::Frames(bool on) {
+    if (on) {
+        ::SetTimer(frm_, kFrameTimer, 16, nullptr);
+    } else {
+        ::KillTimer(frm_, kFrameTimer);
     }
-    return true;
 }
 
-void frm::Clear() {
-    pending_.clear();
-    ::SetWindowTextW(Control(window::kMessages), L"");
-}
-
-// Appends the waiting lines at the end, puts the caret after them so the newest line
-// is in view, and paints the log now: the run holds the thread, so nothing else would.
-void frm::ShowPendingLines() {
+// Lines at the end of the log, each with its line end. A log whose caret was at the
+// end with nothing selected follows them; otherwise the user's selection and view
+// stay as they were.
+void frm::ShowLines(bool cleared, const std::vector<std::string>& lines) {
     const HWND log = Control(window::kMessages);
-    if (!pending_.empty()) {
-        const int end = ::GetWindowTextLengthW(log);
-        ::SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(end), end);
-        ::SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pending_.c_str()));
-        pending_.clear();
-        const int length = ::GetWindowTextLengthW(log);
+    if (cleared) {
+        ::SetWindowTextW(log, L"");
+    }
+    if (lines.empty()) {
+        return;
+    }
+    std::wstring text;
+    for (const std::string& line : lines) {
+        text += Wide(line);
+        text += L"\r\n";
+    }
+    DWORD from = 0, to = 0;
+    ::SendMessageW(log, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    const int end = ::GetWindowTextLengthW(log);
+    const bool follow = from == to && static_cast<int>(to) == end;
+    const LRESULT top = ::SendMessageW(log, EM_GETFIRSTVISIBLELINE, 0, 0);
+    ::SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(end), end);
+    ::SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    if (follow) {
+        const int length = end + static_cast<int>(text.size());
         ::SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(length), length);
         ::SendMessageW(log, EM_SCROLLCARET, 0, 0);
-        ::UpdateWindow(log);
+    } else {
+        ::SendMessageW(log, EM_SETSEL, from, static_cast<LPARAM>(to));
+        const LRESULT now = ::SendMessageW(log, EM_GETFIRSTVISIBLELINE, 0, 0);
+        ::SendMessageW(log, EM_LINESCROLL, 0, static_cast<LPARAM>(top - now));
     }
-    pacer_.Shown();
 }
 
-Answer frm::Ask(std::string_view question) {
-    ShowPendingLines();
+Answer frm::AskNow(std::string_view question) {
     switch (::MessageBoxW(frm_, Wide(question).c_str(), Title().c_str(),
                           MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
         case IDYES:
@@ -408,9 +432,25 @@ Answer frm::Ask(std::string_view question) {
     }
 }
 
-void frm::ShowError(std::string_view text) {
-    ShowPendingLines();
+void frm::ShowErrorNow(std::string_view text) {
     ::MessageBoxW(frm_, Wide(text).c_str(), Title().c_str(), MB_OK);
+}
+
+// The run's box is a dialog of this thread owned by the window: Cancel ends it.
+void frm::CancelQuestion() {
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND box, LPARAM owner) -> BOOL {
+            if (::GetWindow(box, GW_OWNER) == reinterpret_cast<HWND>(owner)) {
+                ::PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(frm_));
+}
+
+void frm::CloseNow() {
+    ::PostMessageW(frm_, WM_CLOSE, 0, 0);
 }
 
 }  // namespace quarvane::win32

@@ -1,22 +1,26 @@
 #pragma once
 
 // The main window on the Windows API: the same table, handlers and names as the Qt
-// window, on standard controls.
+// window, on standard controls. A run goes on a thread of its own (RunWorker), as in
+// the Qt window: its tasks for the window come as a message of the window's own.
 
 #include <windows.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quarvane/host.h"
+#include "quarvane/run_worker.h"
 #include "quarvane/settings_store.h"
 #include "quarvane/window_handlers.h"
 #include "quarvane/window_layout.h"
 
 namespace quarvane::win32 {
 
-class frm final : public WindowView, public TextFace {
+class frm final : public WindowView, private RunWorker::Face {
   public:
     frm(HINSTANCE instance, SettingsStore& store, std::string programFolder, Host& host);
     ~frm() override;
@@ -27,19 +31,12 @@ class frm final : public WindowView, public TextFace {
     int Run(int show);
     HWND handle() const { return frm_; }
 
-    void Disp(std::string_view text) override;
-    void Clear() override;
-    Answer Ask(std::string_view question) override;
-    void ShowError(std::string_view text) override;
-    bool BeforeFile() override;
-
     std::string DirectoryText() override;
     void SetDirectoryText(const std::string& text) override;
     std::int16_t CheckValue(Check box) override;
     void SetCheckValue(Check box, std::int16_t value) override;
     std::string ChooseProgramFile(const std::string& startFolder) override;
     void StartRun(std::function<void(TextFace&)> run) override;
-    void ShowPendingLines();
 
     // A folder, or a file in it, named on the command line (a folder dropped on the
     // program in Explorer): it fills the directory box as a drop does.
@@ -51,6 +48,16 @@ class frm final : public WindowView, public TextFace {
     void cmdFix_Click();
 
   private:
+    // What the run's worker asks of the window.
+    void Post(std::function<void()> task) override;
+    void Frames(bool on) override;
+    void ShowLines(bool cleared, const std::vector<std::string>& lines) override;
+    Answer AskNow(std::string_view question) override;
+    void ShowErrorNow(std::string_view text) override;
+    void CancelQuestion() override;
+    void RunEnded() override {}
+    void CloseNow() override;
+
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
     void CreateControls();
@@ -66,10 +73,8 @@ class frm final : public WindowView, public TextFace {
     std::array<HWND, window::kControlCount> controls_{};
     HWND lastFocus_ = nullptr;
     HFONT font_ = nullptr;
-    std::wstring pending_;       // log text waiting for the next frame
-    bool running_ = false;       // a run holds the thread
-    bool closePending_ = false;  // a close came during the run; carried out at its end
-    FramePacer pacer_;
+    // Last, so that a run still going is stopped and waited for first.
+    RunWorker worker_{*this};
 };
 
 }  // namespace quarvane::win32

@@ -95,7 +95,7 @@ class RunWorker {
     std::condition_variable done_;
     bool cleared_ = false;
     std::vector<std::string> waiting_;
-    int posted_ = 0;           // tasks posted and not yet finished
+    int posted_ = 0;          // tasks posted and not yet finished
     bool abandoned_ = false;  // the worker is being destroyed: no task will run
 };
 
