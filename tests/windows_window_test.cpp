@@ -63,7 +63,7 @@ TEST_F(WindowsWindowTest, CheckBoxesShowTheirCaptionsWhole) {
     for (const window::Control box : {window::kConfirm, window::kVerbose}) {
         const HWND control = ::GetDlgItem(window.handle(), kFirstId + static_cast<int>(box));
         ASSERT_NE(control, nullptr);
-        const std::wstring caption = Wide(window::Info(box).caption);
+        const std::wstring caption = Wide(window::ShownText(window::Info(box).caption));
         const HDC dc = ::GetDC(control);
         const HGDIOBJ old = ::SelectObject(
             dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0)));

@@ -38,6 +38,11 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private:
+    static void setFontPixels(int pixels) {
+        QFont font = QApplication::font();
+        font.setPixelSize(pixels);
+        QApplication::setFont(font);
+    }
     QTemporaryDir scratch_;
     QString settingsFile() const { return scratch_.filePath("Quarvane.conf"); }
     QString programFolder() const { return scratch_.filePath("bin"); }
@@ -73,11 +78,18 @@ class MainWindowTest : public QObject {
     }
 
   private slots:
+    // The window as designed: a dialog font of 11 pixels (8 points at 96 dots per inch).
+    void initTestCase() { setFontPixels(11); }
     void init() { QFile::remove(settingsFile()); }
+    void cleanup() { setFontPixels(11); }
 
     void layout_data();
     void layout();
     void windowIsFixedWithoutMaximise();
+    void aLargerFontScalesTheWholeWindow();
+    void accessKeys_data();
+    void accessKeys();
+    void defaultButtonShowsItsFocus();
     void tabOrderStartsInTheLog();
     void enterStartsARun();
     void logIsReadOnlyButCopyable();
@@ -123,12 +135,12 @@ void MainWindowTest::layout_data() {
     } rows[] = {
         {"txtMessages", {8, 64, 297, 209}, ""},
         {"txtDir", {8, 24, 225, 19}, ""},
-        {"lblMessages", {8, 48, 51, 13}, "Messages:"},
-        {"Label1", {8, 8, 45, 13}, "Directory:"},
+        {"lblMessages", {8, 48, 51, 13}, "&Messages:"},
+        {"Label1", {8, 8, 45, 13}, "&Directory:"},
         {"cmdBrowse", {240, 24, 65, 25}, "&Browse..."},
         {"cmdFix", {208, 280, 97, 25}, "&Fix Programs"},
-        {"chkConfirm", {8, 280, 105, 17}, "Confirm Changes"},
-        {"chkVerbose", {8, 304, 105, 17}, "Verbose"},
+        {"chkConfirm", {8, 280, 105, 17}, "&Confirm Changes"},
+        {"chkVerbose", {8, 304, 105, 17}, "&Verbose"},
     };
     for (const auto& row : rows) {
         QTest::newRow(row.name) << QString(row.name) << row.pixels << QString(row.caption);
@@ -173,6 +185,73 @@ void MainWindowTest::windowIsFixedWithoutMaximise() {
     QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+// A user with a font twice the design's gets a window twice as large, in the same
+// proportions, and every caption whole.
+void MainWindowTest::aLargerFontScalesTheWholeWindow() {
+    setFontPixels(22);
+    const auto made = makeWindow();
+    frm& window = made->window;
+    QCOMPARE(window.size(), QSize(624, 652));
+    QCOMPARE(control<QWidget>(window, "cmdFix")->geometry(), QRect(416, 560, 194, 50));
+    QCOMPARE(control<QWidget>(window, "txtMessages")->geometry(), QRect(16, 128, 594, 418));
+    for (const char* box : {"chkConfirm", "chkVerbose"}) {
+        auto* check = control<QCheckBox>(window, box);
+        QVERIFY(check->width() >= check->sizeHint().width());
+        QVERIFY(window.rect().contains(check->geometry()));
+    }
+}
+
+// Every captioned control has an access key of its own: a label's takes the focus to
+// the control it names, a check box's ticks it.
+void MainWindowTest::accessKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("ticked");
+    QTest::newRow("Alt+D") << int(Qt::Key_D) << "txtDir"
+                           << "";
+    QTest::newRow("Alt+M") << int(Qt::Key_M) << "txtMessages"
+                           << "";
+    QTest::newRow("Alt+C") << int(Qt::Key_C) << "chkConfirm"
+                           << "chkConfirm";
+    QTest::newRow("Alt+V") << int(Qt::Key_V) << "chkVerbose"
+                           << "chkVerbose";
+}
+
+void MainWindowTest::accessKeys() {
+    QFETCH(int, key);
+    QFETCH(QString, focused);
+    QFETCH(QString, ticked);
+    const auto made = makeWindow();
+    frm& window = made->window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    control<OptionBox>(window, "chkConfirm")->setValue(kCheckClear);
+    control<OptionBox>(window, "chkVerbose")->setValue(kCheckClear);
+    control<QPushButton>(window, "cmdBrowse")->setFocus();
+    QTRY_VERIFY(control<QPushButton>(window, "cmdBrowse")->hasFocus());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), focused);
+    for (const char* box : {"chkConfirm", "chkVerbose"}) {
+        QTRY_COMPARE(control<OptionBox>(window, box)->value() == kCheckTicked, ticked == box);
+    }
+}
+
+void MainWindowTest::defaultButtonShowsItsFocus() {
+    const auto made = makeWindow();
+    frm& window = made->window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* fix = control<QPushButton>(window, "cmdFix");
+    control<QLineEdit>(window, "txtDir")->setFocus();
+    QTRY_VERIFY(!fix->hasFocus());
+    const QImage unfocused = fix->grab().toImage();
+    fix->setFocus();
+    QTRY_VERIFY(fix->hasFocus());
+    QVERIFY2(fix->grab().toImage() != unfocused, "the default button draws a focus indicator");
 }
 
 void MainWindowTest::tabOrderStartsInTheLog() {
@@ -664,7 +743,7 @@ void MainWindowTest::directoryBoxIsNamedByItsLabel() {
     const auto made = makeWindow();
     auto* dir = control<QLineEdit>(made->window, "txtDir");
     QCOMPARE(control<QLabel>(made->window, "Label1")->buddy(), dir);
-    QCOMPARE(control<QLabel>(made->window, "Label1")->text(), QStringLiteral("Directory:"));
+    QCOMPARE(control<QLabel>(made->window, "Label1")->text(), QStringLiteral("&Directory:"));
     QAccessibleInterface* box = QAccessible::queryAccessibleInterface(dir);
     QVERIFY(box != nullptr);
     QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Directory:"));

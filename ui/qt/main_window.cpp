@@ -5,11 +5,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextCursor>
 #include <QUrl>
+#include <algorithm>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -17,6 +20,7 @@
 #ifdef QUARVANE_X11
 #include "close_request_filter.h"
 #endif
+#include "focus_style.h"
 #include "quarvane/dialogs.h"
 #include "quarvane/settings.h"
 #include "quarvane/window_layout.h"
@@ -25,12 +29,20 @@ namespace quarvane {
 
 namespace {
 
-// The controls are laid out for a dialog font of 8 points at 96 dots per inch.
-constexpr int kFontPixels = 11;
+// The controls are laid out for a dialog font of 8 points at 96 dots per inch, 11
+// pixels. The window takes the desktop's font and scales the whole layout by it, so
+// a larger font gives a larger window in the same proportions: as if the screen had
+// that many more dots per inch (which the layout follows already).
+constexpr int kDesignFontPixels = 11;
 
-QRect Pixels(const window::Twips& place) {
-    return {window::Pixels(place.left), window::Pixels(place.top), window::Pixels(place.width),
-            window::Pixels(place.height)};
+int LayoutDpi(const QFont& font) {
+    const int pixels = QFontInfo(font).pixelSize();
+    return (window::kDesignDpi * std::max(pixels, 1) + kDesignFontPixels / 2) / kDesignFontPixels;
+}
+
+QRect Pixels(const window::Twips& place, int dpi) {
+    return {window::Pixels(place.left, dpi), window::Pixels(place.top, dpi),
+            window::Pixels(place.width, dpi), window::Pixels(place.height, dpi)};
 }
 
 QString FromUtf8(std::string_view text) {
@@ -42,7 +54,7 @@ std::string Utf8(const QString& text) {
 }
 
 // One control of the window's table, named and placed.
-QWidget* Make(const window::ControlInfo& info, QWidget* parent) {
+QWidget* Make(const window::ControlInfo& info, int dpi, QWidget* parent) {
     const QString caption = FromUtf8(info.caption);
     QWidget* control = nullptr;
     switch (info.kind) {
@@ -63,7 +75,7 @@ QWidget* Make(const window::ControlInfo& info, QWidget* parent) {
             break;
     }
     control->setObjectName(FromUtf8(info.name));
-    control->setGeometry(Pixels(info.place));
+    control->setGeometry(Pixels(info.place, dpi));
     return control;
 }
 
@@ -204,16 +216,15 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
                           Qt::WindowCloseButtonHint) {
     setObjectName(FromUtf8(window::kName));
     setWindowTitle(FromUtf8(window::kCaption));
-    setFixedSize(Pixels(window::kClient).size());
-    QFont small = font();
-    small.setPixelSize(kFontPixels);
-    setFont(small);
+    const int dpi = LayoutDpi(font());
+    setFixedSize(Pixels(window::kClient, dpi).size());
     setAcceptDrops(true);
+    // The buttons show their focus, the default one too.
+    focusStyle_ = std::make_unique<FocusStyle>(style()->name());
 
     QWidget* controls[window::kControlCount] = {};
     for (std::size_t i = 0; i < window::kControlCount; ++i) {
-        controls[i] = Make(window::kControls[i], this);
-        FitCaption(controls[i]);
+        controls[i] = Make(window::kControls[i], dpi, this);
     }
     txtMessages = static_cast<QPlainTextEdit*>(controls[window::kMessages]);
     SetUpLog(*txtMessages);
@@ -232,10 +243,16 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
             static_cast<QLabel*>(controls[i])->setBuddy(controls[window::kControls[i].names]);
         }
     }
+    // Sized once the labels know their buddies, which shows their access keys.
+    for (QWidget* control : controls) {
+        FitCaption(control);
+    }
     // The design's values, replaced by the settings as the window loads.
     chkConfirm->setValue(kCheckClear);
     chkVerbose->setValue(kCheckTicked);
     cmdBrowse->setAutoDefault(true);
+    cmdBrowse->setStyle(focusStyle_.get());
+    cmdFix->setStyle(focusStyle_.get());
     static_cast<QPushButton*>(controls[window::kDefaultButton])->setDefault(true);
     // The table is in tab order; labels take no focus.
     for (std::size_t i = 1; i < window::kControlCount; ++i) {
@@ -260,6 +277,9 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
 // A run still going is stopped and waited for before the window goes.
 frm::~frm() {
     worker_.reset();
+    // The buttons go back to the desktop's style before theirs goes.
+    cmdBrowse->setStyle(nullptr);
+    cmdFix->setStyle(nullptr);
 }
 
 void frm::Disp(std::string_view text) {
@@ -289,9 +309,11 @@ void frm::Form_Unload() {
 }
 
 // While a run is going, Browse, Fix, Enter and a drop do nothing.
+// After the dialog the focus is in the directory box, which shows what was picked.
 void frm::cmdBrowse_Click() {
     if (!running()) {
         handlers_->cmdBrowse_Click();
+        txtDir->setFocus();
     }
 }
 

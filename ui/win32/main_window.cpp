@@ -110,6 +110,9 @@ frm::frm(HINSTANCE instance, SettingsStore& store, std::string programFolder, Ho
                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                              instance_, this);
     CreateControls();
+    // The focused control always shows its focus frame, the default button too, not
+    // only after the keyboard was used.
+    ::SendMessageW(frm_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     ::DragAcceptFiles(frm_, TRUE);
     Form_Load();
 }
@@ -158,14 +161,15 @@ void frm::CreateControl(window::Control control) {
         Pixels(info.place.height), frm_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(control))), instance_, nullptr);
     ::SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    const std::wstring shown = Wide(window::ShownText(info.caption));
     if (info.kind == window::Kind::kLabel) {
         // A label sizes itself to its caption.
-        const SIZE size = CaptionSize(handle, font_, caption);
+        const SIZE size = CaptionSize(handle, font_, shown);
         ::SetWindowPos(handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
     } else if (info.kind == window::Kind::kCheckBox) {
         // A caption wider than its place at this font widens the box to the right, so
         // that it is shown whole: the box, a gap of a character's width, the caption.
-        const SIZE text = CaptionSize(handle, font_, caption);
+        const SIZE text = CaptionSize(handle, font_, shown);
         const SIZE gap = CaptionSize(handle, font_, L"0");
         const int needed = ::GetSystemMetrics(SM_CXMENUCHECK) + gap.cx + text.cx;
         RECT place{};
@@ -306,9 +310,11 @@ void frm::Form_Unload() {
 }
 
 // While a run is going, Browse, Fix, Enter and a drop do nothing.
+// After the dialog the focus is in the directory box, which shows what was picked.
 void frm::cmdBrowse_Click() {
     if (!worker_.Running()) {
         handlers_.cmdBrowse_Click();
+        ::SetFocus(Control(window::kDir));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quarvane::window {
@@ -46,7 +47,7 @@ inline constexpr std::size_t kNone = kControlCount;
 struct ControlInfo {
     std::string_view name;
     Kind kind;
-    std::string_view caption;   // "&" marks the access key
+    std::string_view caption;   // "&" marks the access key; every caption has one
     Twips place;                // within the client area
     int tab;                    // tab position; labels take no focus
     char accessKey;             // Alt+key, or 0
@@ -56,12 +57,12 @@ struct ControlInfo {
 inline constexpr std::array<ControlInfo, kControlCount> kControls = {{
     {"txtMessages", Kind::kLog, "", {120, 960, 4455, 3135}, 0, 0},
     {"txtDir", Kind::kTextBox, "", {120, 360, 3375, 285}, 1, 0},
-    {"lblMessages", Kind::kLabel, "Messages:", {120, 720, 765, 195}, 2, 0, kMessages},
-    {"Label1", Kind::kLabel, "Directory:", {120, 120, 675, 195}, 3, 0, kDir},
+    {"lblMessages", Kind::kLabel, "&Messages:", {120, 720, 765, 195}, 2, 'M', kMessages},
+    {"Label1", Kind::kLabel, "&Directory:", {120, 120, 675, 195}, 3, 'D', kDir},
     {"cmdBrowse", Kind::kButton, "&Browse...", {3600, 360, 975, 375}, 4, 'B'},
     {"cmdFix", Kind::kButton, "&Fix Programs", {3120, 4200, 1455, 375}, 5, 'F'},
-    {"chkConfirm", Kind::kCheckBox, "Confirm Changes", {120, 4200, 1575, 255}, 6, 0},
-    {"chkVerbose", Kind::kCheckBox, "Verbose", {120, 4560, 1575, 255}, 7, 0},
+    {"chkConfirm", Kind::kCheckBox, "&Confirm Changes", {120, 4200, 1575, 255}, 6, 'C'},
+    {"chkVerbose", Kind::kCheckBox, "&Verbose", {120, 4560, 1575, 255}, 7, 'V'},
 }};
 
 // The button that Enter presses.
@@ -83,6 +84,15 @@ constexpr char AccessKeyOf(std::string_view caption) {
     return at == std::string_view::npos || at + 1 >= caption.size() ? 0 : caption[at + 1];
 }
 
+// A caption as it reads, without its access-key mark.
+inline std::string ShownText(std::string_view caption) {
+    std::string text(caption);
+    if (const std::size_t at = text.find('&'); at != std::string::npos) {
+        text.erase(at, 1);
+    }
+    return text;
+}
+
 // The label that names a control, or kNone.
 constexpr std::size_t LabelOf(std::size_t control) {
     for (std::size_t i = 0; i < kControls.size(); ++i) {
@@ -97,13 +107,20 @@ constexpr bool TableIsConsistent() {
     for (std::size_t i = 0; i < kControls.size(); ++i) {
         const ControlInfo& c = kControls[i];
         if (c.tab != static_cast<int>(i) || AccessKeyOf(c.caption) != c.accessKey ||
-            (c.names != kNone && c.kind != Kind::kLabel)) {
+            (c.names != kNone && c.kind != Kind::kLabel) ||
+            (!c.caption.empty() && c.accessKey == 0)) {
             return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (c.accessKey != 0 && kControls[j].accessKey == c.accessKey) {
+                return false;
+            }
         }
     }
     return true;
 }
 static_assert(TableIsConsistent(),
-              "tab positions follow the table, access keys its captions, and only labels name");
+              "tab positions follow the table, access keys its captions, every caption has "
+              "its own, and only labels name");
 
 }  // namespace quarvane::window

@@ -33,6 +33,7 @@ class OptionBox final : public QCheckBox {
 
 class QtWindowView;
 class CloseRequestFilter;
+class FocusStyle;
 
 // The main window. Loads the settings when it is made and stores them when it closes.
 // A run goes on a thread of its own (RunWorker): the window keeps painting and
@@ -84,6 +85,7 @@ class frm final : public QWidget {
     OptionBox* chkConfirm;
     OptionBox* chkVerbose;
 
+    std::unique_ptr<FocusStyle> focusStyle_;
     std::unique_ptr<QtWindowView> view_;
     std::unique_ptr<WindowHandlers> handlers_;
     std::unique_ptr<CloseRequestFilter> closeFilter_;
