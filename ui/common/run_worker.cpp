@@ -1,6 +1,9 @@
 #include "quarvane/run_worker.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -37,10 +40,23 @@ void RunWorker::Start(Run run) {
     });
 }
 
+namespace {
+
+// A frame's share of the window's thread for new lines, taken in batches of lines.
+constexpr auto kLinesTime = std::chrono::milliseconds(25);
+constexpr std::size_t kBatch = 1000;
+
+}  // namespace
+
 void RunWorker::Ended() {
     thread_.join();
-    face_.Frames(false);
+    finishing_ = true;
     ShowWaitingLines();
+}
+
+void RunWorker::Finish() {
+    finishing_ = false;
+    face_.Frames(false);
     running_ = false;
     face_.RunEnded();
     if (std::exchange(closePending_, false)) {
@@ -49,16 +65,33 @@ void RunWorker::Ended() {
 }
 
 void RunWorker::ShowWaitingLines() {
+    const auto until = std::chrono::steady_clock::now() + kLinesTime;
+    bool more = ShowLines(kBatch);
+    while (more && std::chrono::steady_clock::now() < until) {
+        more = ShowLines(kBatch);
+    }
+    if (!more && finishing_) {
+        Finish();
+    }
+}
+
+bool RunWorker::ShowLines(std::size_t most) {
     bool cleared = false;
     std::vector<std::string> lines;
+    bool more = false;
     {
         const std::lock_guard lock(mutex_);
         cleared = std::exchange(cleared_, false);
-        lines.swap(waiting_);
+        const std::size_t n = std::min(most, waiting_.size());
+        lines.assign(std::make_move_iterator(waiting_.begin()),
+                     std::make_move_iterator(waiting_.begin() + static_cast<std::ptrdiff_t>(n)));
+        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(n));
+        more = !waiting_.empty();
     }
     if (cleared || !lines.empty()) {
         face_.ShowLines(cleared, lines);
     }
+    return more;
 }
 
 bool RunWorker::MayClose() {
@@ -108,7 +141,8 @@ void RunWorker::Log::Clear() {
 Answer RunWorker::Log::Ask(std::string_view question) {
     Answer answer = Answer::kCancel;
     worker_.OnWindowThread([&] {
-        worker_.ShowWaitingLines();
+        while (worker_.ShowLines(kBatch)) {
+        }
         if (!worker_.stopping_) {
             answer = worker_.face_.AskNow(question);
         }
@@ -118,7 +152,8 @@ Answer RunWorker::Log::Ask(std::string_view question) {
 
 void RunWorker::Log::ShowError(std::string_view text) {
     worker_.OnWindowThread([&] {
-        worker_.ShowWaitingLines();
+        while (worker_.ShowLines(kBatch)) {
+        }
         if (!worker_.stopping_) {
             worker_.face_.ShowErrorNow(text);
         }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -57,7 +58,10 @@ class RunWorker {
     // Starts `run` on the worker's thread with a log to write to; does nothing while
     // a run is going.
     void Start(Run run);
-    // Shows the lines the run has written since the last time (the face's frames).
+    // Shows the lines the run has written since the last time (the face's frames): as
+    // many as fit in a frame's share of the window's time, so that the window answers
+    // its desktop between frames however fast the run writes; the rest wait for the
+    // next frame. The run counts as ended once its last line is shown.
     void ShowWaitingLines();
     // The close rule: true when the window may close now; during a run the run is
     // stopped before its next file, an open question is cancelled, and the close is
@@ -82,19 +86,23 @@ class RunWorker {
     // Runs `task` on the window's thread and waits for it; false when the worker is
     // being destroyed and the task was not run.
     bool OnWindowThread(const std::function<void()>& task);
+    // Shows up to `most` waiting lines; false when none are left.
+    bool ShowLines(std::size_t most);
     void Ended();
+    void Finish();
 
     Face& face_;
     Log log_;
     std::thread thread_;
-    bool running_ = false;  // the window's thread's view
+    bool running_ = false;    // the window's thread's view
+    bool finishing_ = false;  // the run's thread has ended; its last lines are on the way
     bool closePending_ = false;
     std::atomic<bool> stopping_{false};
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable done_;
     bool cleared_ = false;
-    std::vector<std::string> waiting_;
+    std::deque<std::string> waiting_;
     int posted_ = 0;          // tasks posted and not yet finished
     bool abandoned_ = false;  // the worker is being destroyed: no task will run
 };
