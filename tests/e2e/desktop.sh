@@ -34,6 +34,34 @@ await_active() {
     await sh -c "[ \"\$(xdotool getactivewindow)\" = $1 ]"
 }
 
+# A folder of COUNT faulty program files (checksum) for a run that takes a while, and
+# a check that each is either as it was or wholly repaired, never half written.
+#   make_many FOLDER COUNT MAKE_PROGRAM_FILE; all_whole FOLDER (prints how many repaired)
+make_many() {
+    "$3" "$work/many-faulty.8xp" --bad-checksum
+    "$3" "$work/many-sound.8xp"
+    mkdir -p "$1"
+    /usr/bin/python3 - "$work/many-faulty.8xp" "$1" "$2" <<'PY'
+import shutil, sys
+for i in range(int(sys.argv[3])):
+    shutil.copyfile(sys.argv[1], f"{sys.argv[2]}/M{i:05d}.8xp")
+PY
+}
+all_whole() {
+    /usr/bin/python3 - "$1" "$work/many-faulty.8xp" "$work/many-sound.8xp" <<'PY'
+import pathlib, sys
+faulty, sound = (pathlib.Path(p).read_bytes() for p in sys.argv[2:4])
+repaired = 0
+for file in sorted(pathlib.Path(sys.argv[1]).glob("M*.8xp")):
+    data = file.read_bytes()
+    if data == sound:
+        repaired += 1
+    elif data != faulty:
+        sys.exit(f"{file} is neither as it was nor repaired")
+print(repaired)
+PY
+}
+
 # A private X server on a free display.
 start_display() {
     Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &

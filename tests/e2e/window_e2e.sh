@@ -121,4 +121,23 @@ xdotool windowactivate --sync "$window"
 xdotool key alt+F4
 await_exit "$app" || fail "the window started on a file did not close"
 grep -qxF "Directory=$calc/" "$conf" || fail "started on a file: $(cat "$conf")"
+
+# A close while a big run is going: the window stops the run before its next file and
+# closes; every file is as it was or wholly repaired, and the settings are stored.
+many="$work/many"
+make_many "$many" 30000 "$make_file"
+sed -i 's|^Directory=.*|Directory='"$many"'/|; s|^Confirm=.*|Confirm=0|; s|^Verbose=.*|Verbose=1|' "$conf"
+"$quarvane" >>"$work/quarvane.log" 2>&1 &
+app=$!
+pids+=($app)
+window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
+xdotool windowactivate --sync "$window"
+await_active "$window"
+xdotool key Return
+await sh -c "cmp -s '$many/M00000.8xp' '$work/many-sound.8xp'"
+wmctrl -i -c "$window"
+await_exit "$app" || fail "a close during a run was lost"
+repaired=$(all_whole "$many") || fail "a file was left half written"
+echo "closed during a run after $repaired of 30000 files"
+grep -qxF "Directory=$many/" "$conf" || fail "closed during a run: $(cat "$conf")"
 echo "window end to end: passed"

@@ -75,4 +75,23 @@ start_window "$(winepath -w "$calc/SOUND.8xp")"
 close_window
 stored=$(wine reg query "$key" /v Directory | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p')
 [ "$stored" = "$folder" ] || fail "started on a file, the registry holds '$stored'"
+
+# A close while a big run is going: the run stops before its next file and the window
+# closes; every file is as it was or wholly repaired, and the settings are stored.
+many="$work/many"
+make_many "$many" 6000 "$make_file"
+many_folder="$(winepath -w "$many")\\"
+wine reg add "$key" /v Directory /d "$many_folder" /f >/dev/null 2>&1
+wine reg add "$key" /v Verbose /d 1 /f >/dev/null 2>&1
+start_window
+xdotool windowactivate --sync "$window"
+await_active "$window"
+xdotool mousemove --window "$window" 150 150 click 1
+xdotool key Return
+await sh -c "cmp -s '$many/M00000.8xp' '$work/many-sound.8xp'"
+close_window
+repaired=$(all_whole "$many") || fail "a file was left half written"
+echo "closed during a run after $repaired of 6000 files"
+stored=$(wine reg query "$key" /v Directory | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p')
+[ "$stored" = "$many_folder" ] || fail "closed during a run, the registry holds '$stored'"
 echo "windows window end to end: passed"
