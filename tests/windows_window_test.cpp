@@ -11,6 +11,7 @@
 
 #include "main_window.h"
 #include "quarvane/registry_settings_store.h"
+#include "quarvane/settings.h"
 #include "quarvane/win32_text.h"
 #include "quarvane/window_layout.h"
 
@@ -76,6 +77,40 @@ TEST_F(WindowsWindowTest, CheckBoxesShowTheirCaptionsWhole) {
         EXPECT_GE(place.right - place.left, ::GetSystemMetrics(SM_CXMENUCHECK) + text.cx)
             << window::Info(box).name;
     }
+}
+
+}  // namespace
+}  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// Every captioned control's access key, as the window's message loop takes Alt+letter:
+// a label's moves the focus to the control it names, a check box's ticks it.
+TEST_F(WindowsWindowTest, AccessKeysReachTheirControls) {
+    ::ShowWindow(window.handle(), SW_SHOW);
+    window.SetCheckValue(Check::kVerbose, kCheckClear);
+    const HWND log = ::GetDlgItem(window.handle(), kFirstId + static_cast<int>(window::kMessages));
+    const struct {
+        wchar_t key;
+        window::Control focused;
+    } cases[] = {{L'd', window::kDir}, {L'm', window::kMessages}, {L'V', window::kVerbose}};
+    for (const auto& c : cases) {
+        ::SetFocus(::GetDlgItem(window.handle(), kFirstId + static_cast<int>(window::kBrowse)));
+        const MSG message{log, WM_SYSCHAR, c.key, 0x20000001, 0, {}};
+        EXPECT_TRUE(window.PreTranslate(message));
+        for (MSG pending; ::PeekMessageW(&pending, nullptr, 0, 0, PM_REMOVE);) {
+            ::DispatchMessageW(&pending);
+        }
+        EXPECT_EQ(::GetFocus(),
+                  ::GetDlgItem(window.handle(), kFirstId + static_cast<int>(c.focused)))
+            << static_cast<char>(c.key);
+    }
+    EXPECT_EQ(window.CheckValue(Check::kVerbose), kCheckTicked) << "Alt+V ticked it";
+    window.SetCheckValue(Check::kConfirm, kCheckClear);
+    EXPECT_TRUE(window.PreTranslate(MSG{log, WM_SYSCHAR, L'c', 0x20000001, 0, {}}));
+    EXPECT_EQ(window.CheckValue(Check::kConfirm), kCheckTicked);
+    EXPECT_FALSE(window.PreTranslate(MSG{log, WM_SYSCHAR, L'q', 0x20000001, 0, {}}));
 }
 
 }  // namespace

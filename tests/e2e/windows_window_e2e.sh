@@ -40,10 +40,10 @@ start_window_manager "$window"
 xdotool windowactivate --sync "$window"
 await_active "$window"
 
-# Wine takes keys once the window was clicked: a click in the log, then Tab to the
-# directory box, whose text it selects.
+# Wine takes keys once the window was clicked: a click in the log, then the access
+# key of "Directory:" takes the focus to the directory box.
 xdotool mousemove --window "$window" 150 150 click 1
-xdotool key Tab
+xdotool key alt+d ctrl+a
 xdotool type --delay 10 "$folder"
 xdotool key Return       # the default button, "Fix Programs"
 repaired() { [ "$(od -An -tx1 -j75 -N1 "$calc/GAME.8XP" | tr -d ' ')" = 6d ]; }

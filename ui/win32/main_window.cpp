@@ -188,12 +188,36 @@ int frm::Run(int show) {
     ::SetFocus(Control(window::kMessages));
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (!::IsDialogMessageW(frm_, &message)) {
+        if (!PreTranslate(message) && !::IsDialogMessageW(frm_, &message)) {
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
     }
     return static_cast<int>(message.wParam);
+}
+
+// Alt+letter: a label's key takes the focus to the control it names, a check box's
+// and a button's press it, as a click does.
+bool frm::PreTranslate(const MSG& message) {
+    if (message.message != WM_SYSCHAR || (message.hwnd != frm_ && !::IsChild(frm_, message.hwnd))) {
+        return false;
+    }
+    const auto upper = [](wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; };
+    for (std::size_t i = 0; i < window::kControlCount; ++i) {
+        const window::ControlInfo& info = window::kControls[i];
+        if (info.accessKey == 0 || upper(static_cast<wchar_t>(info.accessKey)) !=
+                                       upper(static_cast<wchar_t>(message.wParam))) {
+            continue;
+        }
+        if (info.kind == window::Kind::kLabel) {
+            ::SetFocus(controls_[info.names]);
+        } else {
+            ::SetFocus(controls_[i]);
+            ::SendMessageW(controls_[i], BM_CLICK, 0, 0);
+        }
+        return true;
+    }
+    return false;
 }
 
 LRESULT CALLBACK frm::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {

@@ -29,6 +29,9 @@ class frm final : public WindowView, private RunWorker::Face {
 
     // Shows the window and runs until it is closed.
     int Run(int show);
+    // What the window takes from its message loop before the dialog manager: the
+    // access keys of the window's table (Alt+letter). True when it took the message.
+    bool PreTranslate(const MSG& message);
     HWND handle() const { return frm_; }
 
     std::string DirectoryText() override;
