@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     for (const std::string& arg : args) {
         argv8.push_back(arg.c_str());
     }
+    quarvane::IgnoreFileSizeLimitSignal();
     std::ios::sync_with_stdio(false);
     return quarvane::RunConsole(static_cast<int>(argv8.size()), argv8.data(), std::cin, std::cout,
                                 std::cerr, quarvane::SystemHost(),

@@ -60,27 +60,63 @@ bool Unchanged(FileHandle& out, std::span<const std::uint8_t> asRead) {
            std::equal(asRead.begin(), asRead.end(), now.get());
 }
 
-// Writes the repaired bytes over the file, unless another program changed it since it
-// was read. A write that fails or stops short puts the bytes as they were read back
-// before the failure is reported.
+// The runs of bytes that the repair changed: at most the header byte and the two
+// checksum bytes.
+struct Run {
+    std::size_t offset;
+    std::size_t size;
+};
+
+std::vector<Run> ChangedRuns(std::span<const std::uint8_t> asRead,
+                             std::span<const std::uint8_t> repaired) {
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < repaired.size(); ++i) {
+        if (repaired[i] == asRead[i]) {
+            continue;
+        }
+        if (!runs.empty() && runs.back().offset + runs.back().size == i) {
+            ++runs.back().size;
+        } else {
+            runs.push_back({i, 1});
+        }
+    }
+    return runs;
+}
+
+// Writes the bytes the repair changed, each at its offset, unless another program
+// changed the file since it was read: only those bytes, so that a change another
+// program makes elsewhere meanwhile is never undone. A write that fails or stops
+// short puts the bytes it may have reached back as they were read before the failure
+// is reported. A repair that changes no byte opens nothing.
 void WriteProgram(const std::string& File, std::span<std::uint8_t> prog, const Inspection& found,
                   Host& host) {
     std::vector<std::uint8_t> asRead(prog.begin(), prog.end());
     UndoRepair(asRead, found);
+    const std::vector<Run> runs = ChangedRuns(asRead, prog);
+    if (runs.empty()) {
+        return;
+    }
     auto out = host.OpenForWriting(File);
     if (!Unchanged(*out, asRead)) {
         throw ChangedMeanwhile();
     }
+    std::size_t reached = 0;  // the runs a write was tried for
     try {
-        const std::size_t stored = out->WriteAll(prog);
-        if (stored != prog.size()) {
-            throw FileError(msg::OnlyWritten(stored, prog.size()));
+        for (const Run& run : runs) {
+            ++reached;
+            const std::size_t stored = out->WriteAt(run.offset, prog.subspan(run.offset, run.size));
+            if (stored != run.size) {
+                throw FileError(msg::OnlyWritten(stored, run.size));
+            }
         }
     } catch (const FileError&) {
-        try {
-            out->WriteAll(asRead);
-        } catch (const FileError&) {
-            // The first failure is the one to report.
+        for (std::size_t i = 0; i < reached; ++i) {
+            try {
+                out->WriteAt(runs[i].offset, std::span<const std::uint8_t>(asRead).subspan(
+                                                 runs[i].offset, runs[i].size));
+            } catch (const FileError&) {
+                // The first failure is the one to report.
+            }
         }
         throw;
     }

@@ -431,3 +431,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// Under a file-size limit smaller than the file (ulimit -f 16: 16 KiB), the checksum
+// at the end of a 32,769-byte file cannot be written: the write fails with "File too
+// large" instead of ending the program half way, and the header byte that was already
+// written is put back.
+TEST(ConsoleLimitTest, AWritePastTheFileSizeLimitIsReportedAndUndone) {
+    const test::TempFolder folder;
+    test::ProgramImage image;
+    image.program = {0xBB, 0x06, 0xC9};
+    image.wrongChecksum = true;
+    image.program.resize(image.program.size() + 32769 - image.Build().size(), 0);
+    const Bytes big = image.Build();
+    ASSERT_EQ(big.size(), 32769u);
+    folder.Write("BIG.8xp", big);
+
+    const auto run = test::RunProcess(
+        "/bin/sh", {"-c", "ulimit -f 16 && exec \"$0\" \"$1\"", CliProgram(), folder.text()});
+
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("File has been corrected."), std::string::npos) << run.out;
+    EXPECT_TRUE(run.out.ends_with("Finished.\n")) << run.out;
+    EXPECT_EQ(folder.Read("BIG.8xp"), big);
+}
+
+}  // namespace
+}  // namespace quarvane

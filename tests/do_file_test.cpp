@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "case_name.h"
 #include "faulty_host.h"
@@ -268,10 +269,11 @@ TEST_F(DoFileTest, WithoutWriteNothingIsAskedOrWritten) {
     EXPECT_EQ(files.writeOpens, 0);
 }
 
-TEST_F(DoFileTest, ReadsOnceChecksAgainOnTheWritingHandleAndWritesOnce) {
+TEST_F(DoFileTest, ReadsOnceChecksAgainOnTheWritingHandleAndWritesOnlyTheChangedBytes) {
     Run(BothFaultsFile(), {});
     EXPECT_EQ(files.reads, 2);
-    EXPECT_EQ(files.writes, 1);
+    EXPECT_EQ(files.writes, 2) << "the header byte, then the two checksum bytes";
+    EXPECT_EQ(files.bytesWritten, 3);
     files.reads = 0;
     Run(SoundFile(), {});
     EXPECT_EQ(files.reads, 1) << "a sound file is read once";
@@ -361,18 +363,18 @@ TEST_P(DoFileFaultTest, ShowsTheErrorAndLeavesNoHalfWrittenFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, DoFileFaultTest,
-    ::testing::Values(FaultCase{"open_read", Fault::kOpenRead, "Open failed", false},
-                      FaultCase{"length", Fault::kLengthRead, "Length failed", false},
-                      FaultCase{"read", Fault::kRead, "Read failed", false},
-                      FaultCase{"short_read", Fault::kShortRead,
-                                "The file could not be read whole.", false},
-                      FaultCase{"close_read", Fault::kCloseRead, "Close failed", false},
-                      FaultCase{"open_write", Fault::kOpenWrite, "Open failed", false},
-                      FaultCase{"length_write", Fault::kLengthWrite, "Length failed", false},
-                      FaultCase{"write", Fault::kWrite, "Write failed", false},
-                      FaultCase{"short_write", Fault::kShortWrite,
-                                "Only 40 of 81 bytes could be written.", false},
-                      FaultCase{"close_write", Fault::kCloseWrite, "Close failed", true}),
+    ::testing::Values(
+        FaultCase{"open_read", Fault::kOpenRead, "Open failed", false},
+        FaultCase{"length", Fault::kLengthRead, "Length failed", false},
+        FaultCase{"read", Fault::kRead, "Read failed", false},
+        FaultCase{"short_read", Fault::kShortRead, "The file could not be read whole.", false},
+        FaultCase{"close_read", Fault::kCloseRead, "Close failed", false},
+        FaultCase{"open_write", Fault::kOpenWrite, "Open failed", false},
+        FaultCase{"length_write", Fault::kLengthWrite, "Length failed", false},
+        FaultCase{"write", Fault::kWrite, "Write failed", false},
+        FaultCase{"short_write", Fault::kShortWrite, "Only 0 of 1 bytes could be written.", false},
+        FaultCase{"second_write", Fault::kWriteSecond, "Write failed", false},
+        FaultCase{"close_write", Fault::kCloseWrite, "Close failed", true}),
     test::CaseName());
 
 TEST_F(DoFileTest, MissingFileFailsAndIsNotCreated) {
@@ -512,6 +514,89 @@ TEST(DoFileReportTest, EveryOutcomeIsReportedWithItsFindings) {
         const bool failed = c.outcome == Outcome::kFailed || c.outcome == Outcome::kChanged;
         EXPECT_EQ(report.error.empty(), !failed);
         EXPECT_EQ(ui.failures.size(), failed ? 1u : 0u);
+    }
+}
+
+}  // namespace
+}  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// A repair writes exactly the bytes it changes, each at its offset; a file that needs
+// no repair, or a run that writes nothing, never opens the file for writing.
+TEST(DoFileWriteTest, OnlyTheChangedBytesAreWritten) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        RunFlags flags;
+        int writeOpens;
+    };
+    const Case cases[] = {
+        {"sound", SoundFile(), {}, 0},      {"checked_only", BothFaultsFile(), {.write = false}, 0},
+        {"header", BadHeaderFile(), {}, 1}, {"checksum", WrongChecksumFile(), {}, 1},
+        {"both", BothFaultsFile(), {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MemoryHost files;
+        test::RecordingFrontEnd ui;
+        files.files[kPath] = c.file;
+        DoFile(kPath, ui, c.flags, files);
+        EXPECT_EQ(files.writeOpens, c.writeOpens);
+        Bytes expected = c.file;
+        if (c.writeOpens > 0) {
+            if (c.name == std::string("header") || c.name == std::string("both")) {
+                expected[75] = 0x6D;
+            }
+            test::SetRightChecksum(expected);
+        }
+        EXPECT_EQ(files.files[kPath], expected);
+        int differing = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            differing += expected[i] != c.file[i] ? 1 : 0;
+        }
+        EXPECT_EQ(files.bytesWritten, differing) << "exactly the bytes that change";
+        EXPECT_LE(differing, 3);
+    }
+}
+
+// Another program changes a byte the repair does not touch after the check read the
+// file again and before the repair's bytes are written: its change stays.
+TEST(DoFileWriteTest, AChangeElsewhereDuringTheWriteIsNotUndone) {
+    test::MemoryHost files;
+    test::FaultyHost host(files);
+    test::RecordingFrontEnd ui;
+    files.files[kPath] = BothFaultsFile();
+    bool changed = false;
+    host.Before(kPath, test::Op::kWrite, [&] {
+        if (!std::exchange(changed, true)) {
+            files.files[kPath][60] ^= 0x5A;
+        }
+    });
+
+    EXPECT_EQ(DoFile(kPath, ui, {}, host), FileOutcome::kRepaired);
+
+    Bytes expected = BothFaultsFile();
+    expected[75] = 0x6D;
+    test::SetRightChecksum(expected);
+    expected[60] ^= 0x5A;
+    EXPECT_EQ(files.files[kPath], expected);
+}
+
+// Each failing write leaves the bytes as they were read: at the first changed byte,
+// and after the first run of them was written.
+TEST(DoFileWriteTest, AFailedWriteLeavesTheOriginalBytes) {
+    for (const Fault fault : {Fault::kWrite, Fault::kShortWrite, Fault::kWriteSecond}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        test::MemoryHost files;
+        test::FaultyHost host(files);
+        test::RecordingFrontEnd ui;
+        files.files[kPath] = BothFaultsFile();
+        host.Inject(kPath, fault);
+        EXPECT_EQ(DoFile(kPath, ui, {}, host), FileOutcome::kFailed);
+        EXPECT_EQ(files.files[kPath], BothFaultsFile());
+        EXPECT_EQ(ui.failures.size(), 1u);
     }
 }
 

@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, FaultOnDiskTest,
                                            FaultCase{"length_write", Fault::kLengthWrite},
                                            FaultCase{"write", Fault::kWrite},
                                            FaultCase{"short_write", Fault::kShortWrite},
+                                           FaultCase{"second_write", Fault::kWriteSecond},
                                            FaultCase{"close_write", Fault::kCloseWrite},
                                            FaultCase{"write_and_restore", Fault::kWriteAndRestore}),
                          test::CaseName());

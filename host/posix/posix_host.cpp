@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,14 +23,14 @@ namespace {
     throw FileError(std::strerror(error));
 }
 
-// Moves bytes between the file, from offset 0, and `bytes` until all are moved or the
-// file ends; returns how many were moved.
+// Moves bytes between the file, from `offset` on, and `bytes` until all are moved or
+// the file ends; returns how many were moved.
 template <class Byte, class Op>
-std::size_t Transfer(std::span<Byte> bytes, Op op) {
+std::size_t Transfer(std::span<Byte> bytes, std::size_t offset, Op op) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t moved =
-            op(bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            op(bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (moved < 0 && errno == EINTR) {
             continue;
         }
@@ -59,15 +60,16 @@ class PosixHandle final : public FileHandle {
     std::int64_t Length() override { return length_; }
 
     std::size_t ReadAll(std::span<std::uint8_t> into) override {
-        return Transfer(into, [this](std::uint8_t* at, std::size_t count, off_t offset) {
+        return Transfer(into, 0, [this](std::uint8_t* at, std::size_t count, off_t offset) {
             return ::pread(fd_, at, count, offset);
         });
     }
 
-    std::size_t WriteAll(std::span<const std::uint8_t> from) override {
-        return Transfer(from, [this](const std::uint8_t* at, std::size_t count, off_t offset) {
-            return ::pwrite(fd_, at, count, offset);
-        });
+    std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) override {
+        return Transfer(from, offset,
+                        [this](const std::uint8_t* at, std::size_t count, off_t where) {
+                            return ::pwrite(fd_, at, count, where);
+                        });
     }
 
     void Close() override {
@@ -204,6 +206,10 @@ class PosixHost final : public Host {
 Host& SystemHost() {
     static PosixHost host;
     return host;
+}
+
+void IgnoreFileSizeLimitSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool StandardOutputIsTerminal() {

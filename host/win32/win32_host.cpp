@@ -54,7 +54,7 @@ class Win32Handle final : public FileHandle {
     }
 
     std::size_t ReadAll(std::span<std::uint8_t> into) override {
-        return Transfer(into.data(), into.size(),
+        return Transfer(into.data(), into.size(), 0,
                         [this](void* at, DWORD count, OVERLAPPED* where, DWORD* moved) {
                             if (::ReadFile(handle_, at, count, moved, where)) {
                                 return true;
@@ -63,8 +63,8 @@ class Win32Handle final : public FileHandle {
                         });
     }
 
-    std::size_t WriteAll(std::span<const std::uint8_t> from) override {
-        return Transfer(const_cast<std::uint8_t*>(from.data()), from.size(),
+    std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) override {
+        return Transfer(const_cast<std::uint8_t*>(from.data()), from.size(), offset,
                         [this](void* at, DWORD count, OVERLAPPED* where, DWORD* moved) {
                             return ::WriteFile(handle_, at, count, moved, where) != FALSE;
                         });
@@ -79,13 +79,13 @@ class Win32Handle final : public FileHandle {
     }
 
   private:
-    // Moves bytes at offset 0 onwards until all are moved or the file ends.
+    // Moves bytes at `offset` onwards until all are moved or the file ends.
     template <class Op>
-    std::size_t Transfer(std::uint8_t* bytes, std::size_t size, Op op) {
+    std::size_t Transfer(std::uint8_t* bytes, std::size_t size, std::size_t offset, Op op) {
         std::size_t done = 0;
         while (done < size) {
             OVERLAPPED where{};
-            where.Offset = static_cast<DWORD>(done);
+            where.Offset = static_cast<DWORD>(offset + done);
             DWORD moved = 0;
             if (!op(bytes + done, static_cast<DWORD>(size - done), &where, &moved)) {
                 ThrowLastError();
@@ -254,6 +254,9 @@ std::vector<std::string> ProgramArguments(int, char**) {
     ::SetConsoleOutputCP(CP_UTF8);
     return args;
 }
+
+// Windows has no file-size limit signal.
+void IgnoreFileSizeLimitSignal() {}
 
 bool StandardOutputIsTerminal() {
     DWORD mode = 0;

@@ -1,13 +1,19 @@
 #include "faulty_host.h"
 
+#include <algorithm>
+
 namespace quarvane::test {
 
 namespace {
 
 class FaultyHandle final : public FileHandle {
   public:
-    FaultyHandle(std::unique_ptr<FileHandle> inner, Fault fault, bool writing)
-        : inner_(std::move(inner)), fault_(fault), writing_(writing) {}
+    FaultyHandle(std::unique_ptr<FileHandle> inner, Fault fault, bool writing,
+                 std::function<void()> beforeWrite)
+        : inner_(std::move(inner)),
+          fault_(fault),
+          writing_(writing),
+          beforeWrite_(std::move(beforeWrite)) {}
 
     std::int64_t Length() override {
         if (fault_ == (writing_ ? Fault::kLengthWrite : Fault::kLengthRead)) {
@@ -26,14 +32,28 @@ class FaultyHandle final : public FileHandle {
         return inner_->ReadAll(into);
     }
 
-    std::size_t WriteAll(std::span<const std::uint8_t> from) override {
-        const bool first = writes_++ == 0;
+    // The first write of a failing kind stores half of its bytes (rounded down) and
+    // fails, or, short, says so; kWriteSecond lets the first write through and fails
+    // the second before it stores anything. After the failure, writes (putting the
+    // bytes back) go through, but for kWriteAndRestore.
+    std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) override {
+        if (beforeWrite_) {
+            beforeWrite_();
+        }
+        const int call = ++writes_;
+        if (fault_ == Fault::kWriteSecond) {
+            if (call == 2) {
+                throw FileError("Write failed");
+            }
+            return inner_->WriteAt(offset, from);
+        }
         const bool failing = fault_ == Fault::kWrite || fault_ == Fault::kShortWrite ||
                              fault_ == Fault::kWriteAndRestore;
-        if (!failing || (!first && fault_ != Fault::kWriteAndRestore)) {
-            return inner_->WriteAll(from);
+        if (!failing || (call > 1 && fault_ != Fault::kWriteAndRestore)) {
+            return inner_->WriteAt(offset, from);
         }
-        const std::size_t stored = inner_->WriteAll(from.first(from.size() / 2));
+        const std::size_t half = from.size() / 2;
+        const std::size_t stored = half > 0 ? inner_->WriteAt(offset, from.first(half)) : 0;
         if (fault_ == Fault::kShortWrite) {
             return stored;
         }
@@ -51,6 +71,7 @@ class FaultyHandle final : public FileHandle {
     std::unique_ptr<FileHandle> inner_;
     Fault fault_;
     bool writing_;
+    std::function<void()> beforeWrite_;
     int writes_ = 0;
 };
 
@@ -77,10 +98,12 @@ std::unique_ptr<FileHandle> FaultyHost::Open(const std::string& path, bool writi
         throw FileError("Open failed");
     }
     auto handle = writing ? inner_.OpenForWriting(path) : inner_.OpenForReading(path);
-    if (fault == Fault::kNone) {
+    const auto hook = hooks_.find({path, Op::kWrite});
+    if (fault == Fault::kNone && hook == hooks_.end()) {
         return handle;
     }
-    return std::make_unique<FaultyHandle>(std::move(handle), fault, writing);
+    return std::make_unique<FaultyHandle>(std::move(handle), fault, writing,
+                                          hook != hooks_.end() ? hook->second : nullptr);
 }
 
 std::unique_ptr<FileHandle> FaultyHost::OpenForReading(const std::string& path) {

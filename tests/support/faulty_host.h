@@ -15,7 +15,7 @@
 namespace quarvane::test {
 
 // The operations a hook can run before.
-enum class Op { kOpenRead, kOpenWrite, kList };
+enum class Op { kOpenRead, kOpenWrite, kWrite, kList };
 
 enum class Fault {
     kNone,
@@ -26,8 +26,9 @@ enum class Fault {
     kCloseRead,
     kOpenWrite,
     kLengthWrite,
-    kWrite,       // fails after storing half of the bytes
-    kShortWrite,  // stores half of the bytes and reports that
+    kWrite,        // the first write fails after storing half of its bytes
+    kShortWrite,   // the first write stores half of its bytes and reports that
+    kWriteSecond,  // the second write fails, the first having gone through
     kCloseWrite,
     kWriteAndRestore,  // the write fails, and so does putting the old bytes back
     kList,             // the folder cannot be read

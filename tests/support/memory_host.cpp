@@ -30,10 +30,13 @@ class MemoryHandle final : public FileHandle {
     }
 
     // Writes over the file's bytes; the file keeps its length.
-    std::size_t WriteAll(std::span<const std::uint8_t> from) override {
+    std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) override {
         ++owner_.writes;
-        std::memcpy(file_.data(), from.data(), std::min(from.size(), file_.size()));
-        return from.size();
+        const std::size_t count =
+            offset < file_.size() ? std::min(from.size(), file_.size() - offset) : 0;
+        std::memcpy(file_.data() + offset, from.data(), count);
+        owner_.bytesWritten += static_cast<int>(count);
+        return count;
     }
 
     void Close() override {

@@ -29,11 +29,12 @@ class MemoryHost final : public Host {
     std::string HomeFolder() override { return home; }
     bool IsOwnFolder(const std::string& folder) override { return ownFolders.count(folder) != 0; }
 
-    int openHandles = 0;  // handles not yet closed or destroyed
-    int mostOpen = 0;     // the most handles open at once
-    int reads = 0;        // ReadAll calls
-    int writes = 0;       // WriteAll calls
-    int writeOpens = 0;   // OpenForWriting calls
+    int openHandles = 0;   // handles not yet closed or destroyed
+    int mostOpen = 0;      // the most handles open at once
+    int reads = 0;         // ReadAll calls
+    int writes = 0;        // WriteAt calls
+    int bytesWritten = 0;  // the bytes they stored
+    int writeOpens = 0;    // OpenForWriting calls
 
   private:
     std::unique_ptr<FileHandle> Open(const std::string& path);

@@ -1,8 +1,10 @@
 #include <QApplication>
 
 #include "quarvane/app.h"
+#include "quarvane/host.h"
 
 int main(int argc, char** argv) {
+    quarvane::IgnoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     return quarvane::RunWindow(app);
 }

@@ -29,8 +29,9 @@ class FileHandle {
     virtual std::int64_t Length() = 0;
     // Reads from offset 0 until `into` is full or the file ends; returns the bytes read.
     virtual std::size_t ReadAll(std::span<std::uint8_t> into) = 0;
-    // Writes `from` at offset 0; returns the bytes stored.
-    virtual std::size_t WriteAll(std::span<const std::uint8_t> from) = 0;
+    // Writes `from` at `offset` (within the file: it never grows); returns the bytes
+    // stored.
+    virtual std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) = 0;
     virtual void Close() = 0;
 };
 
@@ -79,6 +80,11 @@ class Host {
 
 // The operating system's own files and folders.
 Host& SystemHost();
+
+// Lets a write past the process's file-size limit (ulimit -f) fail with "File too
+// large", reported and undone as any failed write, instead of ending the process in
+// the middle of a repair. Called once at the start of each program.
+void IgnoreFileSizeLimitSignal();
 
 // Whether the program's standard output is a terminal (on Windows, a console).
 bool StandardOutputIsTerminal();
