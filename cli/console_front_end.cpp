@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "quarvane/messages.h"
+
 namespace quarvane {
 
 namespace {
@@ -41,6 +43,9 @@ void ConsoleFrontEnd::Begin(const RunBegin& run) {
 // The record of a written file goes out before the next file is opened.
 void ConsoleFrontEnd::File(Step step, const FileReport& file) {
     if (printer_ == Printer::kJson) {
+        if (step == Step::kExamined && (file.badHeader || file.badChecksum)) {
+            Flush();  // as for the log: a reader that has gone is noticed before a write
+        }
         if (step == Step::kDone) {
             Object(fileObject_(file));
             if (file.outcome == Outcome::kCorrected) {
@@ -50,7 +55,11 @@ void ConsoleFrontEnd::File(Step step, const FileReport& file) {
         return;
     }
     text_.File(step, file);
-    if (step == Step::kWritten && !lineByLine_) {
+    // The findings of a file that may be written go out before the write, and its
+    // record after: a log that can no longer be written (a reader that has gone) is
+    // noticed before a file is touched.
+    const bool mayBeWritten = step == Step::kExamined && (file.badHeader || file.badChecksum);
+    if ((mayBeWritten || step == Step::kWritten) && !lineByLine_) {
         Flush();
     }
 }
@@ -65,11 +74,12 @@ Answer ConsoleFrontEnd::Ask(const FileReport& file) {
     return answer;
 }
 
+// On standard error as every console error is: "quarvane-cli: PATH: REASON".
 void ConsoleFrontEnd::Error(const ErrorEvent& error) {
     if (printer_ == Printer::kJson) {
         Object(json::Error(error));
     }
-    text_.Error(error);
+    ShowError("quarvane-cli: " + msg::PathError(error.path, error.description));
 }
 
 void ConsoleFrontEnd::End(const RunEnd& run) {

@@ -152,4 +152,8 @@ std::string ErrorBox(const ErrorEvent& error) {
     return ErrorOccurred(error.description);
 }
 
+std::string PathError(std::string_view path, std::string_view reason) {
+    return Join(path, ": ", reason);
+}
+
 }  // namespace quarvane::msg

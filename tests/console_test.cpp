@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 
@@ -127,7 +129,7 @@ TEST_F(ConsoleTest, AnErrorIsOneLineOnStandardErrorAndExitsOne) {
     const std::string text = folder.text() + "loop/";
     const auto run = Cli({text});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "An error occurred: Too many levels of symbolic links\n");
+    EXPECT_EQ(run.err, "quarvane-cli: " + text + ": Too many levels of symbolic links\n");
     EXPECT_EQ(run.out, "Processing files: " + text + "*.8xp\nFinished.\nNo Files Found matching " +
                            text + "*.8xp\n");
 }
@@ -140,7 +142,7 @@ TEST_F(ConsoleTest, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
     std::filesystem::permissions(folder.path() / "BAD.8xp", std::filesystem::perms::none);
     const auto run = Cli({folder.text()});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "An error occurred: Permission denied\n");
+    EXPECT_EQ(run.err, "quarvane-cli: " + Path("BAD.8xp") + ": Permission denied\n");
     EXPECT_EQ(folder.Read("CAT.8xp"), Repaired());
     EXPECT_TRUE(run.out.ends_with("Finished.\n"));
 }
@@ -167,7 +169,8 @@ TEST(ConsoleFrontEndTest, ErrorAndQuestionGoToStandardErrorAfterTheLog) {
     EXPECT_EQ(console.Ask(WrongChecksum()), Answer::kCancel) << "end of input counts as Cancel";
     EXPECT_EQ(out.str(), "Processing files: /calc/*.8xp\n");
     EXPECT_EQ(err.str(),
-              "An error occurred: Broken\nAbout to make changes to /calc/A.8xp.  Proceed? [y/n/c] "
+              "quarvane-cli: /calc/A.8xp: Broken\nAbout to make changes to /calc/A.8xp.  Proceed? "
+              "[y/n/c] "
               "About to make changes to /calc/A.8xp.  Proceed? [y/n/c] \n");
 }
 
@@ -175,7 +178,7 @@ TEST_F(ConsoleTest, AFolderThatDoesNotExistIsReportedOnStandardError) {
     const std::tuple<std::string, int, bool> cases[] = {
         {folder.text() + "missing/", 1, true},
         {folder.text() + "missing/ab", 1, true},
-        {folder.text() + "zzz", 0, false},  // a prefix in a folder that exists
+        {folder.text() + "zzz", 1, true},  // a prefix that finds nothing names nothing
     };
     for (const auto& [text, exitCode, reported] : cases) {
         const auto run = Cli({text});
@@ -227,7 +230,7 @@ TEST_F(ConsoleTest, ALogThatCannotBeWrittenStopsTheRunBeforeTheNextFile) {
     }
 }
 
-TEST(ConsoleFrontEndTest, SendsTheLogOutAfterEachWrittenFileOrEveryLineOnATerminal) {
+TEST(ConsoleFrontEndTest, SendsTheLogOutAroundEachWriteOrEveryLineOnATerminal) {
     // Counts how often the log is sent on.
     struct CountingBuffer : std::stringbuf {
         int syncs = 0;
@@ -245,12 +248,12 @@ TEST(ConsoleFrontEndTest, SendsTheLogOutAfterEachWrittenFileOrEveryLineOnATermin
         console.Begin({"/calc/*.8xp"});
         FileReport file = WrongChecksum();
         console.File(Step::kExamined, file);
-        EXPECT_EQ(buffer.syncs, terminal ? 2 : 0);
+        EXPECT_EQ(buffer.syncs, terminal ? 2 : 1) << "the findings are out before a write";
         console.File(Step::kWritten, file);
-        EXPECT_EQ(buffer.syncs, terminal ? 3 : 1) << "out after the written event";
+        EXPECT_EQ(buffer.syncs, terminal ? 3 : 2) << "out after the written event";
         file.outcome = Outcome::kCorrected;
         console.File(Step::kDone, file);
-        EXPECT_EQ(buffer.syncs, terminal ? 3 : 1);
+        EXPECT_EQ(buffer.syncs, terminal ? 3 : 2);
         EXPECT_EQ(buffer.str(),
                   "Processing files: /calc/*.8xp\nFile /calc/A.8xp has an invalid checksum!\n"
                   "File has been corrected.\n");
@@ -287,7 +290,8 @@ TEST_F(ConsoleTest, AFileReplacedWhileTheQuestionIsOpenIsNotOverwritten) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(folder.Read("BAD.8xp"), other) << "the other program's version is kept";
     EXPECT_EQ(run.out.find("File has been corrected."), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("An error occurred: The file changed while it was being checked."),
+    EXPECT_NE(run.err.find("quarvane-cli: " + folder.path().string() +
+                           "/BAD.8xp: The file changed while it was being checked."),
               std::string::npos)
         << run.err;
 }
@@ -424,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "quarvane-cli (Quarvane) 1.00\nCopyright (C) 2026 The Quarvane "
                                 "developers.\nLicense MIT"},
                       UsageCase{"help", {"--help"}, 0, "Quarvane repairs"},
-                      UsageCase{"no_path", {}, 2, "", "PATH is required"},
+                      UsageCase{"no_path", {}, 2, "", "quarvane-cli: missing PATH operand"},
                       UsageCase{"unknown_option", {"--frobnicate", "/tmp/"}, 2, "", "--frobnicate"},
                       UsageCase{"bad_option_alone", {"--frobnicate"}, 2, "", "--frobnicate"}),
     test::CaseName());
@@ -457,6 +461,140 @@ TEST(ConsoleLimitTest, AWritePastTheFileSizeLimitIsReportedAndUndone) {
     EXPECT_EQ(run.out.find("File has been corrected."), std::string::npos) << run.out;
     EXPECT_TRUE(run.out.ends_with("Finished.\n")) << run.out;
     EXPECT_EQ(folder.Read("BIG.8xp"), big);
+}
+
+}  // namespace
+}  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// What the console says of each PATH that names nothing and of each option it
+// refuses: standard output, standard error and the status exactly, and what became
+// of the faulty file (a usage error touches nothing).
+TEST_F(ConsoleTest, PathsThatNameNothingAndRefusedOptions) {
+    ASSERT_EQ(::mkfifo(Path("p.8xp").c_str(), 0600), 0);
+    const std::string F = folder.text();
+    const std::string noSuch = ": No such file or directory\n";
+    const std::string tryHelp = "Try 'quarvane-cli --help' for more information.\n";
+    const auto none = [](const std::string& text) {
+        return "Processing files: " + text + "*.8xp\nFinished.\nNo Files Found matching " + text +
+               "*.8xp\n";
+    };
+    const std::string badRun =
+        "Processing files: " + F + "*.8xp\nFile " + F + "BAD.8xp has an invalid ion header!\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out, err;
+        int exitCode;
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"empty_operand", {""}, "", "quarvane-cli: ''" + noSuch, 1, false},
+        {"empty_operand_then_a_folder",
+         {"", F},
+         badRun + "File has been corrected.\nFinished.\n",
+         "quarvane-cli: ''" + noSuch,
+         1,
+         true},
+        {"missing_file",
+         {F + "missing.8xp"},
+         none(F + "missing.8xp"),
+         "quarvane-cli: " + F + "missing.8xp" + noSuch,
+         1,
+         false},
+        {"fifo",
+         {F + "p.8xp"},
+         none(F + "p.8xp"),
+         "quarvane-cli: " + F + "p.8xp" + noSuch,
+         1,
+         false},
+        {"folder_part_is_a_file",
+         {F + "GOOD.8xp/x"},
+         none(F + "GOOD.8xp/x"),
+         "quarvane-cli: " + F + "GOOD.8xp/: Not a directory\n",
+         1,
+         false},
+        {"flag_with_a_value",
+         {"--check=no", F},
+         "",
+         "quarvane-cli: option '--check' doesn't allow an argument\n" + tryHelp,
+         2,
+         false},
+        {"verbose_with_a_value",
+         {"--verbose=0", F},
+         "",
+         "quarvane-cli: option '--verbose' doesn't allow an argument\n" + tryHelp,
+         2,
+         false},
+        {"short_flag_with_a_value",
+         {"-r=1", F},
+         "",
+         "quarvane-cli: invalid option -- '='\n" + tryHelp,
+         2,
+         false},
+        {"three_dashes",
+         {"---x"},
+         "",
+         "quarvane-cli: unrecognized option '---x'\n" + tryHelp,
+         2,
+         false},
+        {"unknown_short",
+         {"-x", F},
+         "",
+         "quarvane-cli: invalid option -- 'x'\n" + tryHelp,
+         2,
+         false},
+        {"ambiguous",
+         {"--c", F},
+         "",
+         "quarvane-cli: option '--c' is ambiguous\n" + tryHelp,
+         2,
+         false},
+        {"no_path", {"-v"}, "", "quarvane-cli: missing PATH operand\n" + tryHelp, 2, false},
+        {"option_after_the_path", {F, "--check"}, badRun + "Finished.\n", "", 1, false},
+        {"abbreviated", {"--che", F}, badRun + "Finished.\n", "", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("BAD.8xp", Faulty());
+        const auto run = Cli(c.args);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(folder.Read("BAD.8xp"), c.repaired ? Repaired() : Faulty());
+    }
+}
+
+}  // namespace
+}  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// A reader that has gone before the run starts (`quarvane-cli DIR | head` once head
+// has quit): the program ends by SIGPIPE, as any command does, at the first line it
+// sends out, which comes before the first write: no file is touched.
+TEST_F(ConsoleTest, AClosedPipeEndsTheProgramBeforeAnyFileIsWritten) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    ::close(pipe[0]);
+    const std::string program = CliProgram();
+    const std::string text = folder.text();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        ::dup2(pipe[1], STDOUT_FILENO);
+        ::execl(program.c_str(), program.c_str(), text.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipe[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+    EXPECT_EQ(folder.Read("BAD.8xp"), Faulty());
 }
 
 }  // namespace

@@ -128,22 +128,23 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST_F(FolderRunTest, NoMatchEndsWithFinishedThenNoFilesFound) {
-    const std::tuple<std::string, bool> cases[] = {
-        {calc.string() + "/zzz", false},
-        {root.path().string() + "/missing/", true},
-        {root.path().string() + "/missing/ab", true},
-        {(calc / "GAME.8XP").string() + "/", true},
+    // A folder part that names a file is said so (the system's "Not a directory").
+    const std::tuple<std::string, bool, Lines> cases[] = {
+        {calc.string() + "/zzz", false, {}},
+        {root.path().string() + "/missing/", true, {}},
+        {root.path().string() + "/missing/ab", true, {}},
+        {(calc / "GAME.8XP").string() + "/", false, {"An error occurred: Not a directory"}},
     };
-    for (const auto& [t, missing] : cases) {
+    for (const auto& [t, missing, errors] : cases) {
         ui = {};
         const RunSummary summary = Run(t);
         EXPECT_EQ(ui.lines, (Lines{"Processing files: " + t + "*.8xp", "Finished.",
                                    "No Files Found matching " + t + "*.8xp"}))
             << t;
-        EXPECT_TRUE(ui.errors.empty()) << t;
+        EXPECT_EQ(ui.errors, errors) << t;
         EXPECT_EQ(summary.count(), 0);
         EXPECT_EQ(summary.folderMissing, missing) << t;
-        EXPECT_EQ(summary.AllSound(), !missing) << t;
+        EXPECT_EQ(summary.AllSound(), !missing && errors.empty()) << t;
     }
 }
 

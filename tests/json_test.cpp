@@ -93,7 +93,10 @@ std::pair<std::string, std::string> LogOf(const std::string& jsonLines) {
         if (type == "begin") {
             add(msg::Lines(RunBegin{PathOf(event.at("pattern"))}));
         } else if (type == "error") {
-            err += msg::ErrorBox({PathOf(event.at("path")), event.at("message")}) + "\n";
+            err +=
+                "quarvane-cli: " +
+                msg::PathError(PathOf(event.at("path")), event.at("message").get<std::string>()) +
+                "\n";
         } else if (type == "file") {
             FileReport file;
             file.path = PathOf(event.at("path"));

@@ -8,7 +8,7 @@ set -euo pipefail
 set_name=${1:-test}
 run_packages=(
     cmake ninja-build g++ pkg-config
-    libcli11-dev nlohmann-json3-dev libicu-dev
+    nlohmann-json3-dev libicu-dev
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
     # the window's close handling talks to the X server through xcb
     libxcb1-dev

@@ -129,8 +129,9 @@ EntryKind KindOf(const fs::directory_entry& entry) {
     return EntryKind::kOther;
 }
 
+// A folder part that names a file is no missing folder: its "Not a directory" is said.
 bool IsMissing(const std::error_code& error) {
-    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+    return error == std::errc::no_such_file_or_directory;
 }
 
 class PosixHost final : public Host {

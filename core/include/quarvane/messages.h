@@ -21,6 +21,8 @@ std::vector<std::string> Lines(Step step, const FileReport& file, bool verbose);
 std::vector<std::string> Lines(const RunEnd& run);
 std::string Question(const FileReport& file);
 std::string ErrorBox(const ErrorEvent& error);
+// A failure as a command-line program names it: "PATH: REASON".
+std::string PathError(std::string_view path, std::string_view reason);
 
 // The single texts.
 

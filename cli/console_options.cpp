@@ -1,0 +1,176 @@
+#include "quarvane/console_options.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "quarvane/version.h"
+
+namespace quarvane {
+
+namespace {
+
+constexpr std::string_view kProgram = "quarvane-cli";
+constexpr std::string_view kCopyright = "Copyright (C) 2026 The Quarvane developers.";
+constexpr std::string_view kLicenceLine =
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+constexpr std::string_view kUsage = "Usage: quarvane-cli [OPTION]... [--] PATH...\n";
+constexpr std::string_view kHelp =
+    "\n"
+    "Options:\n"
+    "  -v, --verbose     log every step of every file\n"
+    "  -c, --confirm     ask before writing each repaired file\n"
+    "      --check       examine and log, but write nothing\n"
+    "  -r, --recursive   also check every folder below a folder\n"
+    "      --json        write the findings as JSON Lines, one object an event\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n"
+    "\n"
+    "Each PATH is a folder, a file, or a folder text ending in a name prefix, as in\n"
+    "the window (~/calc/ab checks the files of ~/calc whose names begin with ab).\n"
+    "\n"
+    "Examples:\n"
+    "  quarvane-cli ~/calc              repair every .8xp file in ~/calc\n"
+    "  quarvane-cli --check -r ~/calc   report, without writing, down the whole tree\n"
+    "  quarvane-cli -c ~/calc/*.8xp     ask before writing each repaired file\n"
+    "\n"
+    "Exit status: 0 all sound or repaired, 1 a file failed or was left faulty,\n"
+    "2 a usage error.\n";
+
+enum LongOnly { kCheck = 256, kJson, kVersion };
+
+constexpr std::array<option, 8> kOptions = {{
+    {"verbose", no_argument, nullptr, 'v'},
+    {"confirm", no_argument, nullptr, 'c'},
+    {"check", no_argument, nullptr, kCheck},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"json", no_argument, nullptr, kJson},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+}};
+
+// Text broken at blanks into lines of at most `columns` characters.
+std::string Wrapped(std::string_view text, std::size_t columns) {
+    std::string out;
+    std::size_t lineStart = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end - lineStart > columns && at > lineStart) {
+            out.back() = '\n';
+            lineStart = out.size();
+        }
+        out.append(text.substr(at, end - at));
+        if (end < text.size()) {
+            out.push_back(' ');
+        }
+        at = end + 1;
+        lineStart = std::min(lineStart, out.size());
+    }
+    return out;
+}
+
+ParsedCommandLine UsageError(const std::string& message) {
+    ParsedCommandLine parsed;
+    parsed.exitCode = 2;
+    parsed.err = std::string(kProgram) + ": " + message + "\nTry '" + std::string(kProgram) +
+                 " --help' for more information.\n";
+    return parsed;
+}
+
+// The long options that an abbreviated one could mean.
+std::vector<std::string_view> Matching(std::string_view name) {
+    std::vector<std::string_view> found;
+    for (const option& o : kOptions) {
+        if (o.name != nullptr && std::string_view(o.name).starts_with(name)) {
+            found.emplace_back(o.name);
+        }
+    }
+    return found;
+}
+
+// What getopt_long refused, in GNU's words.
+ParsedCommandLine Refused(std::string_view argument, int option) {
+    if (!argument.starts_with("--")) {
+        return UsageError("invalid option -- '" + std::string(1, static_cast<char>(option)) + "'");
+    }
+    const std::string_view written = argument.substr(0, argument.find('='));
+    if (option != 0) {
+        const std::vector<std::string_view> meant = Matching(written.substr(2));
+        const std::string name = meant.size() == 1 ? std::string(meant[0]) : std::string(written.substr(2));
+        return UsageError("option '--" + name + "' doesn't allow an argument");
+    }
+    if (Matching(written.substr(2)).size() > 1) {
+        return UsageError("option '" + std::string(written) + "' is ambiguous");
+    }
+    return UsageError("unrecognized option '" + std::string(argument) + "'");
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+    // getopt_long moves operands after the options, so it works on a copy.
+    std::vector<std::string> words(argv, argv + argc);
+    std::vector<char*> args;
+    for (std::string& word : words) {
+        args.push_back(word.data());
+    }
+    args.push_back(nullptr);
+    ConsoleOptions options;
+    opterr = 0;
+    optind = 0;  // a new scan, whatever an earlier one left
+    while (true) {
+        const int got = getopt_long(argc, args.data(), "vcrh", kOptions.data(), nullptr);
+        if (got == -1) {
+            break;
+        }
+        switch (got) {
+            case 'v':
+                options.verbose = true;
+                break;
+            case 'c':
+                options.confirm = true;
+                break;
+            case kCheck:
+                options.check = true;
+                break;
+            case 'r':
+                options.recursive = true;
+                break;
+            case kJson:
+                options.json = true;
+                break;
+            case 'h': {
+                ParsedCommandLine parsed;
+                parsed.out = Wrapped(kDescription, 80) + "\n\n" + std::string(kUsage) +
+                             std::string(kHelp);
+                return parsed;
+            }
+            case kVersion: {
+                ParsedCommandLine parsed;
+                parsed.out = std::string(kProgram) + " (" + std::string(kAppName) + ") " +
+                             std::string(kVersionText) + "\n" + std::string(kCopyright) + "\n" +
+                             std::string(kLicenceLine);
+                return parsed;
+            }
+            default:
+                return Refused(args[static_cast<std::size_t>(optind - 1)], optopt);
+        }
+    }
+    for (int i = optind; i < argc; ++i) {
+        options.paths.emplace_back(args[static_cast<std::size_t>(i)]);
+    }
+    if (options.paths.empty()) {
+        return UsageError("missing PATH operand");
+    }
+    ParsedCommandLine parsed;
+    parsed.options = std::move(options);
+    return parsed;
+}
+
+}  // namespace quarvane
