@@ -102,7 +102,8 @@ ParsedCommandLine Refused(std::string_view argument, int option) {
     const std::string_view written = argument.substr(0, argument.find('='));
     if (option != 0) {
         const std::vector<std::string_view> meant = Matching(written.substr(2));
-        const std::string name = meant.size() == 1 ? std::string(meant[0]) : std::string(written.substr(2));
+        const std::string name =
+            meant.size() == 1 ? std::string(meant[0]) : std::string(written.substr(2));
         return UsageError("option '--" + name + "' doesn't allow an argument");
     }
     if (Matching(written.substr(2)).size() > 1) {
@@ -147,8 +148,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                 break;
             case 'h': {
                 ParsedCommandLine parsed;
-                parsed.out = Wrapped(kDescription, 80) + "\n\n" + std::string(kUsage) +
-                             std::string(kHelp);
+                parsed.out =
+                    Wrapped(kDescription, 80) + "\n\n" + std::string(kUsage) + std::string(kHelp);
                 return parsed;
             }
             case kVersion: {

@@ -60,8 +60,9 @@ void Walk(const std::string& parent, const std::vector<std::string>& folders, co
         FolderListing listed = host.ListFolder(child);
         const std::vector<std::string> below = FoldersIn(listed);
         const Listing listing = ProgramsIn(search, std::move(listed));
-        // A folder below the top that holds no program file shows nothing.
-        if (!listing.names.empty()) {
+        // A folder below the top that holds no program file shows nothing; one that
+        // cannot be listed is reported as the top one is, and the walk goes on.
+        if (!listing.names.empty() || !listing.error.empty()) {
             summary.Add(RunListed(search, listing, flags, ui, host));
         }
         Walk(child, below, flags, ui, host, summary);

@@ -313,3 +313,51 @@ TEST(TreeRunTest, ListsEachFolderOnceParentsFirst) {
 
 }  // namespace
 }  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// A folder below the top that cannot be listed is reported, as the top one would be,
+// and makes the run not sound; the walk goes on with the rest.
+TEST(TreeRunTest, AFolderBelowThatCannotBeListedIsReported) {
+    const test::TempFolder root;
+    const Bytes sound = test::ProgramImage{}.Build();
+    for (const char* name : {"a/A.8xp", "b/B.8xp"}) {
+        fs::create_directories((root.path() / name).parent_path());
+        test::WriteFile(root.path() / name, sound);
+    }
+    test::FaultyHost host(SystemHost());
+    host.Inject(root.text() + "a/", test::Fault::kList);
+    test::RecordingFrontEnd ui;
+
+    const RunSummary summary = TreeRun(root.text(), {}, ui, host);
+
+    ASSERT_EQ(ui.failures.size(), 1u);
+    EXPECT_EQ(ui.failures[0].path, root.text() + "a/");
+    EXPECT_EQ(ui.failures[0].description, "List failed");
+    EXPECT_TRUE(summary.listingFailed);
+    EXPECT_FALSE(summary.AllSound());
+    EXPECT_EQ(summary.counts.files, 1) << "b/ is still checked";
+}
+
+// The same for real, as an ordinary user (root reads every folder): the console says
+// which folder, and exits 1.
+TEST(TreeRunTest, AnUnreadableFolderBelowIsReportedByTheConsoleRun) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every folder";
+    }
+    const test::TempFolder root;
+    fs::create_directories(root.path() / "locked");
+    test::WriteFile(root.path() / "locked" / "L.8xp", test::FaultyProgram());
+    fs::permissions(root.path() / "locked", fs::perms::none);
+    test::RecordingFrontEnd ui;
+    const RunSummary summary = TreeRun(root.text(), {}, ui, SystemHost());
+    fs::permissions(root.path() / "locked", fs::perms::owner_all);
+    ASSERT_EQ(ui.failures.size(), 1u);
+    EXPECT_EQ(ui.failures[0].path, root.text() + "locked/");
+    EXPECT_EQ(ui.failures[0].description, "Permission denied");
+    EXPECT_FALSE(summary.AllSound());
+}
+
+}  // namespace
+}  // namespace quarvane

@@ -50,10 +50,11 @@ void WindowHandlers::cmdFix_Click() {
     const RunFlags flags =
         FlagsFor(view_.CheckValue(Check::kConfirm), view_.CheckValue(Check::kVerbose));
     // The run takes the values it starts with; the window's controls may change meanwhile.
-    view_.StartRun([text = view_.DirectoryText(), flags, &host = host_](TextFace& log) {
-        TextFrontEnd front(log, flags.verbose);
-        FolderRun(text, flags, front, host);
-    });
+    view_.StartRun(
+        [text = view_.RunText(view_.DirectoryText()), flags, &host = host_](TextFace& log) {
+            TextFrontEnd front(log, flags.verbose);
+            FolderRun(text, flags, front, host);
+        });
 }
 
 void WindowHandlers::Drop(const std::string& path) {

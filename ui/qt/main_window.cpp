@@ -160,11 +160,28 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
     explicit QtWindowView(frm& window) : window_(window) {}
 
     std::string DirectoryText() override { return Utf8(window_.txtDir->text()); }
+    std::string RunText(const std::string& text) override {
+#ifdef _WIN32
+        return text;
+#else
+        if (text == "~") {  // the home folder itself
+            return window_.host_.HomeFolder() + "/";
+        }
+        if (text.starts_with("~/")) {
+            return window_.host_.HomeFolder() + text.substr(1);
+        }
+        return text;
+#endif
+    }
     void SetDirectoryText(const std::string& text) override {
         window_.txtDir->setText(FromUtf8(text));
     }
-    std::int16_t CheckValue(Check box) override { return Box(box)->value(); }
-    void SetCheckValue(Check box, std::int16_t value) override { Box(box)->setValue(value); }
+    std::int16_t CheckValue(Check box) override {
+        return Box(box)->value();
+    }
+    void SetCheckValue(Check box, std::int16_t value) override {
+        Box(box)->setValue(value);
+    }
     std::string ChooseProgramFile(const std::string& startFolder) override {
         return Utf8(FileDialog::getOpenFileName(&window_, FromUtf8(startFolder)));
     }
@@ -199,8 +216,12 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
             box->done(QMessageBox::Cancel);
         }
     }
-    void RunEnded() override { emit window_.runFinished(); }
-    void CloseNow() override { window_.close(); }
+    void RunEnded() override {
+        emit window_.runFinished();
+    }
+    void CloseNow() override {
+        window_.close();
+    }
 
   private:
     OptionBox* Box(Check box) const {
@@ -213,7 +234,8 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
 frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      host_(host) {
     setObjectName(FromUtf8(window::kName));
     setWindowTitle(FromUtf8(window::kCaption));
     const int dpi = LayoutDpi(font());

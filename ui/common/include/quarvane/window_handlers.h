@@ -22,6 +22,9 @@ class WindowView {
   public:
     virtual ~WindowView() = default;
     virtual std::string DirectoryText() = 0;
+    // The directory text as a run takes it; the box keeps what was typed. The Qt window
+    // on POSIX expands a leading "~" to the home folder, as a shell would.
+    virtual std::string RunText(const std::string& text) { return text; }
     virtual void SetDirectoryText(const std::string& text) = 0;
     virtual std::int16_t CheckValue(Check box) = 0;
     virtual void SetCheckValue(Check box, std::int16_t value) = 0;

@@ -85,6 +85,7 @@ class frm final : public QWidget {
     OptionBox* chkConfirm;
     OptionBox* chkVerbose;
 
+    Host& host_;
     std::unique_ptr<FocusStyle> focusStyle_;
     std::unique_ptr<QtWindowView> view_;
     std::unique_ptr<WindowHandlers> handlers_;
