@@ -22,7 +22,7 @@ constexpr std::string_view kProgram = "quarvane-cli";
 }  // namespace
 
 int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-               std::ostream& err, Host& host, bool outIsTerminal) {
+               std::ostream& err, Host& host, bool outIsTerminal, bool errIsTerminal) {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     out << parsed.out;
     err << parsed.err;
@@ -34,7 +34,7 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
     const RunFlags flags{
         .verbose = options.verbose, .confirm = options.confirm, .write = !options.check};
     ConsoleFrontEnd console(in, out, err, outIsTerminal, options.verbose,
-                            options.json ? Printer::kJson : Printer::kLog);
+                            options.json ? Printer::kJson : Printer::kLog, errIsTerminal);
     RunSummary total;
     bool named = true;  // every PATH named something
     // A PATH that names nothing is said so on standard error, after its log.

@@ -21,5 +21,6 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     return quarvane::RunConsole(static_cast<int>(argv8.size()), argv8.data(), std::cin, std::cout,
                                 std::cerr, quarvane::SystemHost(),
-                                quarvane::StandardOutputIsTerminal());
+                                quarvane::StandardOutputIsTerminal(),
+                                quarvane::StandardErrorIsTerminal());
 }

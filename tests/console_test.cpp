@@ -599,3 +599,44 @@ TEST_F(ConsoleTest, AClosedPipeEndsTheProgramBeforeAnyFileIsWritten) {
 
 }  // namespace
 }  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// On a terminal a name can neither drive the terminal nor forge a log line: control
+// characters and bytes that are not UTF-8 show as "?"; letters of every script stay.
+TEST(TerminalTextTest, ControlCharactersAndInvalidBytesShowAsQuestionMarks) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"GAME.8xp", "GAME.8xp"},
+        {"Größe é 日本.8xp", "Größe é 日本.8xp"},
+        {"x\x1b]0;owned\a\x1b[2Jy.8xp", "x?]0;owned??[2Jy.8xp"},
+        {"a\nFile has been corrected.\n", "a?File has been corrected.?"},
+        {"del\x7f c1\xc2\x9b", "del? c1?"},
+        {"bad\xff\xfe utf8 \xc3", "bad?? utf8 ?"},
+        {"overlong \xc0\xaf surrogate \xed\xa0\x80", "overlong ?? surrogate ???"},
+    };
+    for (const auto& [raw, shown] : cases) {
+        EXPECT_EQ(ShownOnTerminal(raw), shown) << raw;
+    }
+}
+
+TEST(TerminalTextTest, TheConsoleEscapesOnATerminalAndNowhereElse) {
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal);
+        std::istringstream in("n\n");
+        std::ostringstream out, err;
+        ConsoleFrontEnd console(in, out, err, terminal, false, Printer::kLog, terminal);
+        FileReport file;
+        file.path = "/calc/x\x1b[2J\ny.8xp";
+        file.badChecksum = true;
+        file.stored = file.calculated = file.repaired = 0;
+        console.File(Step::kExamined, file);
+        console.Ask(file);
+        const std::string name = terminal ? "/calc/x?[2J?y.8xp" : file.path;
+        EXPECT_EQ(out.str(), "File " + name + " has an invalid checksum!\n");
+        EXPECT_EQ(err.str(), "About to make changes to " + name + ".  Proceed? [y/n/c] ");
+    }
+}
+
+}  // namespace
+}  // namespace quarvane

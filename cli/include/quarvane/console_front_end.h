@@ -3,6 +3,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "quarvane/front_end.h"
 #include "quarvane/json_printer.h"
@@ -15,6 +16,11 @@ enum class Printer {
     kJson,  // JSON Lines: one object an event (see json_printer.h)
 };
 
+// A text as a terminal may show it: every control character (C0, DEL, C1) and every
+// byte that is not part of valid UTF-8 becomes "?", as `ls -q` shows names, so that a
+// file name can neither drive the terminal nor forge a line of the log.
+std::string ShownOnTerminal(std::string_view text);
+
 // The log on standard output; the question and the errors on standard error, with
 // the answer read from standard input. On a terminal every line goes out at once;
 // elsewhere the log goes out at least after each file that was written, so that the
@@ -22,12 +28,15 @@ enum class Printer {
 // longer be written ends the run before the next file.
 class ConsoleFrontEnd final : public FrontEnd, private TextFace {
   public:
+    // `lineByLine`: standard output is a terminal; `errIsTerminal`: standard error is.
     ConsoleFrontEnd(std::istream& in, std::ostream& out, std::ostream& err, bool lineByLine,
-                    bool verbose = false, Printer printer = Printer::kLog)
+                    bool verbose = false, Printer printer = Printer::kLog,
+                    bool errIsTerminal = false)
         : in_(in),
           out_(out),
           err_(err),
           lineByLine_(lineByLine),
+          errIsTerminal_(errIsTerminal),
           printer_(printer),
           text_(*this, verbose) {}
 
@@ -60,6 +69,7 @@ class ConsoleFrontEnd final : public FrontEnd, private TextFace {
     std::ostream& out_;
     std::ostream& err_;
     bool lineByLine_;
+    bool errIsTerminal_;
     Printer printer_;
     TextFrontEnd text_;
     json::FilePrinter fileObject_;

@@ -86,8 +86,10 @@ Host& SystemHost();
 // the middle of a repair. Called once at the start of each program.
 void IgnoreFileSizeLimitSignal();
 
-// Whether the program's standard output is a terminal (on Windows, a console).
+// Whether the program's standard output, or its standard error, is a terminal (on
+// Windows, a console).
 bool StandardOutputIsTerminal();
+bool StandardErrorIsTerminal();
 
 // The program's arguments as UTF-8, its own name first. On Windows they come from the
 // wide command line, whatever the console's code page, and the console is set to show
