@@ -122,6 +122,26 @@ xdotool key alt+F4
 await_exit "$app" || fail "the window started on a file did not close"
 grep -qxF "Directory=$calc/" "$conf" || fail "started on a file: $(cat "$conf")"
 
+# Started on a folder whose name is not UTF-8, the window repairs that folder's file
+# and nothing of its parent's.
+odd="$work/odd/bad"$'\xff'
+mkdir -p "$odd"
+"$make_file" "$odd/IN.8xp" --bad-checksum
+"$make_file" "$work/odd/OUT.8xp" --bad-checksum
+cp "$work/odd/OUT.8xp" "$work/out.8xp"
+sed -i 's|^Confirm=.*|Confirm=0|' "$conf"
+"$quarvane" "$odd" >>"$work/quarvane.log" 2>&1 &
+app=$!
+pids+=($app)
+window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
+xdotool windowactivate --sync "$window"
+await_active "$window"
+xdotool key Return
+await sh -c "! cmp -s '$odd/IN.8xp' '$work/out.8xp'"
+xdotool key alt+F4
+await_exit "$app" || fail "the window started on an odd name did not close"
+cmp -s "$work/odd/OUT.8xp" "$work/out.8xp" || fail "the parent folder's file was written"
+
 # A close while a big run is going: the window stops the run before its next file and
 # closes; every file is as it was or wholly repaired, and the settings are stored.
 many="$work/many"

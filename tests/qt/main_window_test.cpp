@@ -111,6 +111,7 @@ class MainWindowTest : public QObject {
     void drop_data();
     void drop();
     void windowIsAwakeWhileARunIsHeld();
+    void aStartPathThatIsNotUtf8KeepsItsBytes();
     void tildeIsTheHomeFolder_data();
     void tildeIsTheHomeFolder();
     void closeDuringARunStopsItBeforeTheNextFile();
@@ -648,7 +649,7 @@ void MainWindowTest::drop() {
     dir->setText("/before/");
 
     if (atStart) {
-        window.OpenPath(base + dropped);
+        window.OpenPath((base + dropped).toStdString());
     } else {
         QMimeData data;
         data.setUrls({dropped.isEmpty() ? QUrl("https://example.invalid/x.8xp")
@@ -700,6 +701,54 @@ void MainWindowTest::windowIsAwakeWhileARunIsHeld() {
     QVERIFY(finish(window));
 
     QCOMPARE(log(window), "Processing files: " + Text(folder.text()) + "*.8xp\nFinished.");
+}
+
+// Started on a folder whose name is not UTF-8 (a byte Qt shows as U+FFFD), the window
+// repairs that folder's files and no other's; once the box is edited, its text counts.
+void MainWindowTest::aStartPathThatIsNotUtf8KeepsItsBytes() {
+    const test::TempFolder parent;
+    const std::string odd = parent.text() + "bad\xff";
+    std::filesystem::create_directory(odd);
+    test::WriteFile(odd + "/IN.8xp", test::FaultyProgram());
+    parent.Write("OUT.8xp", test::FaultyProgram());
+    const auto made = makeWindow();
+    frm& window = made->window;
+    control<OptionBox>(window, "chkConfirm")->setValue(kCheckClear);
+
+    window.OpenPath(odd);
+    QCOMPARE(control<QLineEdit>(window, "txtDir")->text(),
+             QString::fromStdString(parent.text()) + "bad" + QChar(0xFFFD) + "/");
+    window.cmdFix_Click();
+    QVERIFY(finish(window));
+
+    QCOMPARE(test::ReadFile(odd + "/IN.8xp"), test::RepairedProgram());
+    QCOMPARE(parent.Read("OUT.8xp"), test::FaultyProgram());
+    QVERIFY(log(window).contains("has been corrected"));
+
+    // A file in it dropped on the window, its URL carrying the byte percent-encoded.
+    test::WriteFile(odd + "/IN.8xp", test::FaultyProgram());
+    control<QLineEdit>(window, "txtDir")->setText("/elsewhere/");
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded(
+        "file://" + QByteArray::fromStdString(odd + "/IN.8xp").toPercentEncoding("/"))});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDropEvent dropEvent(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &dropEvent);
+    window.cmdFix_Click();
+    QVERIFY(finish(window));
+    QCOMPARE(test::ReadFile(odd + "/IN.8xp"), test::RepairedProgram());
+    QCOMPARE(parent.Read("OUT.8xp"), test::FaultyProgram());
+
+    // Edited, the box's text is the path as typed: U+FFFD in place of the byte names
+    // another folder, which does not exist, and nothing is repaired.
+    test::WriteFile(odd + "/IN.8xp", test::FaultyProgram());
+    auto* dir = control<QLineEdit>(window, "txtDir");
+    dir->setText(dir->text() + "IN");
+    window.cmdFix_Click();
+    QVERIFY(finish(window));
+    QCOMPARE(test::ReadFile(odd + "/IN.8xp"), test::FaultyProgram());
+    QVERIFY(log(window).contains("No Files Found"));
 }
 
 // "~" and "~/..." in the directory box mean the home folder when a run starts; the box,

@@ -1,6 +1,7 @@
 #include "quarvane/app.h"
 
 #include <QIcon>
+#include <string>
 
 #include "quarvane/main_window.h"
 #include "quarvane/qt_settings_store.h"
@@ -14,7 +15,7 @@ QString Text(std::string_view text) {
 }
 }  // namespace
 
-int RunWindow(QApplication& app) {
+int RunWindow(QApplication& app, int argc, char** argv) {
     QApplication::setOrganizationName(Text(kAppName));
     QApplication::setApplicationName(Text(kAppName));
     QApplication::setApplicationVersion(Text(kVersionText));
@@ -22,10 +23,10 @@ int RunWindow(QApplication& app) {
 
     QtSettingsStore store;
     frm window(store, QApplication::applicationDirPath(), SystemHost());
-    // quarvane [PATH]: the desktop passes the folder or file it was opened on.
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1 && !arguments.at(1).isEmpty()) {
-        window.OpenPath(arguments.at(1));
+    // quarvane [PATH]: the desktop passes the folder or file it was opened on, taken
+    // as the system gives it (Qt's own arguments() would lose bytes that are not UTF-8).
+    if (argc > 1 && argv[1][0] != '\0') {
+        window.OpenPath(std::string(argv[1]));
     }
     window.show();
     return app.exec();

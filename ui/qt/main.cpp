@@ -6,5 +6,5 @@
 int main(int argc, char** argv) {
     quarvane::IgnoreFileSizeLimitSignal();
     QApplication app(argc, argv);
-    return quarvane::RunWindow(app);
+    return quarvane::RunWindow(app, argc, argv);
 }

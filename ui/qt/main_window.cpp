@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QMessageBox>
@@ -159,8 +161,16 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
   public:
     explicit QtWindowView(frm& window) : window_(window) {}
 
+    // A path given as bytes (a start path, a drop) is shown as Qt can show it and kept
+    // as it was given: while the box holds what it showed, a run takes the bytes.
+    void SetDirectoryText(const std::string& text) override {
+        raw_ = text;
+        window_.txtDir->setText(QFile::decodeName(QByteArray::fromStdString(text)));
+        shown_ = Utf8(window_.txtDir->text());
+    }
     std::string DirectoryText() override { return Utf8(window_.txtDir->text()); }
-    std::string RunText(const std::string& text) override {
+    std::string RunText(const std::string& typed) override {
+        const std::string text = !raw_.empty() && typed == shown_ ? raw_ : typed;
 #ifdef _WIN32
         return text;
 #else
@@ -172,9 +182,6 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
         }
         return text;
 #endif
-    }
-    void SetDirectoryText(const std::string& text) override {
-        window_.txtDir->setText(FromUtf8(text));
     }
     std::int16_t CheckValue(Check box) override {
         return Box(box)->value();
@@ -229,6 +236,8 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
     }
 
     frm& window_;
+    std::string raw_;    // the bytes of the last path given, when it was given as bytes
+    std::string shown_;  // what the box showed of them
 };
 
 frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* parent)
@@ -316,10 +325,13 @@ bool frm::running() const {
     return worker_->Running();
 }
 
-void frm::OpenPath(const QString& path) {
-    if (!running()) {
-        handlers_->Drop(Utf8(QFileInfo(path).absoluteFilePath()));
+void frm::OpenPath(const std::string& path) {
+    if (running()) {
+        return;
     }
+    handlers_->Drop(path.starts_with('/') || path.empty()
+                        ? path
+                        : QFile::encodeName(QDir::currentPath()).toStdString() + "/" + path);
 }
 
 void frm::Form_Load() {
@@ -366,26 +378,31 @@ void frm::keyPressEvent(QKeyEvent* event) {
 
 namespace {
 
-QString DroppedPath(const QMimeData* data) {
+// The dropped file's path as its bytes, decoded from the URL's own percent-encoding
+// (toLocalFile() would lose bytes that are not UTF-8).
+std::string DroppedPath(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) {
         return {};
     }
     const QUrl url = data->urls().front();
-    return url.isLocalFile() ? url.toLocalFile() : QString();
+    if (!url.isLocalFile()) {
+        return {};
+    }
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
 }  // namespace
 
 void frm::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedPath(event->mimeData()).isEmpty()) {
+    if (!DroppedPath(event->mimeData()).empty()) {
         event->acceptProposedAction();
     }
 }
 
 void frm::dropEvent(QDropEvent* event) {
-    const QString path = DroppedPath(event->mimeData());
-    if (!path.isEmpty() && !running()) {
-        handlers_->Drop(Utf8(path));
+    const std::string path = DroppedPath(event->mimeData());
+    if (!path.empty() && !running()) {
+        handlers_->Drop(path);
         event->acceptProposedAction();
     }
 }

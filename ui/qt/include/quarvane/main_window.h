@@ -55,8 +55,9 @@ class frm final : public QWidget {
     bool running() const;
 
     // A folder, or a file in it, named when the program started: it fills the
-    // directory box as a drop does.
-    void OpenPath(const QString& path);
+    // directory box as a drop does. The path is kept as its bytes, so that a name that
+    // is not UTF-8 still names that folder while the box shows it.
+    void OpenPath(const std::string& path);
 
     void Form_Load();
     void Form_Unload();
