@@ -1,6 +1,7 @@
 // The folder run over real temporary folders: which names a directory text matches,
 // the lines around them, and how a failing file or folder is reported.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -356,6 +357,75 @@ TEST(TreeRunTest, AnUnreadableFolderBelowIsReportedByTheConsoleRun) {
     ASSERT_EQ(ui.failures.size(), 1u);
     EXPECT_EQ(ui.failures[0].path, root.text() + "locked/");
     EXPECT_EQ(ui.failures[0].description, "Permission denied");
+    EXPECT_FALSE(summary.AllSound());
+}
+
+}  // namespace
+}  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// A tree deeper than the longest path the system takes (PATH_MAX), made and removed
+// through descriptors, each folder's name 200 bytes long.
+class DeepTree {
+  public:
+    explicit DeepTree(const fs::path& top, int depth) : top_(top), depth_(depth) {
+        int parent = ::open(top.c_str(), O_DIRECTORY | O_RDONLY);
+        for (int i = 0; i < depth && parent >= 0; ++i) {
+            ::mkdirat(parent, kName.c_str(), 0700);
+            const int child = ::openat(parent, kName.c_str(), O_DIRECTORY | O_RDONLY);
+            ::close(parent);
+            parent = child;
+        }
+        if (parent >= 0) {
+            const int file = ::openat(parent, "DEEP.8xp", O_CREAT | O_WRONLY, 0600);
+            const Bytes faulty = test::FaultyProgram();
+            EXPECT_EQ(::write(file, faulty.data(), faulty.size()),
+                      static_cast<ssize_t>(faulty.size()));
+            ::close(file);
+            ::close(parent);
+        }
+    }
+    ~DeepTree() {
+        const int top = ::open(top_.c_str(), O_DIRECTORY | O_RDONLY);
+        Remove(top, depth_);
+        ::close(top);
+    }
+    DeepTree(const DeepTree&) = delete;
+    DeepTree& operator=(const DeepTree&) = delete;
+
+    static inline const std::string kName = std::string(200, 'd');
+
+  private:
+    static void Remove(int parent, int levels) {
+        if (levels == 0) {
+            ::unlinkat(parent, "DEEP.8xp", 0);
+            return;
+        }
+        const int child = ::openat(parent, kName.c_str(), O_DIRECTORY | O_RDONLY);
+        if (child >= 0) {
+            Remove(child, levels - 1);
+            ::close(child);
+        }
+        ::unlinkat(parent, kName.c_str(), AT_REMOVEDIR);
+    }
+
+    fs::path top_;
+    int depth_;
+};
+
+// Below PATH_MAX the walk can no longer name a folder: that is said, never passed
+// over, and the run is not sound.
+TEST(TreeRunTest, ATreeDeeperThanTheLongestPathIsReportedNotSkipped) {
+    const test::TempFolder root;
+    const DeepTree tree(root.path(), 25);  // 25 × 201 bytes: past 4,096
+    test::RecordingFrontEnd ui;
+
+    const RunSummary summary = TreeRun(root.text(), {.write = false}, ui, SystemHost());
+
+    ASSERT_FALSE(ui.failures.empty());
+    EXPECT_EQ(ui.failures.back().description, "File name too long");
     EXPECT_FALSE(summary.AllSound());
 }
 
