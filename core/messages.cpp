@@ -148,8 +148,13 @@ std::string Question(const FileReport& file) {
     return Proceed(file.path);
 }
 
+// The window's error box names what failed on a second line.
 std::string ErrorBox(const ErrorEvent& error) {
-    return ErrorOccurred(error.description);
+    std::string text = ErrorOccurred(error.description);
+    if (!error.path.empty()) {
+        text.append("\n").append(error.path);
+    }
+    return text;
 }
 
 std::string PathError(std::string_view path, std::string_view reason) {

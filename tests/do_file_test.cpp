@@ -303,8 +303,9 @@ TEST_F(DoFileTest, FileChangedBeforeTheWriteIsLeftAsTheOtherProgramMadeIt) {
         EXPECT_EQ(Run(BothFaultsFile(), {.verbose = false, .confirm = true}), FileOutcome::kFailed);
 
         EXPECT_EQ(OnDisk(), made);
-        EXPECT_EQ(ui.errors,
-                  (Lines{"An error occurred: The file changed while it was being checked."}));
+        EXPECT_EQ(
+            ui.errors,
+            (Lines{"An error occurred: The file changed while it was being checked.\n" + kPath}));
         EXPECT_EQ(ui.lines, (Lines{kBadSum, kBadHeader}));
     }
 }
@@ -347,7 +348,8 @@ TEST_P(DoFileFaultTest, ShowsTheErrorAndLeavesNoHalfWrittenFile) {
 
     EXPECT_EQ(Run(before, {.verbose = true, .confirm = false}), FileOutcome::kFailed);
 
-    EXPECT_EQ(ui.errors, (Lines{std::string("An error occurred: ") + c.description}));
+    EXPECT_EQ(ui.errors,
+              (Lines{std::string("An error occurred: ") + c.description + "\n" + kPath}));
     EXPECT_EQ(ui.events.back(), "error: " + ui.errors[0]) << "the box follows the lines logged";
     EXPECT_EQ(ui.lines.front(), "Scanning file " + kPath);
     EXPECT_EQ(std::count(ui.lines.begin(), ui.lines.end(), kCorrected), 0);
@@ -380,7 +382,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DoFileTest, MissingFileFailsAndIsNotCreated) {
     const FileOutcome outcome = DoFile("C:\\Calc\\GONE.8XP", ui, {}, host);
     EXPECT_EQ(outcome, FileOutcome::kFailed);
-    EXPECT_EQ(ui.errors, (Lines{"An error occurred: No such file or directory"}));
+    EXPECT_EQ(ui.errors,
+              (Lines{"An error occurred: No such file or directory\nC:\\Calc\\GONE.8XP"}));
     EXPECT_EQ(files.files.count("C:\\Calc\\GONE.8XP"), 0u);
 }
 

@@ -134,7 +134,9 @@ TEST_F(FolderRunTest, NoMatchEndsWithFinishedThenNoFilesFound) {
         {calc.string() + "/zzz", false, {}},
         {root.path().string() + "/missing/", true, {}},
         {root.path().string() + "/missing/ab", true, {}},
-        {(calc / "GAME.8XP").string() + "/", false, {"An error occurred: Not a directory"}},
+        {(calc / "GAME.8XP").string() + "/",
+         false,
+         {"An error occurred: Not a directory\n" + (calc / "GAME.8XP").string() + "/"}},
     };
     for (const auto& [t, missing, errors] : cases) {
         ui = {};
@@ -156,7 +158,7 @@ TEST_F(FolderRunTest, UnreadableFolderShowsTheErrorThenTheClosingLines) {
     const RunSummary summary = Run(t);
 
     EXPECT_EQ(ui.events, (Lines{"clear", "log: Processing files: " + t + "*.8xp",
-                                "error: An error occurred: Too many levels of symbolic links",
+                                "error: An error occurred: Too many levels of symbolic links\n" + t,
                                 "log: Finished.", "log: No Files Found matching " + t + "*.8xp"}));
     EXPECT_TRUE(summary.listingFailed);
     EXPECT_FALSE(summary.AllSound());
@@ -169,7 +171,7 @@ TEST_F(FolderRunTest, FolderWithoutReadPermissionShowsTheError) {
     fs::permissions(calc, fs::perms::none);
     Run(calc.string() + "/");
     fs::permissions(calc, fs::perms::owner_all);
-    EXPECT_EQ(ui.errors, (Lines{"An error occurred: Permission denied"}));
+    EXPECT_EQ(ui.errors, (Lines{"An error occurred: Permission denied\n" + calc.string() + "/"}));
 }
 
 TEST_F(FolderRunTest, EachRunEmptiesTheLogFirst) {
@@ -193,7 +195,7 @@ TEST_F(FolderRunTest, AFailingFileDoesNotEndTheRun) {
     EXPECT_EQ(summary.count(), 3);
     EXPECT_EQ(summary.repaired(), 2);
     EXPECT_EQ(summary.failed(), 1);
-    EXPECT_EQ(ui.errors, (Lines{"An error occurred: Open failed"}));
+    EXPECT_EQ(ui.errors, (Lines{"An error occurred: Open failed\n" + three.text() + "B.8xp"}));
     EXPECT_EQ(ui.lines.back(), "Finished.");
     EXPECT_NE(three.Read("A.8xp"), Faulty());
     EXPECT_EQ(three.Read("B.8xp"), Faulty());

@@ -56,7 +56,8 @@ TEST_F(HostTest, ReadOnlyFaultyFileFailsAtTheWrite) {
     const fs::path file = folder.Write("RO.8xp", test::FaultyProgram());
     fs::permissions(file, fs::perms::owner_read);
     EXPECT_EQ(Run(file), FileOutcome::kFailed);
-    EXPECT_EQ(ui.errors, (std::vector<std::string>{"An error occurred: Permission denied"}));
+    EXPECT_EQ(ui.errors,
+              (std::vector<std::string>{"An error occurred: Permission denied\n" + file.string()}));
     EXPECT_EQ(test::ReadFile(file), test::FaultyProgram());
 }
 
@@ -64,8 +65,8 @@ TEST_F(HostTest, MissingFileIsNotCreated) {
     const fs::path file = folder.path() / "GONE.8xp";
     EXPECT_EQ(Run(file, {.verbose = true}), FileOutcome::kFailed);
     EXPECT_EQ(ui.lines, (std::vector<std::string>{"Scanning file " + file.string()}));
-    EXPECT_EQ(ui.errors,
-              (std::vector<std::string>{"An error occurred: No such file or directory"}));
+    EXPECT_EQ(ui.errors, (std::vector<std::string>{
+                             "An error occurred: No such file or directory\n" + file.string()}));
     EXPECT_FALSE(fs::exists(file));
 }
 
@@ -90,7 +91,7 @@ TEST_F(HostTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
     for (const auto& [path, error] : cases) {
         ui = {};
         EXPECT_EQ(Run(path), FileOutcome::kFailed) << path;
-        EXPECT_EQ(ui.errors, (std::vector<std::string>{error})) << path;
+        EXPECT_EQ(ui.errors, (std::vector<std::string>{error + ("\n" + path.string())})) << path;
     }
     ::close(sock);
     EXPECT_TRUE(fs::is_fifo(pipe));

@@ -173,7 +173,11 @@ TEST(HostileFolderTest, FileChangedUnderTheRunIsReportedAndLeftAsItWasMade) {
 
         FolderRun(folder.text(), {.verbose = true}, ui, host);
 
-        EXPECT_EQ(ui.errors, c.error ? Lines{c.error} : Lines{});
+        Lines errors;
+        if (c.error != nullptr) {
+            errors.push_back(std::string(c.error) + '\n' + b.string());
+        }
+        EXPECT_EQ(ui.errors, errors);
         if (c.line != nullptr) {
             EXPECT_NE(std::find(ui.lines.begin(), ui.lines.end(), "File " + b.string() + c.line),
                       ui.lines.end());

@@ -126,7 +126,11 @@ TEST(RunLinesTest, BeginEndQuestionAndErrorBox) {
     RunEnd oneFile{kPath, {}, false};
     EXPECT_EQ(msg::Lines(oneFile), (Lines{"Finished."})) << "a named file is no search";
     EXPECT_EQ(msg::Question(Report()), "About to make changes to /calc/GAME.8XP.  Proceed?");
-    EXPECT_EQ(msg::ErrorBox({kPath, "Permission denied"}), "An error occurred: Permission denied");
+    EXPECT_EQ(msg::ErrorBox({kPath, "Permission denied"}),
+              "An error occurred: Permission denied\n/calc/GAME.8XP")
+        << "the box names what failed on a second line";
+    EXPECT_EQ(msg::ErrorBox({"", "Permission denied"}), "An error occurred: Permission denied")
+        << "the working folder has no name to show";
 }
 
 }  // namespace

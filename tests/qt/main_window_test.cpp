@@ -474,7 +474,8 @@ void MainWindowTest::errorBoxHasOkOnlyAndNoIcon() {
     QVERIFY(finish(window));
 
     QCOMPARE(title, QStringLiteral("Quarvane"));
-    QCOMPARE(text, QStringLiteral("An error occurred: Too many levels of symbolic links"));
+    QCOMPARE(text, "An error occurred: Too many levels of symbolic links\n" +
+                       Text(folder.text() + "loop/"));
     QCOMPARE(icon, QMessageBox::NoIcon);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(log(window).endsWith("Finished.\nNo Files Found matching " +
