@@ -115,6 +115,14 @@ ParsedCommandLine Refused(std::string_view argument, int option) {
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+#ifdef _WIN32
+    // "/?" alone asks for the help, as Windows programs take it; any other text that
+    // begins with "/" is a path (only "-" and "--" begin options).
+    if (argc == 2 && std::string_view(argv[1]) == "/?") {
+        const char* const help[] = {argv[0], "--help"};
+        return ParseCommandLine(2, help);
+    }
+#endif
     // getopt_long moves operands after the options, so it works on a copy.
     std::vector<std::string> words(argv, argv + argc);
     std::vector<char*> args;

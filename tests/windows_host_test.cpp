@@ -11,6 +11,7 @@
 #include "quarvane/listing.h"
 #include "quarvane/registry_settings_store.h"
 #include "quarvane/settings.h"
+#include "quarvane/win32_text.h"
 #include "recording_front_end.h"
 #include "temp_folder.h"
 
@@ -148,6 +149,27 @@ TEST(WindowsFileTest, AFileHeldOpenByAnotherProgramIsLeftAlone) {
         EXPECT_EQ(DoFile(folder.text() + "HELD.8xp", again, {}, SystemHost()),
                   FileOutcome::kRepaired);
     }
+}
+
+// A read-only file that needs repair is checked and left as it is, with the system's
+// description of a denied access, as Windows itself refuses the write; --check is
+// unaffected.
+TEST(WindowsFileTest, AReadOnlyFileIsLeftAsItIs) {
+    const test::TempFolder folder;
+    const std::string path = folder.text() + "RO.8xp";
+    test::WriteFile(path, test::FaultyProgram());
+    ASSERT_TRUE(::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
+    test::RecordingFrontEnd ui;
+    EXPECT_EQ(DoFile(path, ui, {}, SystemHost()), FileOutcome::kFailed);
+    // The system's words: "Access is denied." on Windows, "Access denied." under Wine.
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_TRUE(ui.errors[0].starts_with("An error occurred: Access")) << ui.errors[0];
+    EXPECT_TRUE(ui.errors[0].ends_with("denied.\n" + path)) << ui.errors[0];
+    test::RecordingFrontEnd check;
+    EXPECT_EQ(DoFile(path, check, {.write = false}, SystemHost()), FileOutcome::kLeftFaulty);
+    EXPECT_TRUE(check.errors.empty());
+    ::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(test::ReadFile(path), test::FaultyProgram());
 }
 
 TEST(WindowsFileTest, MissingFileAndFolderAreRefused) {

@@ -121,6 +121,11 @@ std::unique_ptr<FileHandle> Open(const std::string& path, DWORD access, DWORD sh
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         throw FileError("Is a link, not a program file.");
     }
+    // Windows refuses to write a read-only file; a session that may (an administrator,
+    // Wine's root) refuses it the same way.
+    if ((access & GENERIC_WRITE) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        throw FileError(Describe(ERROR_ACCESS_DENIED));
+    }
     return file;
 }
 
