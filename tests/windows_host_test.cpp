@@ -230,3 +230,27 @@ TEST_F(RegistryTest, ReadsTheLayoutQSettingsWrites) {
 
 }  // namespace
 }  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// The command line as the user typed it: a backslash before a closing quote is part
+// of the folder, not an escape of the quote.
+TEST(CommandLineTest, WordsAreTakenAsTyped) {
+    const std::pair<std::wstring, std::vector<std::wstring>> cases[] = {
+        {L"quarvane-cli C:\\calc", {L"quarvane-cli", L"C:\\calc"}},
+        {L"quarvane-cli \"C:\\calc\\\"", {L"quarvane-cli", L"C:\\calc\\"}},
+        {L"quarvane-cli \"C:\\calc\\\" -r", {L"quarvane-cli", L"C:\\calc\\", L"-r"}},
+        {L"\"C:\\Program Files\\q.exe\"  \"my calc\\\"\t/?",
+         {L"C:\\Program Files\\q.exe", L"my calc\\", L"/?"}},
+        {L"q \"\" x", {L"q", L"", L"x"}},
+        {L"q \"say \"\"hi\"\"\"", {L"q", L"say \"hi\""}},
+        {L"q a\"b c\"d", {L"q", L"ab cd"}},
+    };
+    for (const auto& [line, words] : cases) {
+        EXPECT_EQ(SplitCommandLine(line), words) << Utf8(line);
+    }
+}
+
+}  // namespace
+}  // namespace quarvane

@@ -248,14 +248,48 @@ Host& SystemHost() {
     return host;
 }
 
-std::vector<std::string> ProgramArguments(int, char**) {
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    std::vector<std::string> args;
-    for (int i = 0; i < count; ++i) {
-        args.push_back(Utf8(wide[i]));
+// Words are parted by blanks outside quotes; a quote opens or closes a quoted part,
+// and two quotes within one stand for a quote. A backslash is always itself: a quote
+// cannot stand in a Windows file name, so "C:\calc\" is the folder C:\calc\ as the
+// user typed it (Explorer's "Copy as path" and tab completion give that), where the C
+// runtime's rule would make it C:\calc" and swallow the words after it.
+std::vector<std::wstring> SplitCommandLine(std::wstring_view line) {
+    std::vector<std::wstring> words;
+    std::wstring word;
+    bool inWord = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const wchar_t c = line[i];
+        if (c == L'"') {
+            if (quoted && i + 1 < line.size() && line[i + 1] == L'"') {
+                word += L'"';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+            inWord = true;
+        } else if ((c == L' ' || c == L'\t') && !quoted) {
+            if (inWord) {
+                words.push_back(std::move(word));
+                word.clear();
+                inWord = false;
+            }
+        } else {
+            word += c;
+            inWord = true;
+        }
     }
-    ::LocalFree(wide);
+    if (inWord) {
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::vector<std::string> ProgramArguments(int, char**) {
+    std::vector<std::string> args;
+    for (const std::wstring& word : SplitCommandLine(::GetCommandLineW())) {
+        args.push_back(Utf8(word));
+    }
     ::SetConsoleOutputCP(CP_UTF8);
     return args;
 }

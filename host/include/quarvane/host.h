@@ -95,6 +95,10 @@ bool StandardErrorIsTerminal();
 // wide command line, whatever the console's code page, and the console is set to show
 // UTF-8; elsewhere they are `argv` as given.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
+#ifdef _WIN32
+// The words of a wide command line as ProgramArguments reads them.
+std::vector<std::wstring> SplitCommandLine(std::wstring_view line);
+#endif
 
 // Letter case ignored for every letter, as the system's own file names ignore it:
 // simple Unicode case folding (ICU) on POSIX hosts, the system's ordinal comparison
