@@ -1,4 +1,6 @@
 #include <iostream>
+#include <memory>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,13 @@ int main(int argc, char** argv) {
     }
     quarvane::IgnoreFileSizeLimitSignal();
     std::ios::sync_with_stdio(false);
-    return quarvane::RunConsole(static_cast<int>(argv8.size()), argv8.data(), std::cin, std::cout,
-                                std::cerr, quarvane::SystemHost(),
-                                quarvane::StandardOutputIsTerminal(),
-                                quarvane::StandardErrorIsTerminal());
+    // On a Windows console the log and the question go out as UTF-16.
+    const std::unique_ptr<std::streambuf> outConsole = quarvane::ConsoleBuffer(false);
+    const std::unique_ptr<std::streambuf> errConsole = quarvane::ConsoleBuffer(true);
+    std::ostream consoleOut(outConsole.get());
+    std::ostream consoleErr(errConsole.get());
+    return quarvane::RunConsole(
+        static_cast<int>(argv8.size()), argv8.data(), std::cin, outConsole ? consoleOut : std::cout,
+        errConsole ? consoleErr : std::cerr, quarvane::SystemHost(),
+        quarvane::StandardOutputIsTerminal(), quarvane::StandardErrorIsTerminal());
 }

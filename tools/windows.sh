@@ -39,10 +39,16 @@ window_e2e() {
         bash tests/e2e/windows_window_e2e.sh build-win/ui/win32/quarvane.exe \
             build/tests/support/make_program_file
 }
+console_e2e() {
+    { [ -x build/tests/support/make_program_file ] || bash tools/build.sh; } &&
+        bash tests/e2e/windows_console_e2e.sh build-win/cli/quarvane-cli.exe \
+            build/tests/support/make_program_file
+}
 if build; then
     stage windows suite
     stage windows_window window_suite
     stage windows_window_e2e window_e2e
+    stage windows_console_e2e console_e2e
 else
     stage windows_build false
 fi

@@ -209,6 +209,10 @@ Host& SystemHost() {
     return host;
 }
 
+std::unique_ptr<std::streambuf> ConsoleBuffer(bool) {
+    return nullptr;
+}
+
 void IgnoreFileSizeLimitSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -290,8 +290,67 @@ std::vector<std::string> ProgramArguments(int, char**) {
     for (const std::wstring& word : SplitCommandLine(::GetCommandLineW())) {
         args.push_back(Utf8(word));
     }
-    ::SetConsoleOutputCP(CP_UTF8);
     return args;
+}
+
+namespace {
+
+// Keeps what it is given until it is flushed, then writes the whole UTF-8 sequences
+// of it as UTF-16; a sequence cut at the end waits for its rest.
+class ConsoleStreamBuffer final : public std::streambuf {
+  public:
+    explicit ConsoleStreamBuffer(HANDLE console) : console_(console) {}
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            pending_.push_back(traits_type::to_char_type(c));
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        pending_.append(text, static_cast<std::size_t>(count));
+        return count;
+    }
+    int sync() override {
+        std::size_t whole = pending_.size();
+        // Back off a lead byte and its continuation bytes that are not all there.
+        for (std::size_t back = 1; back <= 3 && back <= pending_.size(); ++back) {
+            const auto byte = static_cast<unsigned char>(pending_[pending_.size() - back]);
+            if ((byte & 0xC0) == 0xC0) {
+                const std::size_t size = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+                if (size > back) {
+                    whole = pending_.size() - back;
+                }
+                break;
+            }
+            if ((byte & 0x80) == 0) {
+                break;
+            }
+        }
+        const std::wstring wide = Wide(std::string_view(pending_).substr(0, whole));
+        pending_.erase(0, whole);
+        DWORD written = 0;
+        return wide.empty() || ::WriteConsoleW(console_, wide.data(),
+                                               static_cast<DWORD>(wide.size()), &written, nullptr)
+                   ? 0
+                   : -1;
+    }
+
+  private:
+    HANDLE console_;
+    std::string pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<std::streambuf> ConsoleBuffer(bool standardError) {
+    const HANDLE handle = ::GetStdHandle(standardError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (!::GetConsoleMode(handle, &mode)) {
+        return nullptr;
+    }
+    return std::make_unique<ConsoleStreamBuffer>(handle);
 }
 
 // Windows has no file-size limit signal.

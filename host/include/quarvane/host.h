@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,12 @@ Host& SystemHost();
 // large", reported and undone as any failed write, instead of ending the process in
 // the middle of a repair. Called once at the start of each program.
 void IgnoreFileSizeLimitSignal();
+
+// On Windows, when standard output (or standard error) is a console: a stream buffer
+// that writes the UTF-8 it is given as UTF-16 to the console (WriteConsoleW), so that
+// every name shows right whatever the console's code page, which stays as it was.
+// Elsewhere, and into a pipe or a file, nothing: the bytes go out as they are.
+std::unique_ptr<std::streambuf> ConsoleBuffer(bool standardError);
 
 // Whether the program's standard output, or its standard error, is a terminal (on
 // Windows, a console).

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# quarvane-cli.exe on a console under Wine (Wine gives a console only on a terminal:
+# `script` makes one): a batch file shows the console's code page, runs the program on
+# a folder holding a name that is not ASCII, and shows the code page again. The name
+# must show right, and the code page must be as it was.
+#   windows_console_e2e.sh QUARVANE_CLI_EXE MAKE_PROGRAM_FILE
+set -euo pipefail
+cli=$1
+make_file=$2
+source "$(dirname "$0")/desktop.sh" wine wineserver winepath script
+
+calc="$work/calc Größe"
+mkdir -p "$calc"
+"$make_file" "$calc/Éclair.8xp" --bad-checksum
+cp "$cli" "$work/quarvane-cli.exe"
+start_wine_for_display
+exe=$(winepath -w "$work/quarvane-cli.exe")
+folder=$(winepath -w "$work")
+# The batch file is read in the console's code page: it names the folder by a pattern.
+printf '@echo off\r\nchcp\r\ncd /d "%s\\calc Gr*"\r\n"%s" --check .\\\r\nchcp\r\n' \
+    "$folder" "$exe" >"$work/run.bat"
+batch=$(winepath -w "$work/run.bat")
+script -qc "wine cmd /c '$batch'" /dev/null </dev/null 2>&1 | tr -d '\r' |
+    sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' >"$work/console.txt"
+pages=$(grep -c '^Active code page: ' "$work/console.txt" || true)
+[ "$pages" = 2 ] || fail "no code page shown: $(cat "$work/console.txt")"
+[ "$(grep '^Active code page: ' "$work/console.txt" | sort -u | wc -l)" = 1 ] ||
+    fail "the code page changed: $(cat "$work/console.txt")"
+grep -qxF 'File .\Éclair.8xp has an invalid checksum!' "$work/console.txt" ||
+    fail "the name did not show right: $(cat "$work/console.txt")"
+echo "windows console end to end: passed"
