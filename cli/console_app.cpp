@@ -47,11 +47,13 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
                 << std::endl;
         }
     };
-    for (const std::string& path : options.paths) {
-        if (path.empty()) {  // an unset "$DIR", never the working folder
+    for (const std::string& operand : options.paths) {
+        if (operand.empty()) {  // an unset "$DIR", never the working folder
             noSuchPath("''");
             continue;
         }
+        // As the system resolves it: on Windows "C:" is drive C's current folder.
+        const std::string path = host.Resolved(operand);
         if (host.IsFile(path)) {
             total.Add(FileRun(path, flags, console, host));
             continue;

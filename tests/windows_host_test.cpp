@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+
 #include "program_image.h"
 #include "quarvane/do_file.h"
 #include "quarvane/folder_run.h"
@@ -34,7 +36,9 @@ TEST(WindowsSearchTest, BothSeparatorsAndDriveLetters) {
         {"C:\\Calc/mixed\\x", "C:\\Calc/mixed\\", "x"},
         {"C:\\Calc", "C:\\", "Calc"},
         {"\\\\server\\share\\games\\", "\\\\server\\share\\games\\", ""},
-        {"C:Calc", "", "C:Calc"},
+        {"C:Calc", "C:", "Calc"},  // drive C's current folder, names beginning with Calc
+        {"C:", "C:", ""},
+        {"\\calc\\ab", "\\calc\\", "ab"},
     };
     for (const auto& [text, prefix, namePrefix] : cases) {
         const ProgramSearch search = MakeSearch(text);
@@ -250,6 +254,137 @@ TEST(CommandLineTest, WordsAreTakenAsTyped) {
     for (const auto& [line, words] : cases) {
         EXPECT_EQ(SplitCommandLine(line), words) << Utf8(line);
     }
+}
+
+}  // namespace
+}  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// Files and folders made and read through the extended-length prefix, so that names
+// the system would rewrite (a trailing dot or space, a device name) are made as given.
+std::wstring Exact(const std::string& path) {
+    std::wstring wide = Wide(path);
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    return L"\\\\?\\" + wide;
+}
+
+void WriteExact(const std::string& path, const Bytes& bytes) {
+    const HANDLE file = ::CreateFileW(Exact(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+Bytes ReadExact(const std::string& path) {
+    Bytes bytes(40000);
+    const HANDLE file = ::CreateFileW(Exact(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD read = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+        ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+        ::CloseHandle(file);
+    }
+    bytes.resize(read);
+    return bytes;
+}
+
+// Folders whose names end in a dot or a space beside their twin, and files named like
+// devices: each listed name is the file checked and written, each exactly once.
+TEST(WindowsPathTest, NamesTheSystemWouldRewriteAreTheFilesListed) {
+    const test::TempFolder folder;
+    const std::string top = folder.text();
+    const std::vector<std::string> files = {"sub.\\X.8xp", "sub \\Z.8xp", "sub\\Y.8xp", "CON.8xp",
+                                            "prn.8XP"};
+    for (const char* sub : {"sub.", "sub ", "sub"}) {
+        ASSERT_TRUE(::CreateDirectoryW(Exact(top + sub).c_str(), nullptr)) << sub;
+    }
+    for (const std::string& name : files) {
+        WriteExact(top + name, test::FaultyProgram());
+    }
+
+    test::RecordingFrontEnd checked;
+    const RunSummary check = TreeRun(top, {.write = false}, checked, SystemHost());
+    std::vector<std::string> paths;
+    for (const FileReport& file : checked.files) {
+        paths.push_back(file.path);
+        EXPECT_EQ(file.outcome, Outcome::kCheckedOnly) << file.path << " " << file.error;
+    }
+    std::vector<std::string> expected;
+    for (const std::string& name : files) {
+        expected.push_back(top + name);
+    }
+    std::sort(paths.begin(), paths.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(paths, expected) << "each file once, by the name it was listed under";
+    EXPECT_EQ(check.leftFaulty(), 5);
+
+    test::RecordingFrontEnd repaired;
+    EXPECT_EQ(TreeRun(top, {}, repaired, SystemHost()).repaired(), 5);
+    for (const std::string& name : files) {
+        EXPECT_EQ(ReadExact(top + name), test::RepairedProgram()) << name;
+        ::DeleteFileW(Exact(top + name).c_str());
+    }
+    for (const char* sub : {"sub.", "sub ", "sub"}) {
+        ::RemoveDirectoryW(Exact(top + sub).c_str());
+    }
+}
+
+// A folder text longer than 260 characters, given without any prefix.
+TEST(WindowsPathTest, APathLongerThan260CharactersIsChecked) {
+    const test::TempFolder folder;
+    std::string deep = folder.text();
+    std::vector<std::string> made;
+    while (deep.size() < 320) {
+        deep += std::string(40, 'f') + "\\";
+        ASSERT_TRUE(::CreateDirectoryW(Exact(deep).c_str(), nullptr));
+        made.push_back(deep);
+    }
+    WriteExact(deep + "LONG.8xp", test::FaultyProgram());
+    test::RecordingFrontEnd ui;
+
+    EXPECT_EQ(FolderRun(deep, {}, ui, SystemHost()).repaired(), 1);
+
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(ReadExact(deep + "LONG.8xp"), test::RepairedProgram());
+    ::DeleteFileW(Exact(deep + "LONG.8xp").c_str());
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        ::RemoveDirectoryW(Exact(*it).c_str());
+    }
+}
+
+// Directory texts as Windows means them, against the working folder and its drive.
+TEST(WindowsPathTest, DriveRelativeAndRootRelativeTexts) {
+    const test::TempFolder folder;
+    wchar_t before[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(::SetCurrentDirectoryW(Wide(folder.text()).c_str()));
+    const std::string here = folder.text().substr(0, folder.text().size() - 1);
+    const std::string drive = here.substr(0, 2);
+    Host& host = SystemHost();
+    const std::pair<std::string, std::string> cases[] = {
+        {drive, here},
+        {drive + "ab", here + "\\ab"},
+        {"\\calc", drive + "\\calc"},
+        {"\\calc\\", drive + "\\calc\\"},
+        {drive + "/calc/x/../ab", drive + "\\calc\\ab"},
+        {"a.8xp.", here + "\\a.8xp"},  // typed, it is normalised as Windows does
+    };
+    for (const auto& [typed, resolved] : cases) {
+        std::string got = host.Resolved(typed);
+        if (typed == drive && got.ends_with('\\')) {
+            got.pop_back();  // Wine gives a drive's current folder with its separator
+        }
+        EXPECT_EQ(got, resolved) << typed;
+    }
+    // As the console takes "C:": that drive's current folder, searched whole.
+    const auto text = DirectoryTextFor(host.Resolved(drive), host, NotAFolder::kPrefix);
+    ::SetCurrentDirectoryW(before);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(MakeSearch(*text).pattern, here + "\\*.8xp");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
 
 #include "quarvane/host.h"
@@ -101,12 +102,95 @@ class Win32Handle final : public FileHandle {
     HANDLE handle_;
 };
 
+std::wstring FullPathName(const std::wstring& text) {
+    const DWORD length = ::GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+    std::wstring full(length, L'\0');
+    if (length == 0 || ::GetFullPathNameW(text.c_str(), length, full.data(), nullptr) >= length) {
+        return text;
+    }
+    full.resize(length - 1);
+    return full;
+}
+
+// A path as the Win32 API is to take it: absolute and with the extended-length prefix,
+// so that none of the system's rules rewrites a listed name (a trailing dot or space, a
+// device name such as CON) and no length limit applies. Only the part before the first
+// name is resolved by the system (the working folder, "C:" a drive's current folder,
+// "\" the working drive's root); "." and ".." are taken out as text; every name after
+// stays exactly as given.
+std::wstring ApiPath(const std::string& path) {
+    std::wstring text = Wide(path);
+    std::replace(text.begin(), text.end(), L'/', L'\\');
+    if (text.starts_with(L"\\\\?\\")) {
+        return text;
+    }
+    std::wstring base;  // the prefix and the root: "\\?\C:\" or "\\?\UNC\server\share\"
+    std::wstring rest;  // the names below it
+    const auto isDrive = [&](std::size_t at) {
+        return text.size() >= at + 2 && text[at + 1] == L':' &&
+               ((text[at] >= L'A' && text[at] <= L'Z') || (text[at] >= L'a' && text[at] <= L'z'));
+    };
+    if (isDrive(0) && text.size() >= 3 && text[2] == L'\\') {
+        base = text.substr(0, 3);
+        rest = text.substr(3);
+    } else if (text.starts_with(L"\\\\")) {
+        const std::size_t server = text.find(L'\\', 2);
+        const std::size_t share =
+            server == std::wstring::npos ? std::wstring::npos : text.find(L'\\', server + 1);
+        const std::size_t end = share == std::wstring::npos ? text.size() : share;
+        return L"\\\\?\\UNC\\" + text.substr(2, end - 2) + L"\\" +
+               (end < text.size() ? text.substr(end + 1) : std::wstring());
+    } else {
+        std::wstring lead = L".";
+        if (isDrive(0)) {
+            lead = text.substr(0, 2);
+            rest = text.substr(2);
+        } else if (text.starts_with(L"\\")) {
+            lead = L"\\";
+            rest = text.substr(1);
+        } else {
+            rest = text;
+        }
+        std::wstring full = FullPathName(lead);
+        if (!full.empty() && full.back() != L'\\') {
+            full += L'\\';
+        }
+        if (full.size() < 3 || full[1] != L':') {
+            return text;  // not a drive path: left to the system
+        }
+        base = full.substr(0, 3);
+        rest = full.substr(3) + rest;
+    }
+    std::vector<std::wstring> names;
+    std::size_t at = 0;
+    while (at <= rest.size()) {
+        const std::size_t end = std::min(rest.find(L'\\', at), rest.size());
+        const std::wstring name = rest.substr(at, end - at);
+        if (name == L"..") {
+            if (!names.empty()) {
+                names.pop_back();
+            }
+        } else if (!name.empty() && name != L".") {
+            names.push_back(name);
+        }
+        at = end + 1;
+    }
+    std::wstring result = L"\\\\?\\" + base;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        result += (i > 0 ? L"\\" : L"") + names[i];
+    }
+    if (!rest.empty() && rest.back() == L'\\' && !names.empty()) {
+        result += L'\\';
+    }
+    return result;
+}
+
 // Reading shares the file with other readers only; writing shares it with nobody, so
 // a file that another program is writing is never read half-made, nor written over.
 // `flags` FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, which is then refused.
 std::unique_ptr<FileHandle> Open(const std::string& path, DWORD access, DWORD share, DWORD flags) {
-    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), access, share, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+    const HANDLE handle = ::CreateFileW(ApiPath(path).c_str(), access, share, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         ThrowLastError();
     }
@@ -142,7 +226,7 @@ class Win32Host final : public Host {
         return Open(path, GENERIC_READ | GENERIC_WRITE, 0, FILE_FLAG_OPEN_REPARSE_POINT);
     }
     bool IsLink(const std::string& path) override {
-        const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+        const DWORD attributes = ::GetFileAttributesW(ApiPath(path).c_str());
         return attributes != INVALID_FILE_ATTRIBUTES &&
                (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     }
@@ -151,9 +235,8 @@ class Win32Host final : public Host {
     // costs a call of its own.
     FolderListing ListFolder(const std::string& folder) override {
         FolderListing listing;
-        std::wstring pattern = Wide(folder);
-        if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
-            pattern.back() != L':') {
+        std::wstring pattern = ApiPath(folder);
+        if (!pattern.empty() && pattern.back() != L'\\') {
             pattern += L'\\';
         }
         pattern += L'*';
@@ -203,6 +286,10 @@ class Win32Host final : public Host {
 
     std::string HomeFolder() override { return KnownFolder(FOLDERID_Profile); }
 
+    std::string Resolved(const std::string& typed) override {
+        return typed.empty() ? typed : Utf8(FullPathName(Wide(typed)));
+    }
+
     // Anything but the folders programs are installed to, and writable.
     bool IsOwnFolder(const std::string& folder) override {
         const DWORD attributes = AttributesOf(folder);
@@ -237,7 +324,7 @@ class Win32Host final : public Host {
                (*matched == path.size() || path[*matched] == '\\' || path[*matched] == '/');
     }
     static DWORD AttributesOf(const std::string& path) {
-        return path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(Wide(path).c_str());
+        return path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(ApiPath(path).c_str());
     }
 };
 

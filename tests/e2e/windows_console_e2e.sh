@@ -26,6 +26,6 @@ pages=$(grep -c '^Active code page: ' "$work/console.txt" || true)
 [ "$pages" = 2 ] || fail "no code page shown: $(cat "$work/console.txt")"
 [ "$(grep '^Active code page: ' "$work/console.txt" | sort -u | wc -l)" = 1 ] ||
     fail "the code page changed: $(cat "$work/console.txt")"
-grep -qxF 'File .\Éclair.8xp has an invalid checksum!' "$work/console.txt" ||
+grep -q 'calc Größe\\Éclair.8xp has an invalid checksum!$' "$work/console.txt" ||
     fail "the name did not show right: $(cat "$work/console.txt")"
 echo "windows console end to end: passed"

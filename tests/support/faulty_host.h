@@ -53,6 +53,7 @@ class FaultyHost final : public Host {
     bool IsFile(const std::string& path) override { return inner_.IsFile(path); }
     std::string HomeFolder() override { return inner_.HomeFolder(); }
     bool IsOwnFolder(const std::string& folder) override { return inner_.IsOwnFolder(folder); }
+    std::string Resolved(const std::string& typed) override { return inner_.Resolved(typed); }
 
   private:
     std::unique_ptr<FileHandle> Open(const std::string& path, bool writing);

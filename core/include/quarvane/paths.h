@@ -18,11 +18,16 @@ inline constexpr char kPreferredSeparator =
     '/';
 #endif
 
-// The text up to and including its last separator, or nothing when it holds none.
-// Gives the folder of a chosen file, ready to be a directory text.
+// On Windows, "C:" or "C:name": a text relative to drive C's current folder.
+bool IsDriveRelative(std::string_view text);
+
+// The text up to and including its last separator ("C:" for "C:ab" on Windows), or
+// nothing when it holds none. Gives the folder of a chosen file, ready to be a
+// directory text.
 std::optional<std::string> FolderPart(std::string_view text);
 
-// A directory text with a separator at the end, unless it is empty or has one.
+// A directory text with a separator at the end, unless it is empty, has one, or is
+// a bare drive ("C:", on Windows, is that drive's current folder).
 std::string WithTrailingSeparator(std::string_view text);
 
 }  // namespace quarvane

@@ -77,6 +77,10 @@ class Host {
     // Whether a folder is the user's own to write in (a portable copy of the program),
     // rather than a system folder the program was installed to.
     virtual bool IsOwnFolder(const std::string& folder) = 0;
+    // A path the user typed as the system resolves it: on Windows made absolute by its
+    // rules ("C:" is drive C's current folder, "\calc" is on the working drive, a
+    // trailing dot goes), a trailing separator kept; elsewhere as typed.
+    virtual std::string Resolved(const std::string& typed) { return typed; }
 };
 
 // The operating system's own files and folders.
