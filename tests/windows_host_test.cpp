@@ -389,3 +389,41 @@ TEST(WindowsPathTest, DriveRelativeAndRootRelativeTexts) {
 
 }  // namespace
 }  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// Windows names need not be valid UTF-16: a lone surrogate is carried as its bytes
+// (WTF-8) and comes back exactly, so a listed name opens that file.
+TEST(WindowsTextTest, NamesThatAreNotValidUtf16AreCarriedExactly) {
+    const std::wstring names[] = {L"plain", L"Gr\u00f6\u00dfe", L"\U0001F600 pair",
+                                  std::wstring(L"lone ") + wchar_t(0xD800) + L"x",
+                                  std::wstring(L"low ") + wchar_t(0xDC01)};
+    for (const std::wstring& name : names) {
+        EXPECT_EQ(Wide(Utf8(name)), name);
+    }
+    EXPECT_EQ(Utf8(std::wstring(1, wchar_t(0xD800))), "\xED\xA0\x80");
+    EXPECT_EQ(Wide("bad\xFF"), L"bad\xFFFD") << "bytes that are no UTF-8 at all";
+}
+
+TEST(WindowsTextTest, AFileWhoseNameHoldsALoneSurrogateIsCheckedAndWritten) {
+    const test::TempFolder folder;
+    const std::wstring lone = Wide(folder.text()) + L"lone" + wchar_t(0xD800) + L".8xp";
+    const HANDLE file = ::CreateFileW(lone.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        GTEST_SKIP() << "this system cannot make such a name (Wine keeps names as UTF-8)";
+    }
+    const Bytes faulty = test::FaultyProgram();
+    DWORD written = 0;
+    ::WriteFile(file, faulty.data(), static_cast<DWORD>(faulty.size()), &written, nullptr);
+    ::CloseHandle(file);
+    test::RecordingFrontEnd ui;
+    EXPECT_EQ(FolderRun(folder.text(), {}, ui, SystemHost()).repaired(), 1);
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(ReadExact(Utf8(lone)), test::RepairedProgram());
+    ::DeleteFileW(lone.c_str());
+}
+
+}  // namespace
+}  // namespace quarvane

@@ -17,8 +17,12 @@ start_wine_for_display
 exe=$(winepath -w "$work/quarvane-cli.exe")
 folder=$(winepath -w "$work")
 # The batch file is read in the console's code page: it names the folder by a pattern.
+# Then a quoted folder with its trailing backslash, and an option after it, as
+# Explorer's "Copy as path" and tab completion give them.
 printf '@echo off\r\nchcp\r\ncd /d "%s\\calc Gr*"\r\n"%s" --check .\\\r\nchcp\r\n' \
     "$folder" "$exe" >"$work/run.bat"
+printf '"%s" --check "%s\\" -r\r\necho status %%ERRORLEVEL%%\r\n' "$exe" "$folder" \
+    >>"$work/run.bat"
 batch=$(winepath -w "$work/run.bat")
 script -qc "wine cmd /c '$batch'" /dev/null </dev/null 2>&1 | tr -d '\r' |
     sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' >"$work/console.txt"
@@ -28,4 +32,9 @@ pages=$(grep -c '^Active code page: ' "$work/console.txt" || true)
     fail "the code page changed: $(cat "$work/console.txt")"
 grep -q 'calc Größe\\Éclair.8xp has an invalid checksum!$' "$work/console.txt" ||
     fail "the name did not show right: $(cat "$work/console.txt")"
+grep -qxF "Processing files: $folder\\*.8xp" "$work/console.txt" ||
+    fail "the quoted folder with its backslash was not taken: $(cat "$work/console.txt")"
+[ "$(grep -c 'Éclair.8xp has an invalid checksum!$' "$work/console.txt")" = 2 ] ||
+    fail "-r after the quoted folder was not an option: $(cat "$work/console.txt")"
+grep -qx 'status 1' "$work/console.txt" || fail "status: $(cat "$work/console.txt")"
 echo "windows console end to end: passed"

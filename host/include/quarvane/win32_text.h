@@ -1,31 +1,80 @@
 #pragma once
 
-// UTF-8 inside the program, UTF-16 at the Windows API.
+// UTF-8 inside the program, UTF-16 at the Windows API. Windows names need not be
+// valid UTF-16 (a surrogate may stand alone): such a unit is carried as its three
+// bytes of generalized UTF-8 (WTF-8), so that a listed name comes back to the system
+// exactly and always opens that file. Bytes that are no UTF-8 at all become U+FFFD.
 
 #ifdef _WIN32
-#include <windows.h>
-
 #include <string>
 #include <string_view>
 
 namespace quarvane {
 
-inline std::wstring Wide(std::string_view text) {
-    const int count =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(count), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                          count);
-    return wide;
+inline std::string Utf8(std::wstring_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t point = static_cast<char16_t>(text[i]);
+        if (point >= 0xD800 && point <= 0xDBFF && i + 1 < text.size()) {
+            const char32_t low = static_cast<char16_t>(text[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (point < 0x80) {
+            out += static_cast<char>(point);
+        } else if (point < 0x800) {
+            out += static_cast<char>(0xC0 | (point >> 6));
+            out += static_cast<char>(0x80 | (point & 0x3F));
+        } else if (point < 0x10000) {  // a lone surrogate too
+            out += static_cast<char>(0xE0 | (point >> 12));
+            out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (point & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (point >> 18));
+            out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (point & 0x3F));
+        }
+    }
+    return out;
 }
 
-inline std::string Utf8(std::wstring_view text) {
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                            nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
-                          bytes, nullptr, nullptr);
-    return utf8;
+inline std::wstring Wide(std::string_view text) {
+    std::wstring out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t size = lead < 0x80                    ? 1
+                                 : lead >= 0xC2 && lead <= 0xDF ? 2
+                                 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                 : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                : 0;
+        char32_t point = size == 1 ? lead : lead & (0x7F >> size);
+        bool whole = size > 0 && i + size <= text.size();
+        for (std::size_t k = 1; whole && k < size; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            point = (point << 6) | (next & 0x3F);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!whole || point < least[size] || point > 0x10FFFF) {
+            out += L'\xFFFD';
+            ++i;
+            continue;
+        }
+        if (point >= 0x10000) {
+            out += static_cast<wchar_t>(0xD800 + ((point - 0x10000) >> 10));
+            out += static_cast<wchar_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<wchar_t>(point);
+        }
+        i += size;
+    }
+    return out;
 }
 
 }  // namespace quarvane
