@@ -59,13 +59,13 @@ std::string WithoutTrailingSeparators(std::string path) {
 
 }  // namespace
 
-const std::string& MemoryHost::Resolved(const std::string& path) const {
+const std::string& MemoryHost::LinkTarget(const std::string& path) const {
     const auto link = links.find(path);
     return link == links.end() ? path : link->second;
 }
 
 std::unique_ptr<FileHandle> MemoryHost::Open(const std::string& path) {
-    const auto it = files.find(Resolved(path));
+    const auto it = files.find(LinkTarget(path));
     if (it == files.end()) {
         throw FileError(folders.count(path) != 0 ? "Is a folder, not a program file."
                                                  : "No such file or directory");

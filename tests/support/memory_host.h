@@ -25,7 +25,7 @@ class MemoryHost final : public Host {
     FolderListing ListFolder(const std::string& folder) override;
     bool IsFolder(const std::string& path) override;
     bool IsLink(const std::string& path) override { return links.count(path) != 0; }
-    bool IsFile(const std::string& path) override { return files.count(Resolved(path)) != 0; }
+    bool IsFile(const std::string& path) override { return files.count(LinkTarget(path)) != 0; }
     std::string HomeFolder() override { return home; }
     bool IsOwnFolder(const std::string& folder) override { return ownFolders.count(folder) != 0; }
 
@@ -38,7 +38,7 @@ class MemoryHost final : public Host {
 
   private:
     std::unique_ptr<FileHandle> Open(const std::string& path);
-    const std::string& Resolved(const std::string& path) const;
+    const std::string& LinkTarget(const std::string& path) const;
 };
 
 }  // namespace quarvane::test
