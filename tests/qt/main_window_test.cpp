@@ -383,9 +383,14 @@ void MainWindowTest::browseShowsTheProgramFileDialog() {
     dir->setText(Text(folder.text()));
 
     QStringList filters;
+    // The name is typed into the dialog's name box, as a user would: selectFile()
+    // leaves that box alone while it has the focus, and the dialog's list may not be
+    // filled yet, and then accept() finds no name and keeps the dialog open.
     test::WhenModalShows<QFileDialog>([&](QFileDialog* dialog) {
         filters = dialog->nameFilters();
-        dialog->selectFile(Text((folder.path() / "GAME.8XP").string()));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name != nullptr);
+        name->setText(Text((folder.path() / "GAME.8XP").string()));
         QMetaObject::invokeMethod(dialog, "accept");
     });
     control<QPushButton>(window, "cmdBrowse")->click();
