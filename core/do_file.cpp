@@ -67,16 +67,24 @@ struct Run {
     std::size_t size;
 };
 
+// Only the header byte and the two checksum bytes can change: just those are compared.
 std::vector<Run> ChangedRuns(std::span<const std::uint8_t> asRead,
-                             std::span<const std::uint8_t> repaired) {
+                             std::span<const std::uint8_t> repaired, const Inspection& found) {
+    std::vector<std::size_t> candidates;
+    if (found.badShellHeader) {
+        candidates.push_back(static_cast<std::size_t>(found.headerOffset) + 1);
+    }
+    constexpr auto kSum = static_cast<std::size_t>(layout::kChecksumSize);
+    candidates.push_back(repaired.size() - kSum);
+    candidates.push_back(repaired.size() - kSum + 1);
     std::vector<Run> runs;
-    for (std::size_t i = 0; i < repaired.size(); ++i) {
+    for (const std::size_t i : candidates) {
         if (repaired[i] == asRead[i]) {
             continue;
         }
         if (!runs.empty() && runs.back().offset + runs.back().size == i) {
             ++runs.back().size;
-        } else {
+        } else if (runs.empty() || runs.back().offset + runs.back().size < i) {
             runs.push_back({i, 1});
         }
     }
@@ -92,7 +100,7 @@ void WriteProgram(const std::string& File, std::span<std::uint8_t> prog, const I
                   Host& host) {
     std::vector<std::uint8_t> asRead(prog.begin(), prog.end());
     UndoRepair(asRead, found);
-    const std::vector<Run> runs = ChangedRuns(asRead, prog);
+    const std::vector<Run> runs = ChangedRuns(asRead, prog, found);
     if (runs.empty()) {
         return;
     }
