@@ -10,6 +10,7 @@ quarvane=$1
 make_file=$2
 files=${3:-60000}
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/probe_run.sh"
 source "$here/../tests/e2e/desktop.sh" /usr/bin/python3
 /usr/bin/python3 -c "import Xlib" 2>/dev/null || { echo "needs python3-xlib"; exit 1; }
 
@@ -36,13 +37,4 @@ window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -
 start_window_manager "$window"
 xdotool windowactivate --sync "$window"
 await_active "$window"
-/usr/bin/python3 "$here/ping_probe.py" "$window" "$work/stop" &
-probe=$!
-started=$(date +%s%N)
-xdotool key Return
-repaired() { ! cmp -s "$calc/$last" "$work/faulty.8xp"; }
-until repaired; do sleep 0.01; done
-echo "$files files, verbose: the last repair after $(( ($(date +%s%N) - started) / 1000000 )) ms"
-sleep 3
-touch "$work/stop"
-wait "$probe"
+probe_run "$window" "$calc/$last" "$work/faulty.8xp" "$files files, verbose"

@@ -11,6 +11,7 @@ cli=$2
 make_file=$3
 files=${4:-4000}
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/probe_run.sh"
 source "$here/../tests/e2e/desktop.sh" wine wineserver winepath /usr/bin/python3
 /usr/bin/python3 -c "import Xlib" 2>/dev/null || { echo "needs python3-xlib"; exit 1; }
 
@@ -48,13 +49,4 @@ start_window_manager "$window"
 xdotool windowactivate --sync "$window"
 await_active "$window"
 xdotool mousemove --window "$window" 150 150 click 1
-/usr/bin/python3 "$here/ping_probe.py" "$window" "$work/stop" &
-probe=$!
-started=$(date +%s%N)
-xdotool key Return
-repaired() { ! cmp -s "$calc/$last" "$work/faulty.8xp"; }
-until repaired; do sleep 0.01; done
-echo "$files files: quarvane.exe, Verbose, the last repair after $(( ($(date +%s%N) - started) / 1000000 )) ms"
-sleep 3
-touch "$work/stop"
-wait "$probe"
+probe_run "$window" "$calc/$last" "$work/faulty.8xp" "$files files: quarvane.exe, Verbose"

@@ -16,16 +16,21 @@ export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime HOME=$work
 mkdir -p "$XDG_CONFIG_HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_display
 
+# Starts the window (with ARGS, if any) and sets app and window.
+start_window() {
+    "$quarvane" "$@" >>"$work/quarvane.log" 2>&1 &
+    app=$!
+    pids+=($app)
+    window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
+}
+
 calc="$work/My Calc"
 mkdir -p "$calc"
 "$make_file" "$calc/GAME.8XP" --bad-header --bad-checksum
 "$make_file" "$calc/SOUND.8xp"
 cp "$calc/SOUND.8xp" "$work/sound.8xp"
 
-"$quarvane" >"$work/quarvane.log" 2>&1 &
-app=$!
-pids+=($app)
-window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
+start_window
 start_window_manager "$window"
 xdotool windowactivate --sync "$window"
 await_active "$window"
@@ -90,10 +95,7 @@ grep -qx "Verbose=0" "$conf" || fail "settings: $(cat "$conf")"
 # answered and the run is over, the window closes, storing its settings.
 "$make_file" "$calc/AGAIN.8xp" --bad-checksum
 sed -i 's|^Directory=.*|Directory='"$calc"'/|; s|^Confirm=.*|Confirm=1|' "$conf"
-"$quarvane" >>"$work/quarvane.log" 2>&1 &
-app=$!
-pids+=($app)
-window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
+start_window
 xdotool windowactivate --sync "$window"
 await_active "$window"
 xdotool key Return
@@ -113,10 +115,7 @@ kill -0 "$app" 2>/dev/null && fail "a close during the question was lost"
 # Started on a file, as the desktop's "Open with" does: the box shows its folder, which
 # a close keeps.
 sed -i 's|^Directory=.*|Directory=/elsewhere/|' "$conf"
-"$quarvane" "$calc/SOUND.8xp" >>"$work/quarvane.log" 2>&1 &
-app=$!
-pids+=($app)
-window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
+start_window "$calc/SOUND.8xp"
 xdotool windowactivate --sync "$window"
 xdotool key alt+F4
 await_exit "$app" || fail "the window started on a file did not close"
@@ -130,10 +129,7 @@ mkdir -p "$odd"
 "$make_file" "$work/odd/OUT.8xp" --bad-checksum
 cp "$work/odd/OUT.8xp" "$work/out.8xp"
 sed -i 's|^Confirm=.*|Confirm=0|' "$conf"
-"$quarvane" "$odd" >>"$work/quarvane.log" 2>&1 &
-app=$!
-pids+=($app)
-window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
+start_window "$odd"
 xdotool windowactivate --sync "$window"
 await_active "$window"
 xdotool key Return
@@ -147,10 +143,7 @@ cmp -s "$work/odd/OUT.8xp" "$work/out.8xp" || fail "the parent folder's file was
 many="$work/many"
 make_many "$many" 30000 "$make_file"
 sed -i 's|^Directory=.*|Directory='"$many"'/|; s|^Confirm=.*|Confirm=0|; s|^Verbose=.*|Verbose=1|' "$conf"
-"$quarvane" >>"$work/quarvane.log" 2>&1 &
-app=$!
-pids+=($app)
-window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
+start_window
 xdotool windowactivate --sync "$window"
 await_active "$window"
 xdotool key Return
