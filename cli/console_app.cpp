@@ -9,6 +9,8 @@
 #include "quarvane/console_options.h"
 #include "quarvane/folder_run.h"
 #include "quarvane/paths.h"
+#include "quarvane/program_file.h"
+#include "quarvane/read_ahead.h"
 #include "quarvane/version.h"
 
 namespace quarvane {
@@ -22,7 +24,7 @@ constexpr std::string_view kProgram = "quarvane-cli";
 }  // namespace
 
 int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-               std::ostream& err, Host& host, bool outIsTerminal, bool errIsTerminal) {
+               std::ostream& err, Host& system, bool outIsTerminal, bool errIsTerminal) {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     out << parsed.out;
     err << parsed.err;
@@ -35,6 +37,8 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
         .verbose = options.verbose, .confirm = options.confirm, .write = !options.check};
     ConsoleFrontEnd console(in, out, err, outIsTerminal, options.verbose,
                             options.json ? Printer::kJson : Printer::kLog, errIsTerminal);
+    // Files are read ahead of their turn, so that a cold disk is kept busy.
+    ReadAheadHost host(system, {.largest = static_cast<std::size_t>(layout::kMaxLength)});
     RunSummary total;
     bool named = true;  // every PATH named something
     // A PATH that names nothing is said so on standard error, after its log.

@@ -154,7 +154,8 @@ FileOutcome Coarse(Outcome outcome) {
     return FileOutcome::kFailed;
 }
 
-Outcome CheckFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host) {
+Outcome CheckFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host,
+                  std::optional<bool> listedLink) {
     FileReport file;
     file.path = File;
     const auto done = [&](Outcome outcome) {
@@ -184,7 +185,7 @@ Outcome CheckFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, 
         if (!found.Changed()) {
             return done(Outcome::kSound);
         }
-        if (host.IsLink(File)) {
+        if (listedLink ? *listedLink : host.IsLink(File)) {
             return done(Outcome::kLink);
         }
         if (!flags.write) {

@@ -35,13 +35,16 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, const 
         ui.Error({search.prefix, listing.error});
     }
     summary.folderMissing = listing.missing;
-    for (const std::string& name : listing.names) {
+    host.WillRead(search.prefix, listing.names);
+    for (std::size_t i = 0; i < listing.names.size(); ++i) {
         if (!ui.BeforeFile()) {
             summary.stopped = true;
             break;
         }
-        summary.Count(CheckFile(search.prefix + name, ui, flags, host));
+        summary.Count(
+            CheckFile(search.prefix + listing.names[i], ui, flags, host, listing.links[i]));
     }
+    host.WillRead({}, {});
     ui.End({search.pattern, summary.counts, true});
     return summary;
 }
@@ -57,7 +60,7 @@ void Walk(const std::string& parent, const std::vector<std::string>& folders, co
         }
         const std::string child = WithTrailingSeparator(parent + name);
         const ProgramSearch search = MakeSearch(child);
-        FolderListing listed = host.ListFolder(child);
+        FolderListing listed = host.ListFolder(child, Wanted(search, true));
         const std::vector<std::string> below = FoldersIn(listed);
         const Listing listing = ProgramsIn(search, std::move(listed));
         // A folder below the top that holds no program file shows nothing; one that
@@ -80,7 +83,7 @@ RunSummary FolderRun(std::string_view directoryText, const RunFlags& flags, Fron
 RunSummary TreeRun(std::string_view directoryText, const RunFlags& flags, FrontEnd& ui,
                    Host& host) {
     const ProgramSearch search = MakeSearch(directoryText);
-    FolderListing listed = host.ListFolder(search.prefix);
+    FolderListing listed = host.ListFolder(search.prefix, Wanted(search, true));
     const std::vector<std::string> below = FoldersIn(listed);
     RunSummary summary = RunListed(search, ProgramsIn(search, std::move(listed)), flags, ui, host);
     Walk(search.prefix, below, flags, ui, host, summary);

@@ -20,14 +20,33 @@ bool MatchesProgramName(std::string_view name, std::string_view namePrefix) {
     return prefix && EndsWithIgnoringCase(name.substr(*prefix), kProgramExtension);
 }
 
+namespace {
+
+bool IsProgram(const FolderEntry& entry, const ProgramSearch& search) {
+    return entry.kind == EntryKind::kFile && !entry.hidden &&
+           MatchesProgramName(entry.name, search.namePrefix);
+}
+
+bool IsWalked(const FolderEntry& entry) {
+    return entry.kind == EntryKind::kFolder && !entry.hidden && !entry.link;
+}
+
+}  // namespace
+
+EntryFilter Wanted(const ProgramSearch& search, bool folders) {
+    return [&search, folders](const FolderEntry& entry) {
+        return IsProgram(entry, search) || (folders && IsWalked(entry));
+    };
+}
+
 Listing ListPrograms(const ProgramSearch& search, Host& host) {
-    return ProgramsIn(search, host.ListFolder(search.prefix));
+    return ProgramsIn(search, host.ListFolder(search.prefix, Wanted(search, false)));
 }
 
 std::vector<std::string> FoldersIn(const FolderListing& folder) {
     std::vector<std::string> names;
     for (const FolderEntry& entry : folder.entries) {
-        if (entry.kind == EntryKind::kFolder && !entry.hidden && !entry.link) {
+        if (IsWalked(entry)) {
             names.push_back(entry.name);
         }
     }
@@ -39,13 +58,16 @@ Listing ProgramsIn(const ProgramSearch& search, FolderListing folder) {
     Listing listing;
     listing.error = std::move(folder.error);
     listing.missing = folder.missing;
+    std::erase_if(folder.entries,
+                  [&](const FolderEntry& entry) { return !IsProgram(entry, search); });
+    std::sort(folder.entries.begin(), folder.entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    listing.names.reserve(folder.entries.size());
+    listing.links.reserve(folder.entries.size());
     for (FolderEntry& entry : folder.entries) {
-        if (entry.kind == EntryKind::kFile && !entry.hidden &&
-            MatchesProgramName(entry.name, search.namePrefix)) {
-            listing.names.push_back(std::move(entry.name));
-        }
+        listing.links.push_back(entry.link);
+        listing.names.push_back(std::move(entry.name));
     }
-    std::sort(listing.names.begin(), listing.names.end());
     return listing;
 }
 

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "quarvane/folder_run.h"
+#include "quarvane/program_file.h"
+#include "quarvane/read_ahead.h"
 #include "recording_front_end.h"
 #include "temp_folder.h"
 
@@ -57,8 +59,10 @@ TEST_F(CorpusTest, RepairsExactlyTheFilesPublishedWrong) {
     const std::set<std::string> wrong = WrongAsPublished();
     ASSERT_EQ(wrong.size(), 30u);
     test::RecordingFrontEnd ui;
+    // Read ahead, as the programs run.
+    ReadAheadHost host(SystemHost(), {.largest = static_cast<std::size_t>(layout::kMaxLength)});
 
-    const RunSummary summary = FolderRun(copy.text(), {}, ui, SystemHost());
+    const RunSummary summary = FolderRun(copy.text(), {}, ui, host);
 
     std::vector<std::string> expected = {"Processing files: " + copy.text() + "*.8xp"};
     for (const std::string& name : names) {
@@ -84,7 +88,7 @@ TEST_F(CorpusTest, RepairsExactlyTheFilesPublishedWrong) {
     }
 
     test::RecordingFrontEnd again;
-    FolderRun(copy.text(), {}, again, SystemHost());
+    FolderRun(copy.text(), {}, again, host);
     EXPECT_EQ(again.lines, (std::vector<std::string>{expected.front(), "Finished."}));
 }
 

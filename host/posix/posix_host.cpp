@@ -147,7 +147,7 @@ class PosixHost final : public Host {
         return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
     }
 
-    FolderListing ListFolder(const std::string& folder) override {
+    FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override {
         FolderListing listing;
         std::error_code error;
         fs::directory_iterator it(folder.empty() ? fs::path(".") : PathFromUtf8(folder),
@@ -158,7 +158,9 @@ class PosixHost final : public Host {
             entry.kind = KindOf(*it);
             std::error_code linkError;
             entry.link = it->is_symlink(linkError);
-            listing.entries.push_back(std::move(entry));
+            if (keep(entry)) {
+                listing.entries.push_back(std::move(entry));
+            }
         }
         if (error) {
             listing.missing = IsMissing(error);

@@ -233,7 +233,7 @@ class Win32Host final : public Host {
 
     // One FindFirstFileExW listing gives every name with its attributes, so no entry
     // costs a call of its own.
-    FolderListing ListFolder(const std::string& folder) override {
+    FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override {
         FolderListing listing;
         std::wstring pattern = ApiPath(folder);
         if (!pattern.empty() && pattern.back() != L'\\') {
@@ -258,12 +258,15 @@ class Win32Host final : public Host {
                 continue;
             }
             const DWORD attributes = found.dwFileAttributes;
-            listing.entries.push_back(FolderEntry{
+            FolderEntry entry{
                 .name = Utf8(found.cFileName),
                 .kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kFolder
                                                                      : EntryKind::kFile,
                 .hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0,
-                .link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+                .link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0};
+            if (keep(entry)) {
+                listing.entries.push_back(std::move(entry));
+            }
         } while (::FindNextFileW(search, &found));
         const DWORD code = ::GetLastError();
         ::FindClose(search);

@@ -114,14 +114,14 @@ std::unique_ptr<FileHandle> FaultyHost::OpenForWriting(const std::string& path) 
     return Open(path, true);
 }
 
-FolderListing FaultyHost::ListFolder(const std::string& folder) {
+FolderListing FaultyHost::ListFolder(const std::string& folder, const EntryFilter& keep) {
     RunHook(folder, Op::kList);
     if (FaultFor(folder) == Fault::kList) {
         FolderListing failed;
         failed.error = "List failed";
         return failed;
     }
-    return inner_.ListFolder(folder);
+    return inner_.ListFolder(folder, keep);
 }
 
 }  // namespace quarvane::test

@@ -47,7 +47,11 @@ class FaultyHost final : public Host {
 
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;
-    FolderListing ListFolder(const std::string& folder) override;
+    using Host::ListFolder;
+    FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override;
+    void WillRead(std::string_view prefix, std::span<const std::string> names) override {
+        inner_.WillRead(prefix, names);
+    }
     bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
     bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
     bool IsFile(const std::string& path) override { return inner_.IsFile(path); }

@@ -12,7 +12,10 @@ namespace {
 class MemoryHandle final : public FileHandle {
   public:
     MemoryHandle(MemoryHost& owner, Bytes& file) : owner_(owner), file_(file) {
-        owner_.mostOpen = std::max(owner_.mostOpen, ++owner_.openHandles);
+        const int open = ++owner_.openHandles;
+        int most = owner_.mostOpen;
+        while (most < open && !owner_.mostOpen.compare_exchange_weak(most, open)) {
+        }
     }
     ~MemoryHandle() override {
         if (open_) {
@@ -85,7 +88,7 @@ std::unique_ptr<FileHandle> MemoryHost::OpenForWriting(const std::string& path) 
     return Open(path);
 }
 
-FolderListing MemoryHost::ListFolder(const std::string& folder) {
+FolderListing MemoryHost::ListFolder(const std::string& folder, const EntryFilter& keep) {
     const std::string prefix = folder;
     FolderListing listing;
     if (!prefix.empty() && !IsFolder(prefix)) {
@@ -97,9 +100,10 @@ FolderListing MemoryHost::ListFolder(const std::string& folder) {
             return;
         }
         const std::string name = path.substr(prefix.size());
-        if (std::none_of(name.begin(), name.end(), IsSeparator)) {
-            listing.entries.push_back(
-                {.name = name, .kind = kind, .hidden = name.starts_with('.'), .link = link});
+        const FolderEntry entry{
+            .name = name, .kind = kind, .hidden = name.starts_with('.'), .link = link};
+        if (std::none_of(name.begin(), name.end(), IsSeparator) && keep(entry)) {
+            listing.entries.push_back(entry);
         }
     };
     for (const auto& [path, bytes] : files) {

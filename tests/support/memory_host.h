@@ -3,6 +3,7 @@
 // A whole host in memory: files and folders under plain text paths, with counts of
 // what was done to them. Faults come from FaultyHost, laid over this or the real host.
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -22,19 +23,21 @@ class MemoryHost final : public Host {
 
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;
-    FolderListing ListFolder(const std::string& folder) override;
+    using Host::ListFolder;
+    FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override;
     bool IsFolder(const std::string& path) override;
     bool IsLink(const std::string& path) override { return links.count(path) != 0; }
     bool IsFile(const std::string& path) override { return files.count(LinkTarget(path)) != 0; }
     std::string HomeFolder() override { return home; }
     bool IsOwnFolder(const std::string& folder) override { return ownFolders.count(folder) != 0; }
 
-    int openHandles = 0;   // handles not yet closed or destroyed
-    int mostOpen = 0;      // the most handles open at once
-    int reads = 0;         // ReadAll calls
-    int writes = 0;        // WriteAt calls
-    int bytesWritten = 0;  // the bytes they stored
-    int writeOpens = 0;    // OpenForWriting calls
+    // Counted from any thread: files may be read ahead while another is written.
+    std::atomic<int> openHandles = 0;   // handles not yet closed or destroyed
+    std::atomic<int> mostOpen = 0;      // the most handles open at once
+    std::atomic<int> reads = 0;         // ReadAll calls
+    std::atomic<int> writes = 0;        // WriteAt calls
+    std::atomic<int> bytesWritten = 0;  // the bytes they stored
+    std::atomic<int> writeOpens = 0;    // OpenForWriting calls
 
   private:
     std::unique_ptr<FileHandle> Open(const std::string& path);

@@ -2,6 +2,8 @@
 
 #include "quarvane/folder_run.h"
 #include "quarvane/paths.h"
+#include "quarvane/program_file.h"
+#include "quarvane/read_ahead.h"
 #include "quarvane/settings.h"
 
 namespace quarvane {
@@ -53,7 +55,9 @@ void WindowHandlers::cmdFix_Click() {
     view_.StartRun(
         [text = view_.RunText(view_.DirectoryText()), flags, &host = host_](TextFace& log) {
             TextFrontEnd front(log, flags.verbose);
-            FolderRun(text, flags, front, host);
+            // Files are read ahead of their turn; the readers end with the run.
+            ReadAheadHost ahead(host, {.largest = static_cast<std::size_t>(layout::kMaxLength)});
+            FolderRun(text, flags, front, ahead);
         });
 }
 

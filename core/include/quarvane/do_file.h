@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "quarvane/front_end.h"
@@ -21,7 +22,10 @@ FileOutcome Coarse(Outcome outcome);
 // Checks one program file, repairs the copy in memory, asks before writing when
 // flags.confirm is set, writes the repaired copy back in place, and tells the front
 // end each step. Always returns normally; a failure is told as an error event.
-Outcome CheckFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host);
+// `listedLink` is whether the folder's listing found the name to be a link; without
+// it the host is asked.
+Outcome CheckFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host,
+                  std::optional<bool> listedLink = std::nullopt);
 // The same, with the outcome as the run counts it.
 FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host);
 

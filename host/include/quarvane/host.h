@@ -6,6 +6,7 @@
 // description shown to the user.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -52,6 +53,9 @@ struct FolderListing {
     std::string error;                 // the system's description when it can't be read
 };
 
+// Which entries a listing keeps; the others are passed over as the folder is read.
+using EntryFilter = std::function<bool(const FolderEntry&)>;
+
 class Host {
   public:
     virtual ~Host() = default;
@@ -66,8 +70,19 @@ class Host {
     // point), whatever it leads to.
     virtual bool IsLink(const std::string& path) = 0;
 
-    // The entries of a folder; an empty text is the working folder.
-    virtual FolderListing ListFolder(const std::string& folder) = 0;
+    // The entries of a folder that `keep` keeps; an empty text is the working folder.
+    virtual FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) = 0;
+    // Every entry of a folder.
+    FolderListing ListFolder(const std::string& folder) {
+        return ListFolder(folder, [](const FolderEntry&) { return true; });
+    }
+    // The files a run will open for reading next, in that order: `prefix` followed by
+    // each name. A host may read them ahead; each plan replaces the one before, and an
+    // empty one ends it.
+    virtual void WillRead(std::string_view prefix, std::span<const std::string> names) {
+        (void)prefix;
+        (void)names;
+    }
     // Whether a path names an existing folder, or a regular file (links followed).
     virtual bool IsFolder(const std::string& path) = 0;
     virtual bool IsFile(const std::string& path) = 0;

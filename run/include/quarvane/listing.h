@@ -25,9 +25,14 @@ ProgramSearch MakeSearch(std::string_view directoryText);
 
 struct Listing {
     std::vector<std::string> names;  // bare names, sorted
+    std::vector<bool> links;         // for each name, whether it is a link
     std::string error;               // the system's description when the folder can't be read
     bool missing = false;            // the folder does not exist
 };
+
+// The entries a run keeps as it lists a folder: the search's program files, and with
+// `folders` the folders a walk goes down into. `search` must outlive the filter.
+EntryFilter Wanted(const ProgramSearch& search, bool folders);
 
 // Regular files (links to them included) whose names begin with the search's name
 // prefix and end with ".8xp", both ignoring letter case; hidden files are left out.

@@ -1,0 +1,83 @@
+#pragma once
+
+// A host laid over another that reads files before they are asked for. Told the
+// files a folder run will open next, in order, a few reader threads open, measure,
+// read and close them ahead of the run, so that a cold disk has many requests at once;
+// the run still takes each file in its turn, and sees exactly what it would have seen
+// reading it then: the same bytes, and each failure at the same step. Every other
+// operation, writing included, goes straight to the host below.
+//
+// A file read ahead may change before its turn: the run's re-read on the handle it
+// writes with catches that, as it catches any other program's change.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quarvane/host.h"
+
+namespace quarvane {
+
+class ReadAheadHost final : public Host {
+  public:
+    struct Limits {
+        std::size_t largest = 0;  // files longer than this are measured, not read
+        unsigned readers = 0;     // reader threads; 0: as many as suit the machine
+        std::size_t inFlight = 32;  // files read or being read ahead of the run
+    };
+
+    ReadAheadHost(Host& inner, Limits limits);
+    // Ends the plan and joins the readers: nothing is left open or running.
+    ~ReadAheadHost() override;
+    ReadAheadHost(const ReadAheadHost&) = delete;
+    ReadAheadHost& operator=(const ReadAheadHost&) = delete;
+
+    // The readers a machine with `cores` cores gets: the device serves many requests
+    // at once, and a reader waiting on it costs no processor time.
+    static unsigned ReadersFor(unsigned cores);
+
+    void WillRead(std::string_view prefix, std::span<const std::string> names) override;
+    std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
+
+    std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
+        return inner_.OpenForWriting(path);
+    }
+    bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
+    using Host::ListFolder;
+    FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override {
+        return inner_.ListFolder(folder, keep);
+    }
+    bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
+    bool IsFile(const std::string& path) override { return inner_.IsFile(path); }
+    std::string HomeFolder() override { return inner_.HomeFolder(); }
+    bool IsOwnFolder(const std::string& folder) override { return inner_.IsOwnFolder(folder); }
+    std::string Resolved(const std::string& typed) override { return inner_.Resolved(typed); }
+
+    struct Ahead;  // one file as a reader found it
+
+  private:
+    void Read();  // a reader thread's loop
+    void EndPlan(std::unique_lock<std::mutex>& lock);
+
+    Host& inner_;
+    const Limits limits_;
+    std::vector<std::thread> readers_;
+
+    std::mutex mutex_;
+    std::condition_variable ready_;  // a file was read
+    std::condition_variable room_;   // the plan changed, or the run took a file
+    bool ending_ = false;
+    unsigned plan_ = 0;  // counts the plans, so that a reader's late result is dropped
+    std::string prefix_;
+    std::vector<std::string> names_;
+    std::size_t next_ = 0;    // the plan's file the run opens next
+    std::size_t issued_ = 0;  // the plan's files handed to readers
+    std::deque<std::shared_ptr<Ahead>> ahead_;  // files next_ .. issued_-1
+};
+
+}  // namespace quarvane

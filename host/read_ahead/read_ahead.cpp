@@ -1,0 +1,217 @@
+#include "quarvane/read_ahead.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace quarvane {
+
+// What the run's own open, Length, ReadAll and Close would have met, each failure
+// kept to be thrown at the step it happened in.
+struct ReadAheadHost::Ahead {
+    bool done = false;
+    std::exception_ptr openFailed, lengthFailed, readFailed, closeFailed;
+    std::int64_t length = 0;
+    bool read = false;  // the length was within the limits and the bytes were read
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;  // the buffer's size, the length read for
+    std::size_t got = 0;   // what ReadAll gave
+};
+
+namespace {
+
+// Replays a file read ahead: its length, its bytes and its failures, at the steps the
+// run takes. A read of another size than the one made ahead goes to the host below.
+class AheadHandle final : public FileHandle {
+  public:
+    AheadHandle(std::shared_ptr<ReadAheadHost::Ahead> ahead, Host& inner, std::string path)
+        : ahead_(std::move(ahead)), inner_(inner), path_(std::move(path)) {}
+
+    std::int64_t Length() override {
+        if (ahead_->lengthFailed) {
+            std::rethrow_exception(ahead_->lengthFailed);
+        }
+        return ahead_->length;
+    }
+
+    std::size_t ReadAll(std::span<std::uint8_t> into) override {
+        if (ahead_->readFailed) {
+            std::rethrow_exception(ahead_->readFailed);
+        }
+        if (!ahead_->read || into.size() != ahead_->size) {
+            auto in = inner_.OpenForReading(path_);
+            const std::size_t got = in->ReadAll(into);
+            in->Close();
+            return got;
+        }
+        std::memcpy(into.data(), ahead_->bytes.get(), ahead_->got);
+        return ahead_->got;
+    }
+
+    std::size_t WriteAt(std::size_t, std::span<const std::uint8_t>) override {
+        throw FileError("Bad file descriptor");  // a handle for reading writes nothing
+    }
+
+    void Close() override {
+        if (ahead_->closeFailed) {
+            std::rethrow_exception(ahead_->closeFailed);
+        }
+    }
+
+  private:
+    std::shared_ptr<ReadAheadHost::Ahead> ahead_;
+    Host& inner_;
+    std::string path_;
+};
+
+// Opens, measures, reads and closes one file as the run would, keeping what failed.
+void ReadOne(Host& inner, const std::string& path, std::size_t largest,
+             ReadAheadHost::Ahead& ahead) {
+    std::unique_ptr<FileHandle> in;
+    try {
+        in = inner.OpenForReading(path);
+    } catch (...) {
+        ahead.openFailed = std::current_exception();
+        return;
+    }
+    try {
+        ahead.length = in->Length();
+    } catch (...) {
+        ahead.lengthFailed = std::current_exception();
+        return;
+    }
+    if (ahead.length >= 0 && static_cast<std::uint64_t>(ahead.length) <= largest) {
+        ahead.size = static_cast<std::size_t>(ahead.length);
+        try {
+            ahead.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(ahead.size);
+            ahead.got = in->ReadAll({ahead.bytes.get(), ahead.size});
+            ahead.read = true;
+        } catch (...) {
+            ahead.readFailed = std::current_exception();
+            return;  // the run's handle is destroyed without a Close, and so is this one
+        }
+    }
+    try {
+        in->Close();
+    } catch (...) {
+        ahead.closeFailed = std::current_exception();
+    }
+}
+
+}  // namespace
+
+unsigned ReadAheadHost::ReadersFor(unsigned cores) {
+    return std::clamp(2 * cores, 4u, 16u);
+}
+
+ReadAheadHost::ReadAheadHost(Host& inner, Limits limits) : inner_(inner), limits_(limits) {}
+
+ReadAheadHost::~ReadAheadHost() {
+    {
+        std::unique_lock lock(mutex_);
+        EndPlan(lock);
+        ending_ = true;
+    }
+    room_.notify_all();
+    for (std::thread& reader : readers_) {
+        reader.join();
+    }
+}
+
+void ReadAheadHost::EndPlan(std::unique_lock<std::mutex>&) {
+    ++plan_;
+    prefix_.clear();
+    names_.clear();
+    next_ = issued_ = 0;
+    ahead_.clear();
+}
+
+void ReadAheadHost::WillRead(std::string_view prefix, std::span<const std::string> names) {
+    {
+        std::unique_lock lock(mutex_);
+        EndPlan(lock);
+        prefix_ = prefix;
+        names_.assign(names.begin(), names.end());
+        if (readers_.empty() && !names_.empty()) {
+            const unsigned count = limits_.readers != 0
+                                       ? limits_.readers
+                                       : ReadersFor(std::max(1u, std::thread::hardware_concurrency()));
+            for (unsigned i = 0; i < count; ++i) {
+                readers_.emplace_back([this] { Read(); });
+            }
+        }
+    }
+    room_.notify_all();
+}
+
+void ReadAheadHost::Read() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        room_.wait(lock, [this] {
+            return ending_ ||
+                   (issued_ < names_.size() && issued_ - next_ < limits_.inFlight);
+        });
+        if (ending_) {
+            return;
+        }
+        const unsigned plan = plan_;
+        const std::string path = prefix_ + names_[issued_++];
+        auto ahead = std::make_shared<Ahead>();
+        ahead_.push_back(ahead);
+        lock.unlock();
+        ReadOne(inner_, path, limits_.largest, *ahead);
+        lock.lock();
+        ahead->done = true;
+        if (plan == plan_) {
+            ready_.notify_all();
+        }
+    }
+}
+
+std::unique_ptr<FileHandle> ReadAheadHost::OpenForReading(const std::string& path) {
+    std::unique_lock lock(mutex_);
+    // The plan's next file, or a later one when the run passed some by.
+    std::size_t turn = next_;
+    const auto planned = [&](std::size_t i) {
+        const std::string& name = names_[i];
+        return path.size() == prefix_.size() + name.size() && path.starts_with(prefix_) &&
+               path.ends_with(name);
+    };
+    while (turn < names_.size() && !planned(turn)) {
+        ++turn;
+    }
+    if (turn == names_.size()) {
+        lock.unlock();
+        return inner_.OpenForReading(path);
+    }
+    const std::size_t passed = std::min(turn, issued_) - next_;
+    ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(passed));
+    next_ = turn;
+    issued_ = std::max(issued_, turn);
+    std::shared_ptr<Ahead> ahead;
+    if (issued_ == turn) {  // no reader has it yet: the run reads it itself
+        ahead = std::make_shared<Ahead>();
+        ++issued_;
+        ahead_.push_back(ahead);
+        lock.unlock();
+        ReadOne(inner_, path, limits_.largest, *ahead);
+        lock.lock();
+        ahead->done = true;
+    } else {
+        ahead = ahead_.front();
+        ready_.wait(lock, [&] { return ahead->done; });
+    }
+    ahead_.pop_front();
+    ++next_;
+    const bool room = issued_ - next_ <= limits_.inFlight / 2;
+    lock.unlock();
+    if (room) {
+        room_.notify_all();
+    }
+    if (ahead->openFailed) {
+        std::rethrow_exception(ahead->openFailed);
+    }
+    return std::make_unique<AheadHandle>(std::move(ahead), inner_, path);
+}
+
+}  // namespace quarvane

@@ -1,0 +1,246 @@
+// Reading ahead changes nothing the user sees: the same log, questions, errors and
+// bytes as a run that reads each file in its turn, faults included; a file changed
+// after it was read ahead is refused; a run stopped early leaves nothing behind.
+
+#include "quarvane/read_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "faulty_host.h"
+#include "memory_host.h"
+#include "quarvane/folder_run.h"
+#include "quarvane/program_file.h"
+#include "recording_front_end.h"
+#include "temp_folder.h"
+
+namespace quarvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Fault;
+
+ReadAheadHost::Limits Limits(unsigned readers = 0, std::size_t inFlight = 32) {
+    return {.largest = static_cast<std::size_t>(layout::kMaxLength), .readers = readers,
+            .inFlight = inFlight};
+}
+
+// "/calc/" followed by a letter, a number and ".8xp".
+std::string Numbered(char letter, std::size_t number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/calc/%c%zu.8xp", letter, number);
+    return name;
+}
+
+// A folder of files of every kind: sound, faulty, too short, too large, one per fault.
+void MakeMixedFolder(test::MemoryHost& files, const std::vector<Fault>& faults) {
+    files.folders.insert("/calc");
+    files.files["/calc/A-sound.8xp"] = test::RepairedProgram();
+    files.files["/calc/B-short.8xp"] = test::Bytes(20, 1);
+    files.files["/calc/C-large.8xp"] = test::FileOfLength(layout::kMaxLength + 1);
+    files.files["/calc/D-largest.8xp"] = test::FileOfLength(layout::kMaxLength);
+    for (std::size_t i = 0; i < 40; ++i) {
+        files.files[Numbered('E', 100 + i)] =
+            i % 2 == 0 ? test::FaultyProgram() : test::RepairedProgram();
+    }
+    for (std::size_t i = 0; i < faults.size(); ++i) {
+        files.files[Numbered('F', 10 + i)] = test::FaultyProgram();
+    }
+}
+
+struct Record {
+    std::vector<std::string> events;
+    std::map<std::string, test::Bytes> files;
+};
+
+// Runs the folder with every fault on a file of its own, read ahead or not.
+Record RunMixed(const std::vector<Fault>& faults, bool ahead, const RunFlags& flags,
+                std::size_t inFlight) {
+    test::MemoryHost files;
+    MakeMixedFolder(files, faults);
+    test::FaultyHost faulty(files);
+    for (std::size_t i = 0; i < faults.size(); ++i) {
+        faulty.Inject(Numbered('F', 10 + i), faults[i]);
+    }
+    test::RecordingFrontEnd ui;
+    ui.verbose = flags.verbose;
+    ui.answers = {Answer::kYes, Answer::kNo, Answer::kYes, Answer::kCancel, Answer::kYes};
+    if (ahead) {
+        ReadAheadHost host(faulty, Limits(0, inFlight));
+        FolderRun("/calc/", flags, ui, host);
+    } else {
+        FolderRun("/calc/", flags, ui, faulty);
+    }
+    EXPECT_EQ(files.openHandles, 0);
+    return {ui.events, files.files};
+}
+
+TEST(ReadAheadTest, ChangesNoLineAndNoByte) {
+    const std::vector<Fault> faults = {
+        Fault::kOpenRead,   Fault::kLengthRead,  Fault::kRead,       Fault::kShortRead,
+        Fault::kCloseRead,  Fault::kOpenWrite,   Fault::kLengthWrite, Fault::kWrite,
+        Fault::kShortWrite, Fault::kWriteSecond, Fault::kCloseWrite, Fault::kWriteAndRestore};
+    struct Case {
+        const char* name;
+        RunFlags flags;
+        std::size_t inFlight;
+    };
+    const Case cases[] = {
+        {"quiet", {}, 32},
+        {"verbose", {.verbose = true}, 32},
+        {"confirm", {.verbose = true, .confirm = true}, 32},
+        {"check", {.write = false}, 32},
+        {"one_in_flight", {.verbose = true}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Record plain = RunMixed(faults, false, c.flags, c.inFlight);
+        const Record ahead = RunMixed(faults, true, c.flags, c.inFlight);
+        EXPECT_EQ(ahead.events, plain.events);
+        EXPECT_TRUE(ahead.files == plain.files);
+        EXPECT_GT(plain.events.size(), 50u);
+    }
+}
+
+// Passes every event on to a recording front end; a test changes one step.
+class Forwarding : public FrontEnd {
+  public:
+    explicit Forwarding(test::RecordingFrontEnd& inner) : inner_(inner) {}
+    void Begin(const RunBegin& run) override { inner_.Begin(run); }
+    void File(Step step, const FileReport& file) override { inner_.File(step, file); }
+    Answer Ask(const FileReport& file) override { return inner_.Ask(file); }
+    void Error(const ErrorEvent& error) override { inner_.Error(error); }
+    void End(const RunEnd& run) override { inner_.End(run); }
+    bool BeforeFile() override { return true; }
+
+  private:
+    test::RecordingFrontEnd& inner_;
+};
+
+TEST(ReadAheadTest, AFileChangedAfterItWasReadAheadIsRefused) {
+    const test::TempFolder folder;
+    for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
+        folder.Write(name, test::FaultyProgram());
+    }
+    const fs::path b = folder.path() / "B.8xp";
+    test::Bytes changed = test::FaultyProgram();
+    changed[60] ^= 0x7F;
+    // One reader reads in order: when it opens C, B has been read. Another program then
+    // changes B, while the run still waits for the answer about A.
+    std::promise<void> bChanged;
+    test::FaultyHost faulty(SystemHost());
+    faulty.Before((folder.path() / "C.8xp").string(), test::Op::kOpenRead, [&] {
+        test::WriteFile(b, changed);
+        bChanged.set_value();
+    });
+    class AskAfterChange final : public Forwarding {
+      public:
+        AskAfterChange(test::RecordingFrontEnd& inner, std::future<void> changed)
+            : Forwarding(inner), changed_(std::move(changed)) {}
+        Answer Ask(const FileReport& file) override {
+            if (changed_.valid()) {
+                changed_.get();
+            }
+            return Forwarding::Ask(file);
+        }
+
+      private:
+        std::future<void> changed_;
+    };
+    test::RecordingFrontEnd ui;
+    AskAfterChange front(ui, bChanged.get_future());
+    ReadAheadHost host(faulty, Limits(1));
+
+    FolderRun(folder.text(), {.confirm = true}, front, host);
+
+    EXPECT_EQ(ui.errors, (std::vector<std::string>{
+                             "An error occurred: The file changed while it was being checked.\n" +
+                             b.string()}));
+    EXPECT_EQ(test::ReadFile(b), changed) << "the other program's bytes stay";
+    EXPECT_EQ(folder.Read("A.8xp"), test::RepairedProgram());
+    EXPECT_EQ(folder.Read("C.8xp"), test::RepairedProgram());
+}
+
+// The entries of one of the process's /proc folders: its threads, or its descriptors.
+std::size_t Entries(const char* folder) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST(ReadAheadTest, ARunStoppedEarlyLeavesNoThreadAndNoDescriptor) {
+    const test::TempFolder folder;
+    for (std::size_t i = 0; i < 300; ++i) {
+        folder.Write(Numbered('P', 1000 + i).substr(6), test::FaultyProgram());
+    }
+    class StopAfter final : public Forwarding {
+      public:
+        StopAfter(test::RecordingFrontEnd& inner, int files) : Forwarding(inner), left_(files) {}
+        bool BeforeFile() override { return left_-- > 0; }
+
+      private:
+        int left_;
+    };
+    const std::size_t threads = Entries("/proc/self/task");
+    const std::size_t descriptors = Entries("/proc/self/fd");
+    test::RecordingFrontEnd ui;
+    StopAfter front(ui, 3);
+    RunSummary summary;
+    {
+        ReadAheadHost host(SystemHost(), Limits(8));
+        summary = FolderRun(folder.text(), {}, front, host);
+        EXPECT_GT(Entries("/proc/self/task"), threads) << "the readers ran";
+    }
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.count(), 3);
+    EXPECT_EQ(Entries("/proc/self/task"), threads);
+    EXPECT_EQ(Entries("/proc/self/fd"), descriptors);
+    EXPECT_EQ(folder.Read("P1002.8xp"), test::RepairedProgram());
+    EXPECT_EQ(folder.Read("P1003.8xp"), test::FaultyProgram()) << "nothing after the stop";
+}
+
+// Opens outside the plan's order: a file passed by, one not in the plan, a read of
+// another size than the one made ahead, each served right.
+TEST(ReadAheadTest, OpensOutsideThePlanGoToTheHostBelow) {
+    test::MemoryHost files;
+    files.folders.insert("/calc");
+    for (const char* name : {"A.8xp", "B.8xp", "C.8xp", "X.8xp"}) {
+        files.files[std::string("/calc/") + name] = test::FileOfLength(100 + name[0]);
+    }
+    const std::vector<std::string> plan = {"A.8xp", "B.8xp", "C.8xp"};
+    ReadAheadHost host(files, Limits(2));
+    host.WillRead("/calc/", plan);
+    const auto read = [&](const std::string& path, std::size_t size) {
+        auto in = host.OpenForReading(path);
+        test::Bytes bytes(size);
+        bytes.resize(in->ReadAll(bytes));
+        in->Close();
+        return bytes;
+    };
+    const auto whole = [&](const std::string& path) {
+        return read(path, files.files.at(path).size());
+    };
+    EXPECT_EQ(whole("/calc/B.8xp"), files.files.at("/calc/B.8xp")) << "A passed by";
+    EXPECT_EQ(whole("/calc/A.8xp"), files.files.at("/calc/A.8xp")) << "no longer planned";
+    EXPECT_EQ(whole("/calc/X.8xp"), files.files.at("/calc/X.8xp")) << "never planned";
+    EXPECT_EQ(read("/calc/C.8xp", 10),
+              test::Bytes(files.files.at("/calc/C.8xp").begin(),
+                          files.files.at("/calc/C.8xp").begin() + 10));
+    host.WillRead({}, {});
+    EXPECT_EQ(whole("/calc/C.8xp"), files.files.at("/calc/C.8xp")) << "after the plan";
+    EXPECT_EQ(files.openHandles, 0);
+}
+
+TEST(ReadAheadTest, ReadersAreBoundedByTheCores) {
+    const std::pair<unsigned, unsigned> cases[] = {{1, 4}, {2, 4}, {4, 8}, {8, 16}, {64, 16}};
+    for (const auto& [cores, readers] : cases) {
+        EXPECT_EQ(ReadAheadHost::ReadersFor(cores), readers) << cores;
+    }
+}
+
+}  // namespace
+}  // namespace quarvane
