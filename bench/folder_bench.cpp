@@ -1,6 +1,6 @@
 // Times folder runs side by side with the I/O floor and prints the ratios.
 //
-//   folder_bench [--files N,N,...] [--repeat R] [--folder PATH]
+//   folder_bench [--files N,N,...] [--repeat R] [--folder PATH] [--cold] [--cli PATH] [--no-window]
 //
 // For each folder size it makes N program files of mixed sizes up to 32,769 bytes, a
 // third of them faulty, and times, R times each (the median counts):
@@ -10,6 +10,15 @@
 //   window   quarvane-window-run DIR: the real window, offscreen, verbose
 // Faulty files are made faulty again before every run, outside the timing; the four
 // runs take turns within each repeat.
+//
+// --no-window times the console program alone.
+//
+// --cli times another build of the console program (an older one, to compare).
+//
+// --cold empties the page cache before each run, as a first run over a folder just
+// copied from a card or a stick meets it: as root, sync and drop_caches; otherwise each
+// file of the folder is synced and dropped with posix_fadvise(POSIX_FADV_DONTNEED),
+// which leaves the folder's own entries cached. Cold, the window is not timed.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -79,6 +88,41 @@ Folder MakeFolder(const fs::path& root, int count) {
 void MakeFaultyAgain(const Folder& folder) {
     for (const std::size_t i : folder.faultyIndex) {
         quarvane::test::WriteFile(folder.path / folder.names[i], Image(i, folder.sizes[i]));
+    }
+}
+
+// How the page cache is emptied before a cold run.
+enum class Cooling { kNone, kDropCaches, kAdvise };
+
+Cooling ChooseCooling(bool cold) {
+    if (!cold) {
+        return Cooling::kNone;
+    }
+    if (::geteuid() == 0) {
+        if (FILE* drop = std::fopen("/proc/sys/vm/drop_caches", "w")) {
+            std::fclose(drop);
+            return Cooling::kDropCaches;
+        }
+    }
+    return Cooling::kAdvise;
+}
+
+void Cool(const Folder& folder, Cooling how) {
+    if (how == Cooling::kNone) {
+        return;
+    }
+    ::sync();
+    if (how == Cooling::kDropCaches) {
+        FILE* drop = std::fopen("/proc/sys/vm/drop_caches", "w");
+        std::fputs("3\n", drop);
+        std::fclose(drop);
+        return;
+    }
+    for (const std::string& name : folder.names) {
+        const int fd = ::open((folder.path / name).c_str(), O_RDONLY);
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
     }
 }
 
@@ -176,14 +220,37 @@ int main(int argc, char** argv) {
     std::vector<int> counts = {1000, 10000, 100000};
     int repeat = 5;
     fs::path root;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool cold = false;
+    bool withWindow = true;
+    std::string console = QUARVANE_CLI;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cold") == 0) {
+            cold = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--no-window") == 0) {
+            withWindow = false;
+            continue;
+        }
+        if (i + 1 == argc) {
+            break;
+        }
         if (std::strcmp(argv[i], "--files") == 0) {
             counts = ParseCounts(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--repeat") == 0) {
             repeat = std::max(1, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--cli") == 0) {
+            console = argv[i + 1];
         } else if (std::strcmp(argv[i], "--folder") == 0) {
             root = argv[i + 1];
         }
+        ++i;
+    }
+    const Cooling cooling = ChooseCooling(cold);
+    if (cooling != Cooling::kNone) {
+        std::printf("cold: %s before each run\n",
+                    cooling == Cooling::kDropCaches ? "sync and drop_caches"
+                                                    : "fdatasync and POSIX_FADV_DONTNEED per file");
     }
     quarvane::test::TempFolder scratch;
     if (root.empty()) {
@@ -200,19 +267,27 @@ int main(int argc, char** argv) {
         std::vector<Sample> floors, clis, verboses, jsons, windows;
         bool repaired = true;
         for (int r = 0; r < repeat; ++r) {
-            MakeFaultyAgain(folder);
+            const auto prepare = [&] {
+                MakeFaultyAgain(folder);
+                Cool(folder, cooling);
+            };
+            prepare();
             floors.push_back(Floor(folder));
-            MakeFaultyAgain(folder);
-            clis.push_back(Spawn({QUARVANE_CLI, dir}, false));
+            prepare();
+            clis.push_back(Spawn({console, dir}, false));
             repaired = repaired && AllRepaired(folder);
-            MakeFaultyAgain(folder);
-            verboses.push_back(Spawn({QUARVANE_CLI, "--verbose", dir}, false));
-            MakeFaultyAgain(folder);
-            jsons.push_back(Spawn({QUARVANE_CLI, "--json", dir}, false));
+            prepare();
+            verboses.push_back(Spawn({console, "--verbose", dir}, false));
+            prepare();
+            jsons.push_back(Spawn({console, "--json", dir}, false));
             repaired = repaired && AllRepaired(folder);
-            MakeFaultyAgain(folder);
-            windows.push_back(Spawn({QUARVANE_WINDOW_RUN, dir}, true));
-            repaired = repaired && AllRepaired(folder);
+            if (cooling == Cooling::kNone && withWindow) {
+                MakeFaultyAgain(folder);
+                windows.push_back(Spawn({QUARVANE_WINDOW_RUN, dir}, true));
+                repaired = repaired && AllRepaired(folder);
+            } else {
+                windows.push_back({});
+            }
         }
         const Sample floor = Median(floors);
         const Sample cli = Median(clis);

@@ -2,7 +2,8 @@
 // and checks the result against a model written out here on its own: the log lines,
 // the question, and the bytes written. Then runs the same file once more with one
 // file operation failing, chosen by the input, and checks that the file is left as
-// it was or fully repaired.
+// it was or fully repaired. The faulty run, and every other input's first run, read
+// the file ahead, as the programs do.
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "memory_host.h"
 #include "quarvane/do_file.h"
 #include "quarvane/program_file.h"
+#include "quarvane/read_ahead.h"
 #include "recording_front_end.h"
 
 namespace {
@@ -28,6 +30,16 @@ void Require(bool ok, const char* what) {
         std::fprintf(stderr, "invariant broken: %s\n", what);
         std::abort();
     }
+}
+
+// Reads the file ahead on a reader thread, then checks it through `host` as a run does.
+quarvane::FileOutcome DoFileAhead(quarvane::FrontEnd& ui, const quarvane::RunFlags& flags,
+                                  quarvane::Host& host) {
+    quarvane::ReadAheadHost ahead(
+        host, {.largest = static_cast<std::size_t>(quarvane::layout::kMaxLength), .readers = 1});
+    const std::string name = kPath.substr(kPath.rfind('/') + 1);
+    ahead.WillRead(kPath.substr(0, kPath.size() - name.size()), {&name, 1});
+    return quarvane::DoFile(kPath, ui, flags, ahead);
 }
 
 std::string Hex4(unsigned value) {
@@ -98,14 +110,16 @@ Expected Model(const Bytes& in) {
     return out;
 }
 
-void CheckRepair(const Bytes& in) {
+void CheckRepair(const Bytes& in, bool readAhead) {
     const Expected expected = Model(in);
     quarvane::test::MemoryHost files;
     files.files[kPath] = in;
     quarvane::test::RecordingFrontEnd ui;
     ui.verbose = true;
 
-    const auto outcome = quarvane::DoFile(kPath, ui, {.verbose = true, .confirm = true}, files);
+    const quarvane::RunFlags flags{.verbose = true, .confirm = true};
+    const auto outcome =
+        readAhead ? DoFileAhead(ui, flags, files) : quarvane::DoFile(kPath, ui, flags, files);
 
     const Bytes& out = files.files[kPath];
     Require(out.size() == in.size(), "the length is kept");
@@ -162,7 +176,7 @@ void CheckFault(const Bytes& in, Fault fault) {
     host.Inject(kPath, fault);
     quarvane::test::RecordingFrontEnd ui;
 
-    const auto outcome = quarvane::DoFile(kPath, ui, {}, host);
+    const auto outcome = DoFileAhead(ui, {}, host);
 
     const Bytes& out = files.files[kPath];
     Require(out == in || out == expected.file, "as it was or fully repaired");
@@ -180,7 +194,7 @@ void CheckFault(const Bytes& in, Fault fault) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Bytes in(data, data + size);
-    CheckRepair(in);
+    CheckRepair(in, size % 2 == 0);
     CheckLink(in);
     // Most inputs carry a data length that does not fit; the same input with the length
     // made right reaches the whole check, and is run again with one file operation failing.
@@ -188,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size >= 73 && size <= 32769) {
         whole[53] = static_cast<std::uint8_t>((size - 57) & 0xFF);
         whole[54] = static_cast<std::uint8_t>((size - 57) >> 8);
-        CheckRepair(whole);
+        CheckRepair(whole, false);
     }
     constexpr int kFaults = static_cast<int>(Fault::kWriteAndRestore);  // file faults only
     CheckFault(whole, static_cast<Fault>(1 + (size == 0 ? 0 : data[size / 2]) % kFaults));

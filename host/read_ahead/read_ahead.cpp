@@ -1,24 +1,39 @@
 #include "quarvane/read_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
+#include <functional>
 
 namespace quarvane {
 
 // What the run's own open, Length, ReadAll and Close would have met, each failure
 // kept to be thrown at the step it happened in.
 struct ReadAheadHost::Ahead {
+    explicit Ahead(ReadAheadHost& host) : owner(host) {}
+    ~Ahead() {
+        if (bytes) {
+            owner.GiveBack(std::move(bytes));
+        }
+    }
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+
+    ReadAheadHost& owner;
     bool done = false;
     std::exception_ptr openFailed, lengthFailed, readFailed, closeFailed;
     std::int64_t length = 0;
     bool read = false;  // the length was within the limits and the bytes were read
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t size = 0;  // the buffer's size, the length read for
-    std::size_t got = 0;   // what ReadAll gave
+    std::unique_ptr<std::uint8_t[]> bytes;  // `largest` bytes
+    std::size_t size = 0;                   // the length read for
+    std::size_t got = 0;                    // what ReadAll gave
 };
 
 namespace {
+
+constexpr unsigned kFirstReaders = 4;
+constexpr auto kDeviceWait = std::chrono::microseconds(30);
 
 // Replays a file read ahead: its length, its bytes and its failures, at the steps the
 // run takes. A read of another size than the one made ahead goes to the host below.
@@ -65,8 +80,8 @@ class AheadHandle final : public FileHandle {
 };
 
 // Opens, measures, reads and closes one file as the run would, keeping what failed.
-void ReadOne(Host& inner, const std::string& path, std::size_t largest,
-             ReadAheadHost::Ahead& ahead) {
+void ReadOne(Host& inner, const std::string& path, std::size_t largest, ReadAheadHost::Ahead& ahead,
+             const std::function<std::unique_ptr<std::uint8_t[]>()>& buffer) {
     std::unique_ptr<FileHandle> in;
     try {
         in = inner.OpenForReading(path);
@@ -83,7 +98,7 @@ void ReadOne(Host& inner, const std::string& path, std::size_t largest,
     if (ahead.length >= 0 && static_cast<std::uint64_t>(ahead.length) <= largest) {
         ahead.size = static_cast<std::size_t>(ahead.length);
         try {
-            ahead.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(ahead.size);
+            ahead.bytes = buffer();
             ahead.got = in->ReadAll({ahead.bytes.get(), ahead.size});
             ahead.read = true;
         } catch (...) {
@@ -104,7 +119,35 @@ unsigned ReadAheadHost::ReadersFor(unsigned cores) {
     return std::clamp(2 * cores, 4u, 16u);
 }
 
-ReadAheadHost::ReadAheadHost(Host& inner, Limits limits) : inner_(inner), limits_(limits) {}
+ReadAheadHost::ReadAheadHost(Host& inner, Limits limits)
+    : inner_(inner),
+      limits_(limits),
+      mostReaders_(limits.readers != 0
+                       ? limits.readers
+                       : ReadersFor(std::max(1u, std::thread::hardware_concurrency()))) {}
+
+std::unique_ptr<std::uint8_t[]> ReadAheadHost::TakeBuffer() {
+    {
+        const std::lock_guard lock(buffersMutex_);
+        if (!buffers_.empty()) {
+            auto buffer = std::move(buffers_.back());
+            buffers_.pop_back();
+            return buffer;
+        }
+    }
+    return std::make_unique_for_overwrite<std::uint8_t[]>(limits_.largest);
+}
+
+void ReadAheadHost::GiveBack(std::unique_ptr<std::uint8_t[]> buffer) {
+    const std::lock_guard lock(buffersMutex_);
+    buffers_.push_back(std::move(buffer));
+}
+
+void ReadAheadHost::AddReader() {
+    if (readers_.size() < mostReaders_) {
+        readers_.emplace_back([this] { Read(); });
+    }
+}
 
 ReadAheadHost::~ReadAheadHost() {
     {
@@ -132,13 +175,8 @@ void ReadAheadHost::WillRead(std::string_view prefix, std::span<const std::strin
         EndPlan(lock);
         prefix_ = prefix;
         names_.assign(names.begin(), names.end());
-        if (readers_.empty() && !names_.empty()) {
-            const unsigned count = limits_.readers != 0
-                                       ? limits_.readers
-                                       : ReadersFor(std::max(1u, std::thread::hardware_concurrency()));
-            for (unsigned i = 0; i < count; ++i) {
-                readers_.emplace_back([this] { Read(); });
-            }
+        while (readers_.size() < std::min(kFirstReaders, mostReaders_) && !names_.empty()) {
+            AddReader();
         }
     }
     room_.notify_all();
@@ -147,23 +185,31 @@ void ReadAheadHost::WillRead(std::string_view prefix, std::span<const std::strin
 void ReadAheadHost::Read() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        room_.wait(lock, [this] {
-            return ending_ ||
-                   (issued_ < names_.size() && issued_ - next_ < limits_.inFlight);
-        });
+        while (!ending_ && (issued_ == names_.size() || issued_ - next_ >= limits_.inFlight)) {
+            ++idle_;
+            room_.wait(lock);
+            --idle_;
+        }
         if (ending_) {
             return;
         }
         const unsigned plan = plan_;
         const std::string path = prefix_ + names_[issued_++];
-        auto ahead = std::make_shared<Ahead>();
+        auto ahead = std::make_shared<Ahead>(*this);
         ahead_.push_back(ahead);
+        // Room for more than this one: another reader is woken, by this one rather than
+        // by the run, which has better things to do.
+        const bool more =
+            idle_ > 0 && issued_ < names_.size() && issued_ - next_ < limits_.inFlight;
         lock.unlock();
-        ReadOne(inner_, path, limits_.largest, *ahead);
+        if (more) {
+            room_.notify_one();
+        }
+        ReadOne(inner_, path, limits_.largest, *ahead, [this] { return TakeBuffer(); });
         lock.lock();
         ahead->done = true;
-        if (plan == plan_) {
-            ready_.notify_all();
+        if (plan == plan_ && runWaits_) {
+            ready_.notify_one();
         }
     }
 }
@@ -189,24 +235,37 @@ std::unique_ptr<FileHandle> ReadAheadHost::OpenForReading(const std::string& pat
     next_ = turn;
     issued_ = std::max(issued_, turn);
     std::shared_ptr<Ahead> ahead;
-    if (issued_ == turn) {  // no reader has it yet: the run reads it itself
-        ahead = std::make_shared<Ahead>();
+    const bool readSelf = issued_ == turn;
+    if (readSelf) {  // no reader has it yet: the run reads it itself
+        ahead = std::make_shared<Ahead>(*this);
         ++issued_;
         ahead_.push_back(ahead);
         lock.unlock();
-        ReadOne(inner_, path, limits_.largest, *ahead);
+        ReadOne(inner_, path, limits_.largest, *ahead, [this] { return TakeBuffer(); });
         lock.lock();
         ahead->done = true;
     } else {
         ahead = ahead_.front();
-        ready_.wait(lock, [&] { return ahead->done; });
+        if (!ahead->done) {
+            runWaits_ = true;
+            const auto start = std::chrono::steady_clock::now();
+            ready_.wait(lock, [&] { return ahead->done; });
+            runWaits_ = false;
+            // A wait as long as a read from the device: the readers are behind it.
+            if (std::chrono::steady_clock::now() - start > kDeviceWait) {
+                AddReader();
+            }
+        }
     }
     ahead_.pop_front();
     ++next_;
-    const bool room = issued_ - next_ <= limits_.inFlight / 2;
+    // Readers that wait for room are woken once half of the files ahead were taken, so
+    // that each wakes for several files; the run wakes one, and each reader the next.
+    const bool wake =
+        idle_ > 0 && (issued_ - next_ == limits_.inFlight / 2 || readSelf || passed > 0);
     lock.unlock();
-    if (room) {
-        room_.notify_all();
+    if (wake) {
+        room_.notify_one();
     }
     if (ahead->openFailed) {
         std::rethrow_exception(ahead->openFailed);

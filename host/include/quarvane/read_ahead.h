@@ -26,9 +26,9 @@ namespace quarvane {
 class ReadAheadHost final : public Host {
   public:
     struct Limits {
-        std::size_t largest = 0;  // files longer than this are measured, not read
-        unsigned readers = 0;     // reader threads; 0: as many as suit the machine
-        std::size_t inFlight = 32;  // files read or being read ahead of the run
+        std::size_t largest = 0;    // files longer than this are measured, not read
+        unsigned readers = 0;       // the most reader threads; 0: as many as suit the machine
+        std::size_t inFlight = 64;  // files read or being read ahead of the run
     };
 
     ReadAheadHost(Host& inner, Limits limits);
@@ -37,8 +37,11 @@ class ReadAheadHost final : public Host {
     ReadAheadHost(const ReadAheadHost&) = delete;
     ReadAheadHost& operator=(const ReadAheadHost&) = delete;
 
-    // The readers a machine with `cores` cores gets: the device serves many requests
-    // at once, and a reader waiting on it costs no processor time.
+    // The most readers a machine with `cores` cores gets: a device serves many requests
+    // at once, and a reader waiting on it costs no processor time. A run starts with
+    // four and adds one each time it waits for its file as long as a read from the
+    // device takes, so that files already in memory, which four readers keep well
+    // ahead of the run, cost no more threads than that.
     static unsigned ReadersFor(unsigned cores);
 
     void WillRead(std::string_view prefix, std::span<const std::string> names) override;
@@ -55,6 +58,7 @@ class ReadAheadHost final : public Host {
     bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
     bool IsFile(const std::string& path) override { return inner_.IsFile(path); }
     std::string HomeFolder() override { return inner_.HomeFolder(); }
+    std::string DefaultFolder() override { return inner_.DefaultFolder(); }
     bool IsOwnFolder(const std::string& folder) override { return inner_.IsOwnFolder(folder); }
     std::string Resolved(const std::string& typed) override { return inner_.Resolved(typed); }
 
@@ -63,21 +67,32 @@ class ReadAheadHost final : public Host {
   private:
     void Read();  // a reader thread's loop
     void EndPlan(std::unique_lock<std::mutex>& lock);
+    void AddReader();
+    // Buffers of `largest` bytes, used again from file to file: fresh memory for each
+    // file would cost the system a page fault for every page it holds.
+    std::unique_ptr<std::uint8_t[]> TakeBuffer();
+    void GiveBack(std::unique_ptr<std::uint8_t[]> buffer);
 
     Host& inner_;
     const Limits limits_;
-    std::vector<std::thread> readers_;
+    unsigned mostReaders_;
+    std::vector<std::thread> readers_;  // started and joined by the run's thread
 
     std::mutex mutex_;
     std::condition_variable ready_;  // a file was read
     std::condition_variable room_;   // the plan changed, or the run took a file
     bool ending_ = false;
-    unsigned plan_ = 0;  // counts the plans, so that a reader's late result is dropped
+    unsigned idle_ = 0;      // readers waiting for room
+    bool runWaits_ = false;  // the run waits for its file
+    unsigned plan_ = 0;      // counts the plans, so that a reader's late result is dropped
     std::string prefix_;
     std::vector<std::string> names_;
-    std::size_t next_ = 0;    // the plan's file the run opens next
-    std::size_t issued_ = 0;  // the plan's files handed to readers
+    std::size_t next_ = 0;                      // the plan's file the run opens next
+    std::size_t issued_ = 0;                    // the plan's files handed to readers
     std::deque<std::shared_ptr<Ahead>> ahead_;  // files next_ .. issued_-1
+
+    std::mutex buffersMutex_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> buffers_;  // not in use
 };
 
 }  // namespace quarvane
