@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <map>
 
 #include "case_name.h"
@@ -417,18 +418,45 @@ class DeepTree {
     int depth_;
 };
 
-// Below PATH_MAX the walk can no longer name a folder: that is said, never passed
-// over, and the run is not sound.
-TEST(TreeRunTest, ATreeDeeperThanTheLongestPathIsReportedNotSkipped) {
+// Past PATH_MAX the walk goes on, a part of the path at a time: the file at the
+// bottom is checked, repaired and found sound, and so is the file named alone.
+TEST(TreeRunTest, ATreeDeeperThanTheLongestPathIsWalked) {
     const test::TempFolder root;
-    const DeepTree tree(root.path(), 25);  // 25 × 201 bytes: past 4,096
-    test::RecordingFrontEnd ui;
+    const DeepTree tree(root.path(), 50);  // 50 × 201 bytes: past 8,192
+    std::string bottom = root.text();
+    for (int i = 0; i < 50; ++i) {
+        bottom += DeepTree::kName + "/";
+    }
+    const std::string deep = bottom + "DEEP.8xp";
+    ASSERT_GT(deep.size(), 2u * PATH_MAX);
+    Host& host = SystemHost();
+    EXPECT_TRUE(host.IsFolder(bottom));
+    EXPECT_TRUE(host.IsFile(deep));
+    EXPECT_FALSE(host.IsLink(deep));
 
-    const RunSummary summary = TreeRun(root.text(), {.write = false}, ui, SystemHost());
-
-    ASSERT_FALSE(ui.failures.empty());
-    EXPECT_EQ(ui.failures.back().description, "File name too long");
-    EXPECT_FALSE(summary.AllSound());
+    struct Case {
+        const char* name;
+        RunFlags flags;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"check", {.write = false}, Outcome::kCheckedOnly},
+        {"repair", {}, Outcome::kCorrected},
+        {"again", {}, Outcome::kSound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RecordingFrontEnd ui;
+        const RunSummary summary = TreeRun(root.text(), c.flags, ui, host);
+        EXPECT_TRUE(ui.failures.empty());
+        EXPECT_EQ(ui.Outcomes(), std::vector<Outcome>{c.outcome});
+        ASSERT_FALSE(ui.files.empty());
+        EXPECT_EQ(ui.files.back().path, deep);
+        EXPECT_EQ(summary.AllSound(), c.outcome != Outcome::kCheckedOnly);
+    }
+    test::RecordingFrontEnd alone;
+    EXPECT_EQ(FileRun(deep, {}, alone, host).counts.files, 1);
+    EXPECT_EQ(alone.Outcomes(), std::vector<Outcome>{Outcome::kSound});
 }
 
 }  // namespace

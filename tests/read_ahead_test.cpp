@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 using test::Fault;
 
 ReadAheadHost::Limits Limits(unsigned readers = 0, std::size_t inFlight = 32) {
-    return {.largest = static_cast<std::size_t>(layout::kMaxLength), .readers = readers,
+    return {.largest = static_cast<std::size_t>(layout::kMaxLength),
+            .readers = readers,
             .inFlight = inFlight};
 }
 
@@ -82,9 +83,9 @@ Record RunMixed(const std::vector<Fault>& faults, bool ahead, const RunFlags& fl
 
 TEST(ReadAheadTest, ChangesNoLineAndNoByte) {
     const std::vector<Fault> faults = {
-        Fault::kOpenRead,   Fault::kLengthRead,  Fault::kRead,       Fault::kShortRead,
+        Fault::kOpenRead,   Fault::kLengthRead,  Fault::kRead,        Fault::kShortRead,
         Fault::kCloseRead,  Fault::kOpenWrite,   Fault::kLengthWrite, Fault::kWrite,
-        Fault::kShortWrite, Fault::kWriteSecond, Fault::kCloseWrite, Fault::kWriteAndRestore};
+        Fault::kShortWrite, Fault::kWriteSecond, Fault::kCloseWrite,  Fault::kWriteAndRestore};
     struct Case {
         const char* name;
         RunFlags flags;
@@ -227,9 +228,8 @@ TEST(ReadAheadTest, OpensOutsideThePlanGoToTheHostBelow) {
     EXPECT_EQ(whole("/calc/B.8xp"), files.files.at("/calc/B.8xp")) << "A passed by";
     EXPECT_EQ(whole("/calc/A.8xp"), files.files.at("/calc/A.8xp")) << "no longer planned";
     EXPECT_EQ(whole("/calc/X.8xp"), files.files.at("/calc/X.8xp")) << "never planned";
-    EXPECT_EQ(read("/calc/C.8xp", 10),
-              test::Bytes(files.files.at("/calc/C.8xp").begin(),
-                          files.files.at("/calc/C.8xp").begin() + 10));
+    EXPECT_EQ(read("/calc/C.8xp", 10), test::Bytes(files.files.at("/calc/C.8xp").begin(),
+                                                   files.files.at("/calc/C.8xp").begin() + 10));
     host.WillRead({}, {});
     EXPECT_EQ(whole("/calc/C.8xp"), files.files.at("/calc/C.8xp")) << "after the plan";
     EXPECT_EQ(files.openHandles, 0);

@@ -1,6 +1,7 @@
-// The host layer on POSIX systems: files through file descriptors, folders through
-// std::filesystem.
+// The host layer on POSIX systems: files and folders through file descriptors, paths
+// of any length (see long_path.h).
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -10,9 +11,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
 
+#include "long_path.h"
 #include "quarvane/host.h"
 
 namespace quarvane {
@@ -88,7 +89,7 @@ class PosixHandle final : public FileHandle {
 // O_NONBLOCK keeps the open from waiting on a pipe or a device; anything that is
 // not a regular file is refused before it is read.
 std::unique_ptr<FileHandle> Open(const std::string& path, int access) {
-    const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = OpenPath(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         ThrowErrno(errno);
     }
@@ -106,32 +107,25 @@ std::unique_ptr<FileHandle> Open(const std::string& path, int access) {
     return handle;
 }
 
-namespace fs = std::filesystem;
-
-fs::path PathFromUtf8(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string Utf8FromPath(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-// The entry's kind, links followed; the type the listing read is used where it can be.
-EntryKind KindOf(const fs::directory_entry& entry) {
-    std::error_code error;
-    if (entry.is_regular_file(error)) {
-        return EntryKind::kFile;
+// The folder a listing reads, found from the entry's type, or asked where the
+// listing cannot tell (a link, or a file system that gives no types).
+void Describe(int folder, const dirent& found, FolderEntry& entry) {
+    entry.link = found.d_type == DT_LNK;
+    struct stat info {};
+    if (found.d_type == DT_UNKNOWN &&
+        ::fstatat(folder, found.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        entry.link = S_ISLNK(info.st_mode);
     }
-    if (entry.is_directory(error)) {
-        return EntryKind::kFolder;
+    unsigned char type = found.d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {  // links followed
+        type = ::fstatat(folder, found.d_name, &info, 0) != 0 ? DT_UNKNOWN
+               : S_ISREG(info.st_mode)                        ? DT_REG
+               : S_ISDIR(info.st_mode)                        ? DT_DIR
+                                                              : DT_UNKNOWN;
     }
-    return EntryKind::kOther;
-}
-
-// A folder part that names a file is no missing folder: its "Not a directory" is said.
-bool IsMissing(const std::error_code& error) {
-    return error == std::errc::no_such_file_or_directory;
+    entry.kind = type == DT_REG   ? EntryKind::kFile
+                 : type == DT_DIR ? EntryKind::kFolder
+                                  : EntryKind::kOther;
 }
 
 class PosixHost final : public Host {
@@ -144,36 +138,53 @@ class PosixHost final : public Host {
     }
     bool IsLink(const std::string& path) override {
         struct stat info {};
-        return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+        return StatPath(path, info, false) == 0 && S_ISLNK(info.st_mode);
     }
 
     FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override {
         FolderListing listing;
-        std::error_code error;
-        fs::directory_iterator it(folder.empty() ? fs::path(".") : PathFromUtf8(folder),
-                                  fs::directory_options::none, error);
-        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-            FolderEntry entry{.name = Utf8FromPath(it->path().filename())};
-            entry.hidden = entry.name.starts_with('.');
-            entry.kind = KindOf(*it);
-            std::error_code linkError;
-            entry.link = it->is_symlink(linkError);
+        const int fd = OpenPath(folder.empty() ? "." : folder,
+                                O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+        if (dir == nullptr) {
+            const int error = errno;
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            // A folder part that names a file is no missing folder: its "Not a
+            // directory" is said.
+            listing.missing = error == ENOENT;
+            if (!listing.missing) {
+                listing.error = std::strerror(error);
+            }
+            return listing;
+        }
+        for (;;) {
+            errno = 0;
+            const dirent* found = ::readdir(dir);
+            if (found == nullptr) {
+                if (errno != 0) {
+                    listing.error = std::strerror(errno);
+                }
+                break;
+            }
+            const std::string_view name = found->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            FolderEntry entry{.name = std::string(name), .hidden = name.starts_with('.')};
+            Describe(::dirfd(dir), *found, entry);
             if (keep(entry)) {
                 listing.entries.push_back(std::move(entry));
             }
         }
-        if (error) {
-            listing.missing = IsMissing(error);
-            if (!listing.missing) {
-                listing.error = error.message();
-            }
-        }
+        ::closedir(dir);
         return listing;
     }
 
     bool IsFolder(const std::string& path) override {
-        std::error_code error;
-        return !path.empty() && fs::is_directory(PathFromUtf8(path), error);
+        struct stat info {};
+        return !path.empty() && StatPath(path, info, true) == 0 && S_ISDIR(info.st_mode);
     }
     std::string HomeFolder() override {
         if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
@@ -199,8 +210,8 @@ class PosixHost final : public Host {
     }
 
     bool IsFile(const std::string& path) override {
-        std::error_code error;
-        return !path.empty() && fs::is_regular_file(PathFromUtf8(path), error);
+        struct stat info {};
+        return !path.empty() && StatPath(path, info, true) == 0 && S_ISREG(info.st_mode);
     }
 };
 
