@@ -131,7 +131,7 @@ TEST_F(WindowHandlersTest, DropGivesAFolderItsSeparatorAndAFileItsFolder) {
 TEST_F(WindowHandlersTest, FirstStartIsTheProgramFolderOnlyWhenItIsTheUsersOwn) {
     const std::string sep(1, kPreferredSeparator);
     handlers.Form_Load();
-    EXPECT_EQ(view.directory, "/home/user" + sep) << "installed: the home folder";
+    EXPECT_EQ(view.directory, "/home/user/Documents" + sep) << "installed: the default folder";
     host.ownFolders = {"/opt/quarvane"};
     handlers.Form_Load();
     EXPECT_EQ(view.directory, "/opt/quarvane" + sep) << "a portable copy: its own folder";

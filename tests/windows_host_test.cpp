@@ -3,6 +3,7 @@
 // names, and the settings in the registry.
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -423,6 +424,41 @@ TEST(WindowsTextTest, AFileWhoseNameHoldsALoneSurrogateIsCheckedAndWritten) {
     EXPECT_TRUE(ui.errors.empty());
     EXPECT_EQ(ReadExact(Utf8(lone)), test::RepairedProgram());
     ::DeleteFileW(lone.c_str());
+}
+
+// The portable rule: a copy of the program started from a folder of the user's own
+// starts there; one installed into Program Files or the user's own
+// %LOCALAPPDATA%\Programs starts in the Documents folder.
+TEST(WindowsFolderTest, InstallFoldersAreNotTheUsersOwn) {
+    const auto known = [](const KNOWNFOLDERID& id) {
+        wchar_t* path = nullptr;
+        std::string text;
+        if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &path))) {
+            text = Utf8(path);
+        }
+        ::CoTaskMemFree(path);
+        return text;
+    };
+    const test::TempFolder portable;
+    // Where the installer puts the program for the user alone.
+    const std::string programs = known(FOLDERID_LocalAppData) + "\\Programs";
+    const std::string userPrograms = programs + "\\Quarvane-test";
+    for (const std::string& folder : {programs, userPrograms}) {
+        ASSERT_TRUE(::CreateDirectoryW(Wide(folder).c_str(), nullptr) ||
+                    ::GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    const std::pair<std::string, bool> cases[] = {
+        {portable.path().string(), true},
+        {userPrograms, false},
+        {known(FOLDERID_ProgramFiles), false},
+        {known(FOLDERID_ProgramFiles) + "\\Common Files", false},
+        {known(FOLDERID_Windows), false},
+    };
+    for (const auto& [folder, own] : cases) {
+        EXPECT_EQ(SystemHost().IsOwnFolder(folder), own) << folder;
+    }
+    ::RemoveDirectoryW(Wide(userPrograms).c_str());
+    EXPECT_EQ(SystemHost().DefaultFolder(), known(FOLDERID_Documents));
 }
 
 }  // namespace

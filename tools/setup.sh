@@ -25,7 +25,7 @@ test_packages=(
     # the Debian package and the checks of what it installs
     dpkg-dev lintian man-db groff-base desktop-file-utils appstream shared-mime-info
     # the Windows build, cross-compiled and run under Wine
-    mingw-w64 wine wine64
+    mingw-w64 wine wine64 nsis
     # the permission tests run as an ordinary user when the tests run as root
     passwd util-linux
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds Quarvane for Windows with mingw-w64 (quarvane.exe, quarvane-cli.exe and
 # the test programs, each standing alone), runs the Windows test suite and the
-# end-to-end test of the window under Wine, and makes the Windows ZIP. Each Wine stage
+# end-to-end tests of the window, the console program and the installer under Wine, and
+# makes the Windows ZIP and installer. Each Wine stage
 # has a prefix and a server of its own.
 #   bash tools/windows.sh            build, test and package
 #   bash tools/windows.sh --build    build and package only
@@ -12,7 +13,7 @@ source tools/results.sh
 build() {
     bash tools/setup.sh test && cmake --preset windows >/dev/null &&
         cmake --build --preset windows &&
-        (cd build-win && cpack -G ZIP >/dev/null && ls -1 Quarvane-*.zip)
+        (cd build-win && cpack >/dev/null && ls -1 Quarvane-*.zip Quarvane-*-setup.exe)
 }
 if [ "${1:-}" = "--build" ]; then
     set -e
@@ -44,11 +45,17 @@ console_e2e() {
         bash tests/e2e/windows_console_e2e.sh build-win/cli/quarvane-cli.exe \
             build/tests/support/make_program_file
 }
+installer_e2e() {
+    { [ -x build/tests/support/make_program_file ] || bash tools/build.sh; } &&
+        bash tests/e2e/windows_installer_e2e.sh build-win/Quarvane-*-setup.exe \
+            build/tests/support/make_program_file build-win/tests/support/open_with.exe
+}
 if build; then
     stage windows suite
     stage windows_window window_suite
     stage windows_window_e2e window_e2e
     stage windows_console_e2e console_e2e
+    stage windows_installer installer_e2e
 else
     stage windows_build false
 fi

@@ -40,8 +40,8 @@ int InParts(const std::string& path, Last last) {
             errno = ENAMETOOLONG;
             return -1;
         }
-        const int next =
-            ::openat(folder, std::string(rest.substr(0, cut)).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int next = ::openat(folder, std::string(rest.substr(0, cut)).c_str(),
+                                  O_PATH | O_DIRECTORY | O_CLOEXEC);
         CloseKeepingErrno(folder);
         folder = next;
         at += cut + 1;
@@ -56,7 +56,8 @@ int OpenPath(const std::string& path, int flags) {
     if (fd >= 0 || errno != ENAMETOOLONG) {
         return fd;
     }
-    return InParts(path, [flags](int folder, const char* rest) { return ::openat(folder, rest, flags); });
+    return InParts(path,
+                   [flags](int folder, const char* rest) { return ::openat(folder, rest, flags); });
 }
 
 int StatPath(const std::string& path, struct stat& info, bool follow) {

@@ -288,6 +288,10 @@ class Win32Host final : public Host {
     }
 
     std::string HomeFolder() override { return KnownFolder(FOLDERID_Profile); }
+    std::string DefaultFolder() override {
+        const std::string documents = KnownFolder(FOLDERID_Documents);
+        return documents.empty() ? HomeFolder() : documents;
+    }
 
     std::string Resolved(const std::string& typed) override {
         return typed.empty() ? typed : Utf8(FullPathName(Wide(typed)));
@@ -300,9 +304,9 @@ class Win32Host final : public Host {
             (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
             return false;
         }
-        for (const KNOWNFOLDERID& id :
-             {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86, FOLDERID_Windows}) {
-            const std::string system = KnownFolder(id);
+        for (const std::string& system :
+             {KnownFolder(FOLDERID_ProgramFiles), KnownFolder(FOLDERID_ProgramFilesX86),
+              UserProgramsFolder(), KnownFolder(FOLDERID_Windows)}) {
             if (!system.empty() && StartsWithFolder(folder, system)) {
                 return false;
             }
@@ -311,6 +315,13 @@ class Win32Host final : public Host {
     }
 
   private:
+    // The user's own folder for programs, %LOCALAPPDATA%\Programs where the system
+    // does not name it (Wine).
+    static std::string UserProgramsFolder() {
+        const std::string named = KnownFolder(FOLDERID_UserProgramFiles);
+        const std::string local = KnownFolder(FOLDERID_LocalAppData);
+        return !named.empty() ? named : local.empty() ? local : local + "\\Programs";
+    }
     static std::string KnownFolder(const KNOWNFOLDERID& id) {
         wchar_t* path = nullptr;
         std::string text;

@@ -56,6 +56,7 @@ class FaultyHost final : public Host {
     bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
     bool IsFile(const std::string& path) override { return inner_.IsFile(path); }
     std::string HomeFolder() override { return inner_.HomeFolder(); }
+    std::string DefaultFolder() override { return inner_.DefaultFolder(); }
     bool IsOwnFolder(const std::string& folder) override { return inner_.IsOwnFolder(folder); }
     std::string Resolved(const std::string& typed) override { return inner_.Resolved(typed); }
 

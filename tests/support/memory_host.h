@@ -19,7 +19,8 @@ class MemoryHost final : public Host {
     std::set<std::string> folders;             // full paths, without a trailing separator
     std::map<std::string, std::string> links;  // full path -> the file it leads to
     std::string home = "/home/user";
-    std::set<std::string> ownFolders;  // folders the user may write in
+    std::string documents = "/home/user/Documents";  // where an installed window starts
+    std::set<std::string> ownFolders;                // folders the user may write in
 
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;
@@ -29,6 +30,7 @@ class MemoryHost final : public Host {
     bool IsLink(const std::string& path) override { return links.count(path) != 0; }
     bool IsFile(const std::string& path) override { return files.count(LinkTarget(path)) != 0; }
     std::string HomeFolder() override { return home; }
+    std::string DefaultFolder() override { return documents; }
     bool IsOwnFolder(const std::string& folder) override { return ownFolders.count(folder) != 0; }
 
     // Counted from any thread: files may be read ahead while another is written.

@@ -32,7 +32,7 @@ void WindowHandlers::LoadSettings() {
 }
 
 std::string WindowHandlers::FirstStartFolder() {
-    return host_.IsOwnFolder(programFolder_) ? programFolder_ : host_.HomeFolder();
+    return host_.IsOwnFolder(programFolder_) ? programFolder_ : host_.DefaultFolder();
 }
 
 void WindowHandlers::SaveSettings() {

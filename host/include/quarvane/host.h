@@ -89,8 +89,12 @@ class Host {
 
     // The user's home folder, without a trailing separator.
     virtual std::string HomeFolder() = 0;
+    // Where an installed window starts the first time: the user's Documents folder on
+    // Windows, the home folder elsewhere.
+    virtual std::string DefaultFolder() { return HomeFolder(); }
     // Whether a folder is the user's own to write in (a portable copy of the program),
-    // rather than a system folder the program was installed to.
+    // rather than a folder programs are installed to (on Windows Program Files, and
+    // the user's own %LOCALAPPDATA%\Programs).
     virtual bool IsOwnFolder(const std::string& folder) = 0;
     // A path the user typed as the system resolves it: on Windows made absolute by its
     // rules ("C:" is drive C's current folder, "\calc" is on the working drive, a

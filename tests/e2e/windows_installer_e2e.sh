@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Installs Quarvane under Wine as a Windows user would, in a prefix of this test's own:
+# silently for the user alone, then over that install (an upgrade), then for all
+# users; checks the files, the Start-menu shortcut, the Apps & Features entry and the
+# "Open with" entries; starts the installed window from the Start menu's target and
+# sees it start in the Documents folder; opens a program file with the registered
+# ProgID, as Explorer's "Open with" does, and reads the window's directory box back;
+# uninstalls each time and compares the prefix's files and registry with those from
+# before the install, the user's settings apart.
+#   windows_installer_e2e.sh SETUP_EXE MAKE_PROGRAM_FILE OPEN_WITH_EXE
+set -euo pipefail
+setup=$(realpath "$1")
+make_file=$2
+open_with=$3
+
+source "$(dirname "$0")/desktop.sh" wine wineserver winepath
+
+start_display
+start_wine_for_display
+# The uninstaller runs from a temporary copy and returns at once: `wineserver -w`
+# waits for it, and for that the server must end with its last program, not stay on.
+wineserver -k
+wineserver -w
+drive="$WINEPREFIX/drive_c"
+user_dir=$(winepath -u 'C:\users' | sed 's:/*$::')/$(wine cmd /c 'echo %USERNAME%' | tr -d '\r')
+settings='HKCU\Software\Quarvane'
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Quarvane'
+progid='Software\Classes\Quarvane.ProgramFile'
+
+value() {  # KEY NAME: the value's data, or nothing
+    wine reg query "$1" ${2:+/v "$2"} 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *${2:-(Default)} *REG_[A-Z_]* *//p" | head -n1
+}
+# What the prefix holds: every file (without the installer's and uninstaller's own
+# temporary copies) and the registry's software keys, for the user and the machine,
+# where an installer writes (Wine rewrites its own hardware keys at each start), without
+# the user's settings and the renames Wine keeps for the next start.
+snapshot() {
+    wineserver -w
+    (cd "$drive" && find . -path './users/*/Temp/~nsu*.tmp' -prune -o -print | sort) >"$work/$1.files"
+    for hive in HKCU HKLM; do
+        wine reg export "$hive\Software" "$work/$1.$hive.reg" /y >/dev/null 2>&1
+    done
+    python3 - "$work/$1" <<'PY'
+import sys
+base = sys.argv[1]
+out = []
+for hive in ("HKCU", "HKLM"):
+    text = open(f"{base}.{hive}.reg", encoding="utf-16").read().replace("\\\n  ", "")
+    key = ""
+    for line in text.splitlines():
+        if line.startswith("["):
+            key = line
+        if "\\Software\\Quarvane" in key or "PendingFileRenameOperations" in line:
+            continue
+        out.append(line)
+open(f"{base}.reg", "w").write("\n".join(out))
+PY
+}
+same_as_before() {
+    snapshot after
+    diff "$work/before.files" "$work/after.files" || fail "$1: files left behind"
+    diff "$work/before.reg" "$work/after.reg" || fail "$1: registry entries left behind"
+}
+install() {
+    wine "$setup" /S "$@" || fail "the installer failed: $*"
+    wineserver -w
+}
+uninstall() {
+    wine "$1\\Uninstall.exe" /S || fail "the uninstaller failed"
+    wineserver -w  # it runs from a temporary copy and returns at once
+}
+expect_installed() {  # FOLDER (Unix) ROOT (HKCU or HKLM) START_MENU (Unix)
+    for file in quarvane.exe quarvane-cli.exe LICENSE.txt README.txt Uninstall.exe; do
+        [ -f "$1/$file" ] || fail "$file is not in $1"
+    done
+    [ -f "$3/Quarvane.lnk" ] || fail "no Start-menu shortcut in $3"
+    local exe
+    exe=$(winepath -w "$1/quarvane.exe")
+    [ "$(value "$2\\$uninstall_key" DisplayName)" = Quarvane ] || fail "no Apps & Features entry"
+    [ "$(value "$2\\$uninstall_key" DisplayVersion)" = "$version" ] || fail "DisplayVersion"
+    [ -n "$(value "$2\\$uninstall_key" Publisher)" ] || fail "no Publisher"
+    [ "$(value "$2\\$uninstall_key" DisplayIcon)" = "$exe,0" ] || fail "DisplayIcon"
+    [ "$(value "$2\\$uninstall_key" QuietUninstallString)" = "\"${exe%quarvane.exe}Uninstall.exe\" /S" ] ||
+        fail "QuietUninstallString"
+    [ -n "$(value "$2\\$uninstall_key" UninstallString)" ] || fail "no UninstallString"
+    for flag in NoModify NoRepair; do
+        [ "$(value "$2\\$uninstall_key" $flag)" = 0x1 ] || fail "$flag"
+    done
+    [ "$(value "$2\\$uninstall_key" EstimatedSize)" != 0x0 ] || fail "no EstimatedSize"
+    [ "$(value "$2\\$progid\\shell\\open\\command")" = "\"$exe\" \"%1\"" ] || fail "the ProgID's command"
+    wine reg query "$2\\Software\\Classes\\.8xp\\OpenWithProgids" /v Quarvane.ProgramFile >/dev/null 2>&1 ||
+        fail "no OpenWithProgids entry"
+    [ -z "$(value "$2\\Software\\Classes\\.8xp")" ] || fail "the .8xp default was claimed"
+    wine "$1/quarvane-cli.exe" --version | grep -q "$version" || fail "the installed quarvane-cli does not run"
+}
+# The directory box of the window that is up, read through the clipboard; the window
+# is closed after.
+window_shows() {  # TEXT_IN_IT
+    local window
+    window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
+    [ -n "${manager:-}" ] || { start_window_manager "$window"; manager=1; }
+    xdotool windowactivate --sync "$window"
+    await_active "$window"
+    xdotool mousemove --window "$window" 150 150 click 1
+    xdotool key Tab ctrl+c
+    await sh -c "xclip -o -selection clipboard | grep -qF '$1'"
+    shown=$(xclip -o -selection clipboard | tr -d '\r')
+    printf '' | xclip -selection clipboard
+    xdotool key alt+F4
+    await sh -c "! xdotool search --onlyvisible --name '^TI83\\+ Quarvane\$' >/dev/null"
+}
+version=$(basename "$setup" | sed -n 's/^Quarvane-\(.*\)-windows-x64-setup\.exe$/\1/p')
+
+mkdir -p "$drive/Tools"  # a folder of the user's, where one install goes
+snapshot before
+
+# For the user alone, silently, without administrator rights asked for.
+local_programs="$user_dir/AppData/Local/Programs/Quarvane"
+user_menu="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+install
+expect_installed "$local_programs" HKCU "$user_menu"
+[ -z "$(value "HKLM\\$uninstall_key" DisplayName)" ] || fail "a per-user install wrote HKLM"
+# Started the first time, the installed window is in the user's Documents folder.
+wine "$local_programs/quarvane.exe" >>"$work/quarvane.log" 2>&1 &
+documents="$(wine cmd /c 'echo %USERPROFILE%' | tr -d '\r')\\Documents\\"
+window_shows Documents
+[ "$shown" = "$documents" ] || fail "the installed window starts in '$shown', not '$documents'"
+
+# An upgrade over it keeps the user's settings.
+wine reg add "$settings\\Quarvane\\Defaults" /v Directory /d 'C:\calc\' /f >/dev/null 2>&1
+install
+expect_installed "$local_programs" HKCU "$user_menu"
+[ "$(value "$settings\\Quarvane\\Defaults" Directory)" = 'C:\calc\' ] || fail "the upgrade lost the settings"
+uninstall "$(winepath -w "$local_programs")"
+[ ! -e "$local_programs" ] || fail "the install folder is left"
+[ "$(value "$settings\\Quarvane\\Defaults" Directory)" = 'C:\calc\' ] || fail "the uninstall took the settings"
+same_as_before "per-user uninstall"
+
+# A folder of the user's choice.
+install '/D=C:\Tools\Quarvane'
+expect_installed "$drive/Tools/Quarvane" HKCU "$user_menu"
+uninstall 'C:\Tools\Quarvane'
+same_as_before "uninstall from a chosen folder"
+
+# For all users (every Wine user is an administrator): Program Files and HKLM, and a
+# program file opened through the association opens the window on its folder.
+install /AllUsers
+program_files="$drive/Program Files/Quarvane"
+expect_installed "$program_files" HKLM "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
+calc="$work/calc files"
+mkdir -p "$calc"
+"$make_file" "$calc/GAME.8xp" --bad-checksum
+wine reg delete "$settings" /f >/dev/null 2>&1 || true
+# Wine's own "start" opens only an extension's default program, which the installer
+# leaves alone; Explorer's "Open with" runs the ProgID's command.
+wine "$open_with" Quarvane.ProgramFile "$(winepath -w "$calc/GAME.8xp")" ||
+    fail "the ProgID does not open the file"
+folder="$(winepath -w "$calc")\\"
+window_shows 'calc files'
+[ "$shown" = "$folder" ] || fail "opened with Quarvane, the window shows '$shown'"
+uninstall "$(winepath -w "$program_files")"
+same_as_before "all-users uninstall"
+echo "windows installer end to end: passed"
