@@ -18,6 +18,7 @@
 #include "modal_answerer.h"
 #include "program_image.h"
 #include "quarvane/dialogs.h"
+#include "quarvane/messages.h"
 #include "quarvane/main_window.h"
 #include "quarvane/qt_settings_store.h"
 #include "quarvane/settings.h"
@@ -755,6 +756,20 @@ void MainWindowTest::aStartPathThatIsNotUtf8KeepsItsBytes() {
     QVERIFY(finish(window));
     QCOMPARE(test::ReadFile(odd + "/IN.8xp"), test::FaultyProgram());
     QVERIFY(log(window).contains("No Files Found"));
+
+    // Picked in the file dialog, which gives the name with U+FFFD: an error box says
+    // so, and the box keeps its text.
+    dir->setText("/before/");
+    const QString picked = QFile::decodeName(QByteArray::fromStdString(odd + "/IN.8xp"));
+    FileDialog::setNextFileName(picked);
+    QString error;
+    test::WhenModalShows<QMessageBox>([&](QMessageBox* box) {
+        error = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    window.cmdBrowse_Click();
+    QCOMPARE(error, "An error occurred: " + Text(std::string(msg::kNameNotCarried)) + "\n" + picked);
+    QCOMPARE(dir->text(), "/before/");
 }
 
 // "~" and "~/..." in the directory box mean the home folder when a run starts; the box,

@@ -24,6 +24,7 @@
 #endif
 #include "focus_style.h"
 #include "quarvane/dialogs.h"
+#include "quarvane/messages.h"
 #include "quarvane/settings.h"
 #include "quarvane/window_layout.h"
 
@@ -189,8 +190,16 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
     void SetCheckValue(Check box, std::int16_t value) override {
         Box(box)->setValue(value);
     }
+    // The dialog shows a name that is not UTF-8 with U+FFFD for its bytes, and gives
+    // back a path that names no file: that is said, and the box keeps its text.
     std::string ChooseProgramFile(const std::string& startFolder) override {
-        return Utf8(FileDialog::getOpenFileName(&window_, FromUtf8(startFolder)));
+        const QString chosen = FileDialog::getOpenFileName(&window_, FromUtf8(startFolder));
+        if (chosen.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(chosen)) {
+            MessageBox::ShowError(&window_, FromUtf8(msg::ErrorBox(
+                                                {Utf8(chosen), std::string(msg::kNameNotCarried)})));
+            return {};
+        }
+        return Utf8(chosen);
     }
     void StartRun(std::function<void(TextFace&)> run) override {
         window_.worker_->Start(std::move(run));
