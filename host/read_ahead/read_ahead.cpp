@@ -1,5 +1,9 @@
 #include "quarvane/read_ahead.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -32,7 +36,18 @@ struct ReadAheadHost::Ahead {
 
 namespace {
 
-constexpr unsigned kFirstReaders = 4;
+// The processors this process may run on (under taskset or a container's limits,
+// fewer than the machine has).
+unsigned Cores() {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 constexpr auto kDeviceWait = std::chrono::microseconds(30);
 
 // Replays a file read ahead: its length, its bytes and its failures, at the steps the
@@ -122,9 +137,8 @@ unsigned ReadAheadHost::ReadersFor(unsigned cores) {
 ReadAheadHost::ReadAheadHost(Host& inner, Limits limits)
     : inner_(inner),
       limits_(limits),
-      mostReaders_(limits.readers != 0
-                       ? limits.readers
-                       : ReadersFor(std::max(1u, std::thread::hardware_concurrency()))) {}
+      mostReaders_(limits.readers != 0 ? limits.readers : ReadersFor(Cores())),
+      firstReaders_(limits.readers != 0 || Cores() >= 4 ? std::min(4u, mostReaders_) : 0) {}
 
 std::unique_ptr<std::uint8_t[]> ReadAheadHost::TakeBuffer() {
     {
@@ -164,7 +178,7 @@ ReadAheadHost::~ReadAheadHost() {
 void ReadAheadHost::EndPlan(std::unique_lock<std::mutex>&) {
     ++plan_;
     prefix_.clear();
-    names_.clear();
+    names_ = {};
     next_ = issued_ = 0;
     ahead_.clear();
 }
@@ -174,8 +188,8 @@ void ReadAheadHost::WillRead(std::string_view prefix, std::span<const std::strin
         std::unique_lock lock(mutex_);
         EndPlan(lock);
         prefix_ = prefix;
-        names_.assign(names.begin(), names.end());
-        while (readers_.size() < std::min(kFirstReaders, mostReaders_) && !names_.empty()) {
+        names_ = names;
+        while (readers_.size() < firstReaders_ && !names_.empty()) {
             AddReader();
         }
     }
@@ -241,9 +255,14 @@ std::unique_ptr<FileHandle> ReadAheadHost::OpenForReading(const std::string& pat
         ++issued_;
         ahead_.push_back(ahead);
         lock.unlock();
+        const auto start = std::chrono::steady_clock::now();
         ReadOne(inner_, path, limits_.largest, *ahead, [this] { return TakeBuffer(); });
+        const bool fromDevice = std::chrono::steady_clock::now() - start > kDeviceWait;
         lock.lock();
         ahead->done = true;
+        if (fromDevice) {
+            AddReader();
+        }
     } else {
         ahead = ahead_.front();
         if (!ahead->done) {

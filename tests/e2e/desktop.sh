@@ -34,6 +34,18 @@ await_active() {
     await sh -c "[ \"\$(xdotool getactivewindow)\" = $1 ]"
 }
 
+# The directory box of the Windows window, read through the clipboard once it holds
+# TEXT: a click in the log, Tab to the box, Ctrl+C.
+#   shown=$(directory_box WINDOW TEXT)
+directory_box() {
+    xdotool windowactivate --sync "$1"
+    await_active "$1"
+    xdotool mousemove --window "$1" 150 150 click 1
+    xdotool key Tab ctrl+c
+    await sh -c "xclip -o -selection clipboard | grep -qF '$2'"
+    xclip -o -selection clipboard | tr -d '\r'
+}
+
 # A folder of COUNT faulty program files (checksum) for a run that takes a while, and
 # a check that each is either as it was or wholly repaired, never half written.
 #   make_many FOLDER COUNT MAKE_PROGRAM_FILE; all_whole FOLDER (prints how many repaired)

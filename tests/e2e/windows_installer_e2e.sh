@@ -100,12 +100,7 @@ window_shows() {  # TEXT_IN_IT
     local window
     window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
     [ -n "${manager:-}" ] || { start_window_manager "$window"; manager=1; }
-    xdotool windowactivate --sync "$window"
-    await_active "$window"
-    xdotool mousemove --window "$window" 150 150 click 1
-    xdotool key Tab ctrl+c
-    await sh -c "xclip -o -selection clipboard | grep -qF '$1'"
-    shown=$(xclip -o -selection clipboard | tr -d '\r')
+    shown=$(directory_box "$window" "$1")
     printf '' | xclip -selection clipboard
     xdotool key alt+F4
     await sh -c "! xdotool search --onlyvisible --name '^TI83\\+ Quarvane\$' >/dev/null"

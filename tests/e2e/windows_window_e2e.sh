@@ -59,12 +59,7 @@ stored=$(wine reg query "$key" /v Directory | tr -d '\r' | sed -n 's/.*REG_SZ[[:
 wine reg query "$key" /v Confirm | grep -q 'REG_SZ[[:space:]]*0' || fail "Confirm not stored"
 
 start_window
-xdotool windowactivate --sync "$window"
-await_active "$window"
-xdotool mousemove --window "$window" 150 150 click 1
-xdotool key Tab ctrl+c
-await sh -c "xclip -o -selection clipboard | grep -qF 'calc files'"
-shown=$(xclip -o -selection clipboard | tr -d '\r')
+shown=$(directory_box "$window" 'calc files')
 [ "$shown" = "$folder" ] || fail "second start shows '$shown'"
 close_window
 

@@ -18,8 +18,8 @@
 #include "modal_answerer.h"
 #include "program_image.h"
 #include "quarvane/dialogs.h"
-#include "quarvane/messages.h"
 #include "quarvane/main_window.h"
+#include "quarvane/messages.h"
 #include "quarvane/qt_settings_store.h"
 #include "quarvane/settings.h"
 #include "quarvane/window_layout.h"
@@ -768,7 +768,8 @@ void MainWindowTest::aStartPathThatIsNotUtf8KeepsItsBytes() {
         box->button(QMessageBox::Ok)->click();
     });
     window.cmdBrowse_Click();
-    QCOMPARE(error, "An error occurred: " + Text(std::string(msg::kNameNotCarried)) + "\n" + picked);
+    QCOMPARE(error,
+             "An error occurred: " + Text(std::string(msg::kNameNotCarried)) + "\n" + picked);
     QCOMPARE(dir->text(), "/before/");
 }
 

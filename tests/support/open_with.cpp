@@ -3,8 +3,8 @@
 // opens the file's extension by default.
 //   open_with.exe PROGID FILE
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cwchar>
 

@@ -195,8 +195,9 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
     std::string ChooseProgramFile(const std::string& startFolder) override {
         const QString chosen = FileDialog::getOpenFileName(&window_, FromUtf8(startFolder));
         if (chosen.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(chosen)) {
-            MessageBox::ShowError(&window_, FromUtf8(msg::ErrorBox(
-                                                {Utf8(chosen), std::string(msg::kNameNotCarried)})));
+            MessageBox::ShowError(
+                &window_,
+                FromUtf8(msg::ErrorBox({Utf8(chosen), std::string(msg::kNameNotCarried)})));
             return {};
         }
         return Utf8(chosen);

@@ -78,7 +78,7 @@ class Host {
     }
     // The files a run will open for reading next, in that order: `prefix` followed by
     // each name. A host may read them ahead; each plan replaces the one before, and an
-    // empty one ends it.
+    // empty one ends it. The names stay as they are until the plan is replaced.
     virtual void WillRead(std::string_view prefix, std::span<const std::string> names) {
         (void)prefix;
         (void)names;

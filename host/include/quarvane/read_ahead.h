@@ -26,8 +26,10 @@ namespace quarvane {
 class ReadAheadHost final : public Host {
   public:
     struct Limits {
-        std::size_t largest = 0;    // files longer than this are measured, not read
-        unsigned readers = 0;       // the most reader threads; 0: as many as suit the machine
+        std::size_t largest = 0;  // files longer than this are measured, not read
+        // The most reader threads, four of them from the start; 0: as many as suit the
+        // machine, as ReadersFor says.
+        unsigned readers = 0;
         std::size_t inFlight = 64;  // files read or being read ahead of the run
     };
 
@@ -37,11 +39,12 @@ class ReadAheadHost final : public Host {
     ReadAheadHost(const ReadAheadHost&) = delete;
     ReadAheadHost& operator=(const ReadAheadHost&) = delete;
 
-    // The most readers a machine with `cores` cores gets: a device serves many requests
-    // at once, and a reader waiting on it costs no processor time. A run starts with
-    // four and adds one each time it waits for its file as long as a read from the
-    // device takes, so that files already in memory, which four readers keep well
-    // ahead of the run, cost no more threads than that.
+    // The most readers a process that may run on `cores` cores gets: a device serves
+    // many requests at once, and a reader waiting on it costs no processor time. A run
+    // starts with four readers (none on fewer than four cores, where they would take
+    // the run's own processor time) and adds one each time it waits for its file, or
+    // reads it itself, as long as a read from the device takes: files already in
+    // memory cost no more threads than that.
     static unsigned ReadersFor(unsigned cores);
 
     void WillRead(std::string_view prefix, std::span<const std::string> names) override;
@@ -76,6 +79,7 @@ class ReadAheadHost final : public Host {
     Host& inner_;
     const Limits limits_;
     unsigned mostReaders_;
+    unsigned firstReaders_;             // four, or none on fewer than four cores
     std::vector<std::thread> readers_;  // started and joined by the run's thread
 
     std::mutex mutex_;
@@ -86,7 +90,7 @@ class ReadAheadHost final : public Host {
     bool runWaits_ = false;  // the run waits for its file
     unsigned plan_ = 0;      // counts the plans, so that a reader's late result is dropped
     std::string prefix_;
-    std::vector<std::string> names_;
+    std::span<const std::string> names_;        // the caller's, kept until the next plan
     std::size_t next_ = 0;                      // the plan's file the run opens next
     std::size_t issued_ = 0;                    // the plan's files handed to readers
     std::deque<std::shared_ptr<Ahead>> ahead_;  // files next_ .. issued_-1
