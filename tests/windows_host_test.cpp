@@ -3,8 +3,9 @@
 // names, and the settings in the registry.
 
 #include <gtest/gtest.h>
-#include <shlobj.h>
 #include <windows.h>
+// after windows.h
+#include <shlobj.h>
 
 #include <algorithm>
 

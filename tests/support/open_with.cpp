@@ -3,8 +3,9 @@
 // opens the file's extension by default.
 //   open_with.exe PROGID FILE
 
-#include <shellapi.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 
 #include <cwchar>
 
