@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "faulty_host.h"
@@ -186,6 +187,9 @@ TEST(ReadAheadTest, ARunStoppedEarlyLeavesNoThreadAndNoDescriptor) {
       private:
         int left_;
     };
+    // A thread first, so that a thread a runtime starts beside the first one
+    // (ThreadSanitizer's) is there before the count.
+    std::thread([] {}).join();
     const std::size_t threads = Entries("/proc/self/task");
     const std::size_t descriptors = Entries("/proc/self/fd");
     test::RecordingFrontEnd ui;

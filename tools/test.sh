@@ -4,7 +4,7 @@
 # the suite in a normal build (a plain fault shows in seconds); when run as root, the
 # permission cases again as an ordinary user; the source format; the package checks
 # (man pages, desktop metadata, lintian); the suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer; a bounded fuzz run (QUARVANE_FUZZ_SECONDS, default 60;
+# UndefinedBehaviorSanitizer; the threaded parts under ThreadSanitizer; a bounded fuzz run (QUARVANE_FUZZ_SECONDS, default 60;
 # 0 leaves it out); and the Windows build's suites and end-to-end test under Wine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +26,13 @@ sanitizers() {
         ctest --preset sanitizers -j "$jobs" --output-junit "$(xml_of sanitizers)"
 }
 stage sanitizers sanitizers
+
+# The threaded parts alone under ThreadSanitizer: reading ahead and the window's worker.
+threads() {
+    cmake --preset threads >/dev/null && cmake --build --preset threads &&
+        ctest --preset threads -j "$jobs" --output-junit "$(xml_of threads)"
+}
+stage threads threads
 
 seconds=${QUARVANE_FUZZ_SECONDS:-60}
 fuzz() {
