@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <exception>
 #include <functional>
 
@@ -43,7 +42,7 @@ unsigned Cores() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        return std::max(1, CPU_COUNT(&set));
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
     }
 #endif
     return std::max(1u, std::thread::hardware_concurrency());
@@ -74,7 +73,7 @@ class AheadHandle final : public FileHandle {
             in->Close();
             return got;
         }
-        std::memcpy(into.data(), ahead_->bytes.get(), ahead_->got);
+        std::copy_n(ahead_->bytes.get(), ahead_->got, into.begin());
         return ahead_->got;
     }
 

@@ -1,7 +1,6 @@
 #include "memory_host.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "quarvane/paths.h"
 
@@ -27,8 +26,9 @@ class MemoryHandle final : public FileHandle {
 
     std::size_t ReadAll(std::span<std::uint8_t> into) override {
         ++owner_.reads;
+        // std::copy_n, not memcpy: an empty file has no data pointer.
         const std::size_t count = std::min(into.size(), file_.size());
-        std::memcpy(into.data(), file_.data(), count);
+        std::copy_n(file_.begin(), count, into.begin());
         return count;
     }
 
@@ -37,7 +37,7 @@ class MemoryHandle final : public FileHandle {
         ++owner_.writes;
         const std::size_t count =
             offset < file_.size() ? std::min(from.size(), file_.size() - offset) : 0;
-        std::memcpy(file_.data() + offset, from.data(), count);
+        std::copy_n(from.begin(), count, file_.begin() + static_cast<std::ptrdiff_t>(offset));
         owner_.bytesWritten += static_cast<int>(count);
         return count;
     }
