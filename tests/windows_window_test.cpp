@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "box.h"
 #include "main_window.h"
 #include "quarvane/registry_settings_store.h"
 #include "quarvane/settings.h"
@@ -111,6 +112,97 @@ TEST_F(WindowsWindowTest, AccessKeysReachTheirControls) {
     EXPECT_TRUE(window.PreTranslate(MSG{log, WM_SYSCHAR, L'c', 0x20000001, 0, {}}));
     EXPECT_EQ(window.CheckValue(Check::kConfirm), kCheckTicked);
     EXPECT_FALSE(window.PreTranslate(MSG{log, WM_SYSCHAR, L'q', 0x20000001, 0, {}}));
+}
+
+// What a box showed, seen from a timer while it is open, and the button it is answered
+// with.
+struct SeenBox {
+    int press = 0;
+    bool open = false;
+    RECT frame{};
+    RECT work{};
+    std::wstring text;
+    LRESULT lines = 0;
+    LONG style = 0;
+};
+SeenBox* seen = nullptr;
+
+BOOL CALLBACK FindBox(HWND candidate, LPARAM found) {
+    wchar_t name[16] = {};
+    ::GetClassNameW(candidate, name, 16);
+    if (std::wstring_view(name) == L"#32770" && ::IsWindowVisible(candidate)) {
+        *reinterpret_cast<HWND*>(found) = candidate;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK ReadBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr) {
+        return;  // not open yet: the next tick
+    }
+    ::KillTimer(nullptr, timer);
+    seen->open = true;
+    ::GetWindowRect(box, &seen->frame);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &monitor);
+    seen->work = monitor.rcWork;
+    const HWND field = ::GetDlgItem(box, win32::kBoxTextId);
+    seen->text.resize(static_cast<std::size_t>(::GetWindowTextLengthW(field)) + 1);
+    seen->text.resize(static_cast<std::size_t>(
+        ::GetWindowTextW(field, seen->text.data(), static_cast<int>(seen->text.size()))));
+    seen->lines = ::SendMessageW(field, EM_GETLINECOUNT, 0, 0);
+    seen->style = ::GetWindowLongW(field, GWL_STYLE);
+    ::PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(seen->press), 0);
+}
+
+// A path without blanks wider than the screen: the box stays on the screen, its
+// read-only field holds the text exactly and breaks the path over lines, and the box
+// gives back the button pressed.
+TEST_F(WindowsWindowTest, ABoxShowsALongPathWhole) {
+    std::wstring path = L"C:\\";
+    for (int i = 0; i < 30; ++i) {
+        path += L"averyveryverylongfoldername" + std::to_wstring(i) + L"\\";
+    }
+    path += L"GAME.8xp";
+    const std::wstring question = L"About to make changes to " + path + L".  Proceed?";
+    const std::wstring error = L"An error occurred: Access is denied.\n" + path;
+    const struct {
+        win32::BoxKind kind;
+        const std::wstring& text;
+        int press;
+        int result;
+    } cases[] = {
+        {win32::BoxKind::kQuestion, question, IDYES, IDYES},
+        {win32::BoxKind::kQuestion, question, IDNO, IDNO},
+        {win32::BoxKind::kQuestion, question, IDCANCEL, IDCANCEL},
+        {win32::BoxKind::kError, error, IDOK, IDOK},
+        {win32::BoxKind::kError, error, IDCANCEL, IDOK},  // Esc, or the close button
+    };
+    ::ShowWindow(window.handle(), SW_SHOW);
+    for (const auto& c : cases) {
+        SeenBox box;
+        box.press = c.press;
+        seen = &box;
+        ::SetTimer(nullptr, 0, 10, ReadBox);
+        EXPECT_EQ(win32::ShowBox(window.handle(), L"Quarvane", c.text, c.kind), c.result);
+        seen = nullptr;
+        ASSERT_TRUE(box.open);
+        std::wstring shown = c.text;
+        for (std::size_t at = 0; (at = shown.find(L'\n', at)) != std::wstring::npos; at += 2) {
+            shown.insert(at, 1, L'\r');
+        }
+        EXPECT_EQ(box.text, shown);
+        EXPECT_GT(box.lines, 2) << "the path is broken over lines";
+        EXPECT_TRUE((box.style & ES_READONLY) != 0 && (box.style & ES_MULTILINE) != 0);
+        EXPECT_GE(box.frame.left, box.work.left);
+        EXPECT_LE(box.frame.right, box.work.right) << "never cut at the right edge";
+        EXPECT_GE(box.frame.top, box.work.top);
+        EXPECT_LE(box.frame.bottom, box.work.bottom);
+    }
 }
 
 }  // namespace

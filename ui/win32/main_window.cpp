@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "box.h"
+
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
@@ -451,8 +453,7 @@ void frm::ShowLines(bool cleared, const std::vector<std::string>& lines) {
 }
 
 Answer frm::AskNow(std::string_view question) {
-    switch (::MessageBoxW(frm_, Wide(question).c_str(), Title().c_str(),
-                          MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
+    switch (ShowBox(frm_, Title(), Wide(question), BoxKind::kQuestion)) {
         case IDYES:
             return Answer::kYes;
         case IDNO:
@@ -463,7 +464,7 @@ Answer frm::AskNow(std::string_view question) {
 }
 
 void frm::ShowErrorNow(std::string_view text) {
-    ::MessageBoxW(frm_, Wide(text).c_str(), Title().c_str(), MB_OK);
+    ShowBox(frm_, Title(), Wide(text), BoxKind::kError);
 }
 
 // The run's box is a dialog of this thread owned by the window: Cancel ends it.
