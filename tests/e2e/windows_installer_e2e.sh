@@ -13,14 +13,10 @@ setup=$(realpath "$1")
 make_file=$2
 open_with=$3
 
-source "$(dirname "$0")/desktop.sh" wine wineserver winepath
+source "$(dirname "$0")/desktop.sh" wine wineserver winepath winedbg
 
 start_display
 start_wine_for_display
-# The uninstaller runs from a temporary copy and returns at once: `wineserver -w`
-# waits for it, and for that the server must end with its last program, not stay on.
-wineserver -k
-wineserver -w
 drive="$WINEPREFIX/drive_c"
 user_dir=$(winepath -u 'C:\users' | sed 's:/*$::')/$(wine cmd /c 'echo %USERNAME%' | tr -d '\r')
 settings='HKCU\Software\Quarvane'
@@ -34,9 +30,8 @@ value() {  # KEY NAME: the value's data, or nothing
 # What the prefix holds: every file (without the installer's and uninstaller's own
 # temporary copies) and the registry's software keys, for the user and the machine,
 # where an installer writes (Wine rewrites its own hardware keys at each start), without
-# the user's settings and the renames Wine keeps for the next start.
+# the user's settings, Wine's own keys and the renames Wine keeps for the next start.
 snapshot() {
-    wineserver -w
     (cd "$drive" && find . -path './users/*/Temp/~nsu*.tmp' -prune -o -print | sort) >"$work/$1.files"
     for hive in HKCU HKLM; do
         wine reg export "$hive\Software" "$work/$1.$hive.reg" /y >/dev/null 2>&1
@@ -51,7 +46,9 @@ for hive in ("HKCU", "HKLM"):
     for line in text.splitlines():
         if line.startswith("["):
             key = line
-        if "\\Software\\Quarvane" in key or "PendingFileRenameOperations" in line:
+        # The user's settings, and Wine's own keys (winedbg keeps its settings there).
+        if any(k in key for k in ("\\Software\\Quarvane", "\\Software\\Wine\\", "\\Software\\Wine]")) \
+                or "PendingFileRenameOperations" in line:
             continue
         out.append(line)
 open(f"{base}.reg", "w").write("\n".join(out))
@@ -64,34 +61,39 @@ same_as_before() {
 }
 install() {
     wine "$setup" /S "$@" || fail "the installer failed: $*"
-    wineserver -w
 }
+# The uninstaller runs from a temporary copy of itself, Un.exe, and returns at once:
+# it is done when no Un.exe runs.
 uninstall() {
     wine "$1\\Uninstall.exe" /S || fail "the uninstaller failed"
-    wineserver -w  # it runs from a temporary copy and returns at once
+    await sh -c "! winedbg --command 'info proc' 2>/dev/null | grep -q \"'Un.exe'\""
+}
+# Fails unless KEY's NAME holds EXPECTED (NAME empty: the default value).
+expect_value() {  # KEY NAME EXPECTED
+    local found
+    found=$(value "$1" "$2")
+    [ "$found" = "$3" ] || fail "$1 ${2:-(Default)} is '$found', not '$3'"
 }
 expect_installed() {  # FOLDER (Unix) ROOT (HKCU or HKLM) START_MENU (Unix)
     for file in quarvane.exe quarvane-cli.exe LICENSE.txt README.txt Uninstall.exe; do
         [ -f "$1/$file" ] || fail "$file is not in $1"
     done
     [ -f "$3/Quarvane.lnk" ] || fail "no Start-menu shortcut in $3"
-    local exe
+    local exe key=$2\\$uninstall_key
     exe=$(winepath -w "$1/quarvane.exe")
-    [ "$(value "$2\\$uninstall_key" DisplayName)" = Quarvane ] || fail "no Apps & Features entry"
-    [ "$(value "$2\\$uninstall_key" DisplayVersion)" = "$version" ] || fail "DisplayVersion"
-    [ -n "$(value "$2\\$uninstall_key" Publisher)" ] || fail "no Publisher"
-    [ "$(value "$2\\$uninstall_key" DisplayIcon)" = "$exe,0" ] || fail "DisplayIcon"
-    [ "$(value "$2\\$uninstall_key" QuietUninstallString)" = "\"${exe%quarvane.exe}Uninstall.exe\" /S" ] ||
-        fail "QuietUninstallString"
-    [ -n "$(value "$2\\$uninstall_key" UninstallString)" ] || fail "no UninstallString"
-    for flag in NoModify NoRepair; do
-        [ "$(value "$2\\$uninstall_key" $flag)" = 0x1 ] || fail "$flag"
-    done
-    [ "$(value "$2\\$uninstall_key" EstimatedSize)" != 0x0 ] || fail "no EstimatedSize"
-    [ "$(value "$2\\$progid\\shell\\open\\command")" = "\"$exe\" \"%1\"" ] || fail "the ProgID's command"
+    expect_value "$key" DisplayName Quarvane
+    expect_value "$key" DisplayVersion "$version"
+    [ -n "$(value "$key" Publisher)" ] || fail "no Publisher"
+    expect_value "$key" DisplayIcon "$exe,0"
+    expect_value "$key" QuietUninstallString "\"${exe%quarvane.exe}Uninstall.exe\" /S"
+    [ -n "$(value "$key" UninstallString)" ] || fail "no UninstallString"
+    expect_value "$key" NoModify 0x1
+    expect_value "$key" NoRepair 0x1
+    [ "$(value "$key" EstimatedSize)" != 0x0 ] || fail "no EstimatedSize"
+    expect_value "$2\\$progid\\shell\\open\\command" "" "\"$exe\" \"%1\""
     wine reg query "$2\\Software\\Classes\\.8xp\\OpenWithProgids" /v Quarvane.ProgramFile >/dev/null 2>&1 ||
         fail "no OpenWithProgids entry"
-    [ -z "$(value "$2\\Software\\Classes\\.8xp")" ] || fail "the .8xp default was claimed"
+    expect_value "$2\\Software\\Classes\\.8xp" "" ""
     wine "$1/quarvane-cli.exe" --version | grep -q "$version" || fail "the installed quarvane-cli does not run"
 }
 # The directory box of the window that is up, read through the clipboard; the window
