@@ -59,21 +59,21 @@ void Layout(HWND dialog, const Box& box) {
     ::ReleaseDC(dialog, dc);
     const std::vector<Button> buttons = ButtonsOf(box.kind);
     const int buttonsWidth = static_cast<int>(buttons.size()) * (buttonWidth + gap) - gap;
-    const int textWidth = std::max<int>(text.right + 2 * metrics.tmAveCharWidth,
-                                        buttonsWidth - iconSpace);
+    const int textWidth =
+        std::max<int>(text.right + 2 * metrics.tmAveCharWidth, buttonsWidth - iconSpace);
     RECT frame{0, 0, 0, 0};
     ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongW(dialog, GWL_STYLE)), FALSE,
                          static_cast<DWORD>(::GetWindowLongW(dialog, GWL_EXSTYLE)));
-    const int tallest = (work.bottom - work.top) - (frame.bottom - frame.top) - 4 * gap -
-                        buttonHeight;
+    const int tallest =
+        (work.bottom - work.top) - (frame.bottom - frame.top) - 4 * gap - buttonHeight;
     const int textHeight = std::min<int>(text.bottom + metrics.tmHeight / 2, tallest);
     const bool scrolls = textHeight < text.bottom;
 
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     if (icon) {
-        const HWND picture = ::CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON,
-                                               gap, gap, iconSize, iconSize, dialog, nullptr,
-                                               instance, nullptr);
+        const HWND picture =
+            ::CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, gap, gap,
+                              iconSize, iconSize, dialog, nullptr, instance, nullptr);
         // 32514: the system's question icon (IDI_QUESTION).
         ::SendMessageW(picture, STM_SETICON,
                        reinterpret_cast<WPARAM>(::LoadIconW(nullptr, MAKEINTRESOURCEW(32514))), 0);
