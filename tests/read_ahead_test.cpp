@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -202,6 +203,12 @@ TEST(ReadAheadTest, ARunStoppedEarlyLeavesNoThreadAndNoDescriptor) {
     }
     EXPECT_TRUE(summary.stopped);
     EXPECT_EQ(summary.count(), 3);
+    // A joined thread's entry may outlive the join for a moment, until the system has
+    // reaped it: the count is awaited, for ten seconds at most.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Entries("/proc/self/task") != threads && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(Entries("/proc/self/task"), threads);
     EXPECT_EQ(Entries("/proc/self/fd"), descriptors);
     EXPECT_EQ(folder.Read("P1002.8xp"), test::RepairedProgram());
