@@ -370,14 +370,15 @@ namespace quarvane {
 namespace {
 
 // A tree deeper than the longest path the system takes (PATH_MAX), made and removed
-// through descriptors, each folder's name 200 bytes long.
+// through descriptors: DEPTH folders of one name, DEEP.8xp at the bottom.
 class DeepTree {
   public:
-    explicit DeepTree(const fs::path& top, int depth) : top_(top), depth_(depth) {
+    DeepTree(const fs::path& top, int depth, std::string name = kName)
+        : top_(top), depth_(depth), name_(std::move(name)) {
         int parent = ::open(top.c_str(), O_DIRECTORY | O_RDONLY);
         for (int i = 0; i < depth && parent >= 0; ++i) {
-            ::mkdirat(parent, kName.c_str(), 0700);
-            const int child = ::openat(parent, kName.c_str(), O_DIRECTORY | O_RDONLY);
+            ::mkdirat(parent, name_.c_str(), 0700);
+            const int child = ::openat(parent, name_.c_str(), O_DIRECTORY | O_RDONLY);
             ::close(parent);
             parent = child;
         }
@@ -401,22 +402,48 @@ class DeepTree {
     static inline const std::string kName = std::string(200, 'd');
 
   private:
-    static void Remove(int parent, int levels) {
+    void Remove(int parent, int levels) const {
         if (levels == 0) {
             ::unlinkat(parent, "DEEP.8xp", 0);
             return;
         }
-        const int child = ::openat(parent, kName.c_str(), O_DIRECTORY | O_RDONLY);
+        const int child = ::openat(parent, name_.c_str(), O_DIRECTORY | O_RDONLY);
         if (child >= 0) {
             Remove(child, levels - 1);
             ::close(child);
         }
-        ::unlinkat(parent, kName.c_str(), AT_REMOVEDIR);
+        ::unlinkat(parent, name_.c_str(), AT_REMOVEDIR);
     }
 
     fs::path top_;
     int depth_;
+    std::string name_;
 };
+
+// Every length around PATH_MAX, with and without the trailing separator (so both of
+// them meet PATH_MAX exactly): each folder is a folder and is listed.
+TEST(TreeRunTest, PathsAroundTheLongestPathAreFollowed) {
+    const test::TempFolder root;
+    const int depth = PATH_MAX / 2 + 8;
+    const DeepTree tree(root.path(), depth, "d");
+    Host& host = SystemHost();
+    std::string folder = root.text();
+    for (int i = 0; i < depth; ++i) {
+        folder += "d/";
+        if (folder.size() + 6 < PATH_MAX || folder.size() > PATH_MAX + 6) {
+            continue;
+        }
+        for (const std::string& path : {folder, folder.substr(0, folder.size() - 1)}) {
+            SCOPED_TRACE(path.size());
+            EXPECT_TRUE(host.IsFolder(path));
+            const FolderListing listing = host.ListFolder(path);
+            EXPECT_FALSE(listing.missing);
+            EXPECT_EQ(listing.error, "");
+            ASSERT_EQ(listing.entries.size(), 1u);
+            EXPECT_EQ(listing.entries[0].name, "d");
+        }
+    }
+}
 
 // Past PATH_MAX the walk goes on, a part of the path at a time: the file at the
 // bottom is checked, repaired and found sound, and so is the file named alone.

@@ -30,7 +30,8 @@ int InParts(const std::string& path, Last last) {
         }
         const std::string_view rest = std::string_view(path).substr(at);
         if (rest.size() < PATH_MAX) {
-            const int result = last(folder, std::string(rest).c_str());
+            // A cut at the path's trailing separator leaves nothing: the folder itself.
+            const int result = last(folder, rest.empty() ? "." : std::string(rest).c_str());
             CloseKeepingErrno(folder);
             return result;
         }
