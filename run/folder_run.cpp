@@ -49,26 +49,42 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, const 
     return summary;
 }
 
-// The folders below `parent` (a directory text), each listed once: its own run when
-// it holds program files, then its folders, in sorted order.
-void Walk(const std::string& parent, const std::vector<std::string>& folders, const RunFlags& flags,
+// The folders below `top` (a directory text), each listed once: its own run when it
+// holds program files, then its folders, in sorted order, depth first. The walk keeps
+// one path and a list of folders still to go a level, not a path a level, so that a
+// tree thousands of folders deep costs memory in proportion to its depth.
+void Walk(const std::string& top, std::vector<std::string> folders, const RunFlags& flags,
           FrontEnd& ui, Host& host, RunSummary& summary) {
-    for (const std::string& name : folders) {
+    struct Level {
+        std::size_t length;  // of the path of the folder that holds these folders
+        std::vector<std::string> folders;
+        std::size_t next = 0;
+    };
+    std::string path = top;
+    std::vector<Level> levels;
+    levels.push_back({top.size(), std::move(folders)});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.folders.size()) {
+            levels.pop_back();
+            continue;
+        }
         if (!ui.BeforeFile()) {
             summary.stopped = true;
             return;
         }
-        const std::string child = WithTrailingSeparator(parent + name);
-        const ProgramSearch search = MakeSearch(child);
-        FolderListing listed = host.ListFolder(child, Wanted(search, true));
-        const std::vector<std::string> below = FoldersIn(listed);
+        path.resize(level.length);
+        path = WithTrailingSeparator(path + level.folders[level.next++]);
+        const ProgramSearch search = MakeSearch(path);
+        FolderListing listed = host.ListFolder(path, Wanted(search, true));
+        std::vector<std::string> below = FoldersIn(listed);
         const Listing listing = ProgramsIn(search, std::move(listed));
         // A folder below the top that holds no program file shows nothing; one that
         // cannot be listed is reported as the top one is, and the walk goes on.
         if (!listing.names.empty() || !listing.error.empty()) {
             summary.Add(RunListed(search, listing, flags, ui, host));
         }
-        Walk(child, below, flags, ui, host, summary);
+        levels.push_back({path.size(), std::move(below)});
     }
 }
 
