@@ -11,12 +11,16 @@ void RunCounts::Add(const RunCounts& other) {
 
 void TextFrontEnd::Begin(const RunBegin& run) {
     face_.Clear();
+    face_.Paragraph();
     for (const std::string& line : msg::Lines(run)) {
         face_.Disp(line);
     }
 }
 
 void TextFrontEnd::File(Step step, const FileReport& file) {
+    if (step == Step::kStarted) {
+        face_.Paragraph();
+    }
     for (const std::string& line : msg::Lines(step, file, verbose_)) {
         face_.Disp(line);
     }
@@ -31,6 +35,7 @@ void TextFrontEnd::Error(const ErrorEvent& error) {
 }
 
 void TextFrontEnd::End(const RunEnd& run) {
+    face_.Paragraph();
     for (const std::string& line : msg::Lines(run)) {
         face_.Disp(line);
     }

@@ -83,6 +83,35 @@ TEST_F(FolderRunTest, FolderWithSeparatorListsItsProgramFilesSorted) {
     EXPECT_TRUE(ui.errors.empty());
 }
 
+// A window may show each file's lines as one paragraph: the formatter says where
+// the run's opening lines, each file's and the closing ones begin.
+TEST_F(FolderRunTest, EachFilesLinesAreAParagraph) {
+    const test::TempFolder two;
+    two.Write("A.8xp", Faulty());
+    two.Write("B.8xp", test::ProgramImage{}.Build());
+    for (const bool verbose : {true, false}) {
+        SCOPED_TRACE(verbose ? "verbose" : "quiet");
+        ui.verbose = verbose;
+        FolderRun(two.text(), {.verbose = verbose}, ui, SystemHost());
+        Lines firsts;
+        for (std::size_t i = 0; i < ui.paragraphs.size(); ++i) {
+            const std::size_t end =
+                i + 1 < ui.paragraphs.size() ? ui.paragraphs[i + 1] : ui.lines.size();
+            firsts.push_back(ui.lines[ui.paragraphs[i]] + " (" +
+                             std::to_string(end - ui.paragraphs[i]) + ")");
+        }
+        const std::string a = two.text() + "A.8xp";
+        const std::string opening = "Processing files: " + two.text() + "*.8xp (1)";
+        const Lines expected =
+            verbose
+                ? Lines{opening, "Scanning file " + a + " (7)",
+                        "Scanning file " + two.text() + "B.8xp (5)", "Finished. (1)"}
+                : Lines{opening, "File " + a + " has an invalid checksum! (2)", "Finished. (1)"};
+        EXPECT_EQ(firsts, expected);
+        two.Write("A.8xp", Faulty());
+    }
+}
+
 struct PatternCase {
     const char* name;
     const char* text;  // relative to the test's root; "" stays empty

@@ -91,7 +91,8 @@ TEST_F(HostTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
     for (const auto& [path, error] : cases) {
         ui = {};
         EXPECT_EQ(Run(path), FileOutcome::kFailed) << path;
-        EXPECT_EQ(ui.errors, (std::vector<std::string>{error + ("\n" + path.string())})) << path;
+        EXPECT_EQ(ui.errors, (std::vector<std::string>{std::string(error) + "\n" + path.string()}))
+            << path;
     }
     ::close(sock);
     EXPECT_TRUE(fs::is_fifo(pipe));

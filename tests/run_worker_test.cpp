@@ -47,12 +47,16 @@ class FakeFace final : public RunWorker::Face {
     }
 
     void Frames(bool on) override { framesOn = on; }
-    void ShowLines(bool cleared, const Lines& lines) override {
+    void ShowLines(bool cleared, std::span<const LogLine> lines) override {
         EXPECT_EQ(std::this_thread::get_id(), window);
         if (cleared) {
             log.clear();
+            opens.clear();
         }
-        log.insert(log.end(), lines.begin(), lines.end());
+        for (const LogLine& line : lines) {
+            log.emplace_back(line.text);
+            opens.push_back(line.opens);
+        }
     }
     Answer AskNow(std::string_view question) override {
         EXPECT_EQ(std::this_thread::get_id(), window);
@@ -71,6 +75,7 @@ class FakeFace final : public RunWorker::Face {
     const std::thread::id window = std::this_thread::get_id();
     bool framesOn = false;
     Lines log, asked, logWhenAsked, errors;
+    std::vector<bool> opens;  // of each line of `log`: whether it begins a paragraph
     Answer answer = Answer::kYes;
     std::function<void()> onAsk;
     int cancels = 0, ended = 0, closed = 0;
@@ -120,6 +125,32 @@ TEST(RunWorkerTest, LinesQuestionAndEndComeOnTheWindowsThread) {
     EXPECT_EQ(taken, 3);
     EXPECT_EQ(face.closed, 0);
     EXPECT_TRUE(worker.MayClose());
+}
+
+// A paragraph is opened by the call before its first line; the first line of a run,
+// and the first after a clear, always open one.
+TEST(RunWorkerTest, LinesKeepTheirParagraphs) {
+    FakeFace face;
+    RunWorker worker(face);
+    worker.Start([](TextFace& log) {
+        log.Disp("left over");
+        log.Clear();
+        log.Disp("opening");
+        log.Paragraph();
+        log.Disp("file a");
+        log.Disp("file a's length");
+        log.Paragraph();
+        log.Paragraph();
+        log.Disp("file b");
+        log.Disp("not closed");
+    });
+    ASSERT_TRUE(face.PumpUntil([&] { return face.ended == 1; }));
+    EXPECT_EQ(face.log, (Lines{"opening", "file a", "file a's length", "file b", "not closed"}));
+    EXPECT_EQ(face.opens, (std::vector<bool>{true, true, false, true, false}));
+
+    worker.Start([](TextFace& log) { log.Disp("the next run"); });
+    ASSERT_TRUE(face.PumpUntil([&] { return face.ended == 2; }));
+    EXPECT_EQ(face.opens.back(), true);
 }
 
 TEST(RunWorkerTest, ACloseDuringAQuestionCancelsItStopsTheRunAndClosesAtItsEnd) {

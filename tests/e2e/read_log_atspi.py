@@ -41,6 +41,10 @@ def application():
     sys.exit("FAIL: no application 'quarvane' on the AT-SPI bus")
 
 
+def lines(told):
+    return told.replace("\u2029", "\n").replace("\u2028", "\n")
+
+
 def main():
     expected = open(sys.argv[1], encoding="utf-8").read()
     app = application()
@@ -61,8 +65,9 @@ def main():
         if event.source is None or event.source.name != "Messages:":
             return
         if event.type.startswith("object:text-changed:insert"):
-            # Qt's own text box tells a line end as a paragraph separator.
-            inserted.append(event.any_data.replace("\u2029", "\n"))
+            # Qt's own text box tells a line end as a paragraph separator, and one
+            # within a file's paragraph as a line separator.
+            inserted.append(lines(event.any_data))
         else:
             carets.append(event.detail1)
 
@@ -71,7 +76,7 @@ def main():
     text = log.queryText()
 
     def shown():
-        return text.getText(0, text.characterCount)
+        return lines(text.getText(0, text.characterCount))
 
     # Events are read until the condition holds or a generous deadline passes.
     def read_until(condition):

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QtTest>
 #include <atomic>
@@ -104,6 +105,7 @@ class MainWindowTest : public QObject {
     void boxesShowTheirTextAsPlainText();
     void longDirectoryTextIsKeptWhole();
     void eachRunEmptiesTheLog();
+    void eachFileIsAParagraphOfTheLog();
     void firstStartDefaults_data();
     void firstStartDefaults();
     void settingsRoundTripAcrossWindows();
@@ -547,6 +549,38 @@ void MainWindowTest::eachRunEmptiesTheLog() {
     QVERIFY(finish(window));
     QVERIFY(!log(window).contains(Text(first.text())));
     QVERIFY(log(window).startsWith("Processing files: " + Text(second.text())));
+}
+
+// A file's lines are one block of the log, so that a triple click or Ctrl+Down takes
+// a file at a time; its lines still copy with line ends.
+void MainWindowTest::eachFileIsAParagraphOfTheLog() {
+    const test::TempFolder folder;
+    folder.Write("A.8xp", test::FaultyProgram());
+    folder.Write("B.8xp", test::ProgramImage{}.Build());
+    const auto made = makeWindow();
+    frm& window = made->window;
+    control<QLineEdit>(window, "txtDir")->setText(Text(folder.text()));
+    control<OptionBox>(window, "chkVerbose")->setValue(1);
+    control<OptionBox>(window, "chkConfirm")->setValue(0);
+    window.cmdFix_Click();
+    QVERIFY(finish(window));
+
+    auto* messages = control<QPlainTextEdit>(window, "txtMessages");
+    const QStringList lines = log(window).split('\n');
+    QCOMPARE(messages->blockCount(), 4);
+    const QTextBlock fileA = messages->document()->findBlockByNumber(1);
+    QCOMPARE(fileA.text().section(QChar::LineSeparator, 0, 0),
+             "Scanning file " + Text(folder.text()) + "A.8xp");
+    QCOMPARE(messages->document()->lastBlock().text(), QStringLiteral("Finished."));
+
+    QTextCursor select(fileA);
+    select.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    messages->setTextCursor(select);
+    messages->copy();
+    const QStringList copied = QGuiApplication::clipboard()->text().split('\n');
+    QCOMPARE(copied, lines.mid(1, copied.size()));
+    QVERIFY(copied.size() > 1);
+    QVERIFY(lines[1 + copied.size()].startsWith("Scanning file "));
 }
 
 void MainWindowTest::firstStartDefaults_data() {

@@ -1,5 +1,7 @@
 #include "recording_front_end.h"
 
+#include <utility>
+
 namespace quarvane::test {
 
 void RecordingFrontEnd::Begin(const RunBegin& run) {
@@ -29,12 +31,17 @@ void RecordingFrontEnd::End(const RunEnd& run) {
 }
 
 void RecordingFrontEnd::Disp(std::string_view text) {
+    if (std::exchange(opens_, false)) {
+        paragraphs.push_back(lines.size());
+    }
     lines.emplace_back(text);
     events.push_back("log: " + std::string(text));
 }
 
 void RecordingFrontEnd::Clear() {
     lines.clear();
+    paragraphs.clear();
+    opens_ = true;
     events.emplace_back("clear");
 }
 

@@ -22,6 +22,7 @@ class RecordingFrontEnd final : public FrontEnd, public TextFace {
     bool BeforeFile() override { return true; }
 
     void Disp(std::string_view text) override;
+    void Paragraph() override { opens_ = true; }
     void Clear() override;
     Answer Ask(std::string_view question) override;
     void ShowError(std::string_view text) override;
@@ -43,12 +44,14 @@ class RecordingFrontEnd final : public FrontEnd, public TextFace {
     std::vector<RunEnd> ends;
 
     // The text the formatter made of them.
-    std::vector<std::string> lines;      // the log as it stands
-    std::vector<std::string> questions;  // every question asked
-    std::vector<std::string> errors;     // every error box
-    std::vector<std::string> events;     // all of it in order: "log: ", "ask: ", "error: ", "clear"
+    std::vector<std::string> lines;       // the log as it stands
+    std::vector<std::size_t> paragraphs;  // where in `lines` each paragraph begins
+    std::vector<std::string> questions;   // every question asked
+    std::vector<std::string> errors;      // every error box
+    std::vector<std::string> events;  // all of it in order: "log: ", "ask: ", "error: ", "clear"
 
   private:
+    bool opens_ = true;
     TextFrontEnd Text() { return TextFrontEnd(*this, verbose); }
 };
 

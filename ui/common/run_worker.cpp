@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -29,6 +28,10 @@ void RunWorker::Start(Run run) {
     }
     running_ = true;
     stopping_ = false;
+    {
+        const std::lock_guard lock(mutex_);
+        opens_ = true;
+    }
     face_.Frames(true);
     thread_ = std::thread([this, run = std::move(run)] {
         try {
@@ -44,7 +47,7 @@ namespace {
 
 // A frame's share of the window's thread for new lines, taken in batches of lines.
 constexpr auto kLinesTime = std::chrono::milliseconds(25);
-constexpr std::size_t kBatch = 1000;
+constexpr std::size_t kBatch = 5000;
 
 }  // namespace
 
@@ -77,21 +80,32 @@ void RunWorker::ShowWaitingLines() {
 
 bool RunWorker::ShowLines(std::size_t most) {
     bool cleared = false;
-    std::vector<std::string> lines;
-    bool more = false;
-    {
+    if (shown_ == taken_.marks.size()) {
+        taken_.text.clear();
+        taken_.marks.clear();
+        shown_ = 0;
         const std::lock_guard lock(mutex_);
         cleared = std::exchange(cleared_, false);
-        const std::size_t n = std::min(most, waiting_.size());
-        lines.assign(std::make_move_iterator(waiting_.begin()),
-                     std::make_move_iterator(waiting_.begin() + static_cast<std::ptrdiff_t>(n)));
-        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(n));
-        more = !waiting_.empty();
+        std::swap(taken_, waiting_);
     }
-    if (cleared || !lines.empty()) {
-        face_.ShowLines(cleared, lines);
+    const std::size_t n = std::min(most, taken_.marks.size() - shown_);
+    batch_.clear();
+    std::size_t begin = shown_ == 0 ? 0 : taken_.marks[shown_ - 1].end;
+    for (std::size_t i = shown_; i < shown_ + n; ++i) {
+        const Lines::Mark& mark = taken_.marks[i];
+        batch_.push_back(
+            {std::string_view(taken_.text).substr(begin, mark.end - begin), mark.opens});
+        begin = mark.end;
     }
-    return more;
+    shown_ += n;
+    if (cleared || n > 0) {
+        face_.ShowLines(cleared, batch_);
+    }
+    if (shown_ < taken_.marks.size()) {
+        return true;
+    }
+    const std::lock_guard lock(mutex_);
+    return !waiting_.marks.empty() || cleared_;
 }
 
 bool RunWorker::MayClose() {
@@ -127,13 +141,22 @@ bool RunWorker::OnWindowThread(const std::function<void()>& task) {
 
 void RunWorker::Log::Disp(std::string_view text) {
     const std::lock_guard lock(worker_.mutex_);
-    worker_.waiting_.emplace_back(text);
+    Lines& waiting = worker_.waiting_;
+    waiting.text += text;
+    waiting.marks.push_back({waiting.text.size(), std::exchange(worker_.opens_, false)});
+}
+
+void RunWorker::Log::Paragraph() {
+    const std::lock_guard lock(worker_.mutex_);
+    worker_.opens_ = true;
 }
 
 void RunWorker::Log::Clear() {
     const std::lock_guard lock(worker_.mutex_);
-    worker_.waiting_.clear();
+    worker_.waiting_.text.clear();
+    worker_.waiting_.marks.clear();
     worker_.cleared_ = true;
+    worker_.opens_ = true;
 }
 
 // The lines written so far show before the box; a run that is being stopped gets

@@ -108,9 +108,12 @@ void SetUpLog(QPlainTextEdit& log) {
     log.setPalette(palette);
 }
 
-// Lines at the end of the log in one insert. A view at the newest line follows them,
+// Lines at the end of the log in one insert. A paragraph is a block of the document,
+// its lines parted by line separators (which copies and plain text give as line
+// ends): a block per file instead of one per line keeps a verbose run's log about
+// twice as quick to fill and half the size. A view at the newest line follows them,
 // with the caret at the end; a view the user scrolled up, or a selection, stays.
-void Append(QPlainTextEdit& log, const std::vector<std::string>& lines) {
+void Append(QPlainTextEdit& log, std::span<const LogLine> lines) {
     if (lines.empty()) {
         return;
     }
@@ -118,11 +121,11 @@ void Append(QPlainTextEdit& log, const std::vector<std::string>& lines) {
     const bool follow = bar->value() == bar->maximum() && !log.textCursor().hasSelection();
     bool first = log.document()->isEmpty();
     QString text;
-    for (const std::string& line : lines) {
+    for (const LogLine& line : lines) {
         if (!std::exchange(first, false)) {
-            text += QLatin1Char('\n');
+            text += line.opens ? QChar(QChar::ParagraphSeparator) : QChar(QChar::LineSeparator);
         }
-        text += FromUtf8(line);
+        text += FromUtf8(line.text);
     }
     QTextCursor end(log.document());
     end.movePosition(QTextCursor::End);
@@ -216,7 +219,7 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
             window_.frames_.stop();
         }
     }
-    void ShowLines(bool cleared, const std::vector<std::string>& lines) override {
+    void ShowLines(bool cleared, std::span<const LogLine> lines) override {
         if (cleared) {
             window_.txtMessages->clear();
         }
@@ -324,7 +327,8 @@ frm::~frm() {
 }
 
 void frm::Disp(std::string_view text) {
-    Append(*txtMessages, {std::string(text)});
+    const LogLine line{text};
+    Append(*txtMessages, {&line, 1});
 }
 
 void frm::Clear() {

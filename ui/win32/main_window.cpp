@@ -421,7 +421,7 @@ void frm::Frames(bool on) {
 // Lines at the end of the log, each with its line end. A log whose caret was at the
 // end with nothing selected follows them; otherwise the user's selection and view
 // stay as they were.
-void frm::ShowLines(bool cleared, const std::vector<std::string>& lines) {
+void frm::ShowLines(bool cleared, std::span<const LogLine> lines) {
     const HWND log = Control(window::kMessages);
     if (cleared) {
         ::SetWindowTextW(log, L"");
@@ -430,8 +430,8 @@ void frm::ShowLines(bool cleared, const std::vector<std::string>& lines) {
         return;
     }
     std::wstring text;
-    for (const std::string& line : lines) {
-        text += Wide(line);
+    for (const LogLine& line : lines) {
+        text += Wide(line.text);
         text += L"\r\n";
     }
     DWORD from = 0, to = 0;

@@ -54,7 +54,7 @@ class frm final : public WindowView, private RunWorker::Face {
     // What the run's worker asks of the window.
     void Post(std::function<void()> task) override;
     void Frames(bool on) override;
-    void ShowLines(bool cleared, const std::vector<std::string>& lines) override;
+    void ShowLines(bool cleared, std::span<const LogLine> lines) override;
     Answer AskNow(std::string_view question) override;
     void ShowErrorNow(std::string_view text) override;
     void CancelQuestion() override;

@@ -109,6 +109,9 @@ class TextFace {
 
     // Appends one line to the message log.
     virtual void Disp(std::string_view text) = 0;
+    // The lines from here to the next call belong together: the run's opening lines,
+    // one file's, the closing ones. A face may keep them as one paragraph.
+    virtual void Paragraph() {}
     // Empties the message log.
     virtual void Clear() = 0;
     // The question box: Yes, No and Cancel, Yes the default.

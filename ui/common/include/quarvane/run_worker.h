@@ -10,10 +10,10 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,6 +22,12 @@
 #include "quarvane/front_end.h"
 
 namespace quarvane {
+
+// A line of the log, and whether it begins a paragraph (see TextFace::Paragraph).
+struct LogLine {
+    std::string_view text;
+    bool opens = true;
+};
 
 class RunWorker {
   public:
@@ -34,7 +40,7 @@ class RunWorker {
         // Starts or stops calling ShowWaitingLines about once a frame.
         virtual void Frames(bool on) = 0;
         // Shows lines at the end of the log; `cleared` empties it first.
-        virtual void ShowLines(bool cleared, const std::vector<std::string>& lines) = 0;
+        virtual void ShowLines(bool cleared, std::span<const LogLine> lines) = 0;
         // The two modal boxes of the run.
         virtual Answer AskNow(std::string_view question) = 0;
         virtual void ShowErrorNow(std::string_view text) = 0;
@@ -74,6 +80,7 @@ class RunWorker {
       public:
         explicit Log(RunWorker& worker) : worker_(worker) {}
         void Disp(std::string_view text) override;
+        void Paragraph() override;
         void Clear() override;
         Answer Ask(std::string_view question) override;
         void ShowError(std::string_view text) override;
@@ -81,6 +88,17 @@ class RunWorker {
 
       private:
         RunWorker& worker_;
+    };
+
+    // Lines one after another in one text, so that a line costs the run no allocation
+    // of its own and the window's thread frees a batch at a time.
+    struct Lines {
+        struct Mark {
+            std::size_t end;  // where the line ends in `text`
+            bool opens;
+        };
+        std::string text;
+        std::vector<Mark> marks;
     };
 
     // Runs `task` on the window's thread and waits for it; false when the worker is
@@ -102,7 +120,13 @@ class RunWorker {
     std::mutex mutex_;  // guards what follows
     std::condition_variable done_;
     bool cleared_ = false;
-    std::deque<std::string> waiting_;
+    Lines waiting_;
+    bool opens_ = true;  // the next line begins a paragraph
+
+    // The window's thread's: lines taken from `waiting_` and not yet shown.
+    Lines taken_;
+    std::size_t shown_ = 0;
+    std::vector<LogLine> batch_;
     int posted_ = 0;          // tasks posted and not yet finished
     bool abandoned_ = false;  // the worker is being destroyed: no task will run
 };
