@@ -34,13 +34,13 @@ std::optional<Program> ReadProgram(FileReport& file, FrontEnd& ui, Host& host) {
             verdict == LengthVerdict::kTooShort ? Outcome::kTooShort : Outcome::kTooLarge;
         return std::nullopt;
     }
-    Program prog{std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length)),
-                 static_cast<std::size_t>(length)};
-    if (in->ReadAll(prog.span()) != prog.size) {
+    const auto size = static_cast<std::size_t>(length);
+    ReadBytes read = in->ReadWhole(size);
+    if (read.got != size) {
         throw FileError(std::string(msg::kNotReadWhole));
     }
     in->Close();
-    return prog;
+    return Program{std::move(read.bytes), size};
 }
 
 // Another program changed the file between the check and the write.

@@ -7,30 +7,18 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <functional>
 
 namespace quarvane {
 
 // What the run's own open, Length, ReadAll and Close would have met, each failure
 // kept to be thrown at the step it happened in.
 struct ReadAheadHost::Ahead {
-    explicit Ahead(ReadAheadHost& host) : owner(host) {}
-    ~Ahead() {
-        if (bytes) {
-            owner.GiveBack(std::move(bytes));
-        }
-    }
-    Ahead(const Ahead&) = delete;
-    Ahead& operator=(const Ahead&) = delete;
-
-    ReadAheadHost& owner;
     bool done = false;
     std::exception_ptr openFailed, lengthFailed, readFailed, closeFailed;
     std::int64_t length = 0;
     bool read = false;  // the length was within the limits and the bytes were read
-    std::unique_ptr<std::uint8_t[]> bytes;  // `largest` bytes
-    std::size_t size = 0;                   // the length read for
-    std::size_t got = 0;                    // what ReadAll gave
+    std::size_t size = 0;  // the length read for
+    ReadBytes bytes;       // what ReadWhole gave, until the run takes them
 };
 
 namespace {
@@ -67,14 +55,22 @@ class AheadHandle final : public FileHandle {
         if (ahead_->readFailed) {
             std::rethrow_exception(ahead_->readFailed);
         }
-        if (!ahead_->read || into.size() != ahead_->size) {
+        if (!Holds(into.size())) {
             auto in = inner_.OpenForReading(path_);
             const std::size_t got = in->ReadAll(into);
             in->Close();
             return got;
         }
-        std::copy_n(ahead_->bytes.get(), ahead_->got, into.begin());
-        return ahead_->got;
+        std::copy_n(ahead_->bytes.bytes.get(), ahead_->bytes.got, into.begin());
+        return ahead_->bytes.got;
+    }
+
+    // The bytes read ahead are handed over, not copied.
+    ReadBytes ReadWhole(std::size_t size) override {
+        if (ahead_->readFailed) {
+            std::rethrow_exception(ahead_->readFailed);
+        }
+        return Holds(size) ? std::move(ahead_->bytes) : FileHandle::ReadWhole(size);
     }
 
     std::size_t WriteAt(std::size_t, std::span<const std::uint8_t>) override {
@@ -88,14 +84,18 @@ class AheadHandle final : public FileHandle {
     }
 
   private:
+    // Whether the bytes read ahead are those of a read of `size` bytes.
+    bool Holds(std::size_t size) const {
+        return ahead_->read && size == ahead_->size && ahead_->bytes.bytes;
+    }
+
     std::shared_ptr<ReadAheadHost::Ahead> ahead_;
     Host& inner_;
     std::string path_;
 };
 
 // Opens, measures, reads and closes one file as the run would, keeping what failed.
-void ReadOne(Host& inner, const std::string& path, std::size_t largest, ReadAheadHost::Ahead& ahead,
-             const std::function<std::unique_ptr<std::uint8_t[]>()>& buffer) {
+void ReadOne(Host& inner, const std::string& path, std::size_t largest, ReadAheadHost::Ahead& ahead) {
     std::unique_ptr<FileHandle> in;
     try {
         in = inner.OpenForReading(path);
@@ -112,8 +112,7 @@ void ReadOne(Host& inner, const std::string& path, std::size_t largest, ReadAhea
     if (ahead.length >= 0 && static_cast<std::uint64_t>(ahead.length) <= largest) {
         ahead.size = static_cast<std::size_t>(ahead.length);
         try {
-            ahead.bytes = buffer();
-            ahead.got = in->ReadAll({ahead.bytes.get(), ahead.size});
+            ahead.bytes = in->ReadWhole(ahead.size);
             ahead.read = true;
         } catch (...) {
             ahead.readFailed = std::current_exception();
@@ -138,23 +137,6 @@ ReadAheadHost::ReadAheadHost(Host& inner, Limits limits)
       limits_(limits),
       mostReaders_(limits.readers != 0 ? limits.readers : ReadersFor(Cores())),
       firstReaders_(limits.readers != 0 || Cores() >= 4 ? std::min(4u, mostReaders_) : 0) {}
-
-std::unique_ptr<std::uint8_t[]> ReadAheadHost::TakeBuffer() {
-    {
-        const std::lock_guard lock(buffersMutex_);
-        if (!buffers_.empty()) {
-            auto buffer = std::move(buffers_.back());
-            buffers_.pop_back();
-            return buffer;
-        }
-    }
-    return std::make_unique_for_overwrite<std::uint8_t[]>(limits_.largest);
-}
-
-void ReadAheadHost::GiveBack(std::unique_ptr<std::uint8_t[]> buffer) {
-    const std::lock_guard lock(buffersMutex_);
-    buffers_.push_back(std::move(buffer));
-}
 
 void ReadAheadHost::AddReader() {
     if (readers_.size() < mostReaders_) {
@@ -208,7 +190,7 @@ void ReadAheadHost::Read() {
         }
         const unsigned plan = plan_;
         const std::string path = prefix_ + names_[issued_++];
-        auto ahead = std::make_shared<Ahead>(*this);
+        auto ahead = std::make_shared<Ahead>();
         ahead_.push_back(ahead);
         // Room for more than this one: another reader is woken, by this one rather than
         // by the run, which has better things to do.
@@ -218,7 +200,7 @@ void ReadAheadHost::Read() {
         if (more) {
             room_.notify_one();
         }
-        ReadOne(inner_, path, limits_.largest, *ahead, [this] { return TakeBuffer(); });
+        ReadOne(inner_, path, limits_.largest, *ahead);
         lock.lock();
         ahead->done = true;
         if (plan == plan_ && runWaits_) {
@@ -250,12 +232,12 @@ std::unique_ptr<FileHandle> ReadAheadHost::OpenForReading(const std::string& pat
     std::shared_ptr<Ahead> ahead;
     const bool readSelf = issued_ == turn;
     if (readSelf) {  // no reader has it yet: the run reads it itself
-        ahead = std::make_shared<Ahead>(*this);
+        ahead = std::make_shared<Ahead>();
         ++issued_;
         ahead_.push_back(ahead);
         lock.unlock();
         const auto start = std::chrono::steady_clock::now();
-        ReadOne(inner_, path, limits_.largest, *ahead, [this] { return TakeBuffer(); });
+        ReadOne(inner_, path, limits_.largest, *ahead);
         const bool fromDevice = std::chrono::steady_clock::now() - start > kDeviceWait;
         lock.lock();
         ahead->done = true;

@@ -23,6 +23,12 @@ class FileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A file's bytes, read into a buffer of their own.
+struct ReadBytes {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t got = 0;  // how many were read: fewer when the file ended sooner
+};
+
 class FileHandle {
   public:
     // An open handle that is destroyed without Close() is closed quietly.
@@ -31,6 +37,13 @@ class FileHandle {
     virtual std::int64_t Length() = 0;
     // Reads from offset 0 until `into` is full or the file ends; returns the bytes read.
     virtual std::size_t ReadAll(std::span<std::uint8_t> into) = 0;
+    // Reads `size` bytes as ReadAll does, into a buffer of their own; a handle that
+    // holds them already hands its buffer over instead of copying it.
+    virtual ReadBytes ReadWhole(std::size_t size) {
+        ReadBytes read{std::make_unique_for_overwrite<std::uint8_t[]>(size)};
+        read.got = ReadAll({read.bytes.get(), size});
+        return read;
+    }
     // Writes `from` at `offset` (within the file: it never grows); returns the bytes
     // stored.
     virtual std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) = 0;

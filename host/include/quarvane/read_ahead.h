@@ -71,10 +71,6 @@ class ReadAheadHost final : public Host {
     void Read();  // a reader thread's loop
     void EndPlan(std::unique_lock<std::mutex>& lock);
     void AddReader();
-    // Buffers of `largest` bytes, used again from file to file: fresh memory for each
-    // file would cost the system a page fault for every page it holds.
-    std::unique_ptr<std::uint8_t[]> TakeBuffer();
-    void GiveBack(std::unique_ptr<std::uint8_t[]> buffer);
 
     Host& inner_;
     const Limits limits_;
@@ -94,9 +90,6 @@ class ReadAheadHost final : public Host {
     std::size_t next_ = 0;                      // the plan's file the run opens next
     std::size_t issued_ = 0;                    // the plan's files handed to readers
     std::deque<std::shared_ptr<Ahead>> ahead_;  // files next_ .. issued_-1
-
-    std::mutex buffersMutex_;
-    std::vector<std::unique_ptr<std::uint8_t[]>> buffers_;  // not in use
 };
 
 }  // namespace quarvane
