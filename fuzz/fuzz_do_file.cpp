@@ -37,8 +37,8 @@ quarvane::FileOutcome DoFileAhead(quarvane::FrontEnd& ui, const quarvane::RunFla
                                   quarvane::Host& host) {
     quarvane::ReadAheadHost ahead(
         host, {.largest = static_cast<std::size_t>(quarvane::layout::kMaxLength), .readers = 1});
-    const std::string name = kPath.substr(kPath.rfind('/') + 1);
-    ahead.WillRead(kPath.substr(0, kPath.size() - name.size()), {&name, 1});
+    const quarvane::FolderEntry file{.name = kPath.substr(kPath.rfind('/') + 1)};
+    ahead.WillRead(kPath.substr(0, kPath.size() - file.name.size()), {&file, 1});
     return quarvane::DoFile(kPath, ui, flags, ahead);
 }
 

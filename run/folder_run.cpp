@@ -35,14 +35,13 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, const 
         ui.Error({search.prefix, listing.error});
     }
     summary.folderMissing = listing.missing;
-    host.WillRead(search.prefix, listing.names);
-    for (std::size_t i = 0; i < listing.names.size(); ++i) {
+    host.WillRead(search.prefix, listing.files);
+    for (const FolderEntry& file : listing.files) {
         if (!ui.BeforeFile()) {
             summary.stopped = true;
             break;
         }
-        summary.Count(
-            CheckFile(search.prefix + listing.names[i], ui, flags, host, listing.links[i]));
+        summary.Count(CheckFile(search.prefix + file.name, ui, flags, host, file.link));
     }
     host.WillRead({}, {});
     ui.End({search.pattern, summary.counts, true});
@@ -81,7 +80,7 @@ void Walk(const std::string& top, std::vector<std::string> folders, const RunFla
         const Listing listing = ProgramsIn(search, std::move(listed));
         // A folder below the top that holds no program file shows nothing; one that
         // cannot be listed is reported as the top one is, and the walk goes on.
-        if (!listing.names.empty() || !listing.error.empty()) {
+        if (!listing.files.empty() || !listing.error.empty()) {
             summary.Add(RunListed(search, listing, flags, ui, host));
         }
         levels.push_back({path.size(), std::move(below)});

@@ -55,19 +55,11 @@ std::vector<std::string> FoldersIn(const FolderListing& folder) {
 }
 
 Listing ProgramsIn(const ProgramSearch& search, FolderListing folder) {
-    Listing listing;
-    listing.error = std::move(folder.error);
-    listing.missing = folder.missing;
-    std::erase_if(folder.entries,
+    Listing listing{std::move(folder.entries), std::move(folder.error), folder.missing};
+    std::erase_if(listing.files,
                   [&](const FolderEntry& entry) { return !IsProgram(entry, search); });
-    std::sort(folder.entries.begin(), folder.entries.end(),
+    std::sort(listing.files.begin(), listing.files.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    listing.names.reserve(folder.entries.size());
-    listing.links.reserve(folder.entries.size());
-    for (FolderEntry& entry : folder.entries) {
-        listing.links.push_back(entry.link);
-        listing.names.push_back(std::move(entry.name));
-    }
     return listing;
 }
 

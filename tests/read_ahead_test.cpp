@@ -223,7 +223,7 @@ TEST(ReadAheadTest, OpensOutsideThePlanGoToTheHostBelow) {
     for (const char* name : {"A.8xp", "B.8xp", "C.8xp", "X.8xp"}) {
         files.files[std::string("/calc/") + name] = test::FileOfLength(100 + name[0]);
     }
-    const std::vector<std::string> plan = {"A.8xp", "B.8xp", "C.8xp"};
+    const std::vector<FolderEntry> plan = {{.name = "A.8xp"}, {.name = "B.8xp"}, {.name = "C.8xp"}};
     ReadAheadHost host(files, Limits(2));
     host.WillRead("/calc/", plan);
     const auto read = [&](const std::string& path, std::size_t size) {

@@ -159,18 +159,18 @@ ReadAheadHost::~ReadAheadHost() {
 void ReadAheadHost::EndPlan(std::unique_lock<std::mutex>&) {
     ++plan_;
     prefix_.clear();
-    names_ = {};
+    files_ = {};
     next_ = issued_ = 0;
     ahead_.clear();
 }
 
-void ReadAheadHost::WillRead(std::string_view prefix, std::span<const std::string> names) {
+void ReadAheadHost::WillRead(std::string_view prefix, std::span<const FolderEntry> files) {
     {
         std::unique_lock lock(mutex_);
         EndPlan(lock);
         prefix_ = prefix;
-        names_ = names;
-        while (readers_.size() < firstReaders_ && !names_.empty()) {
+        files_ = files;
+        while (readers_.size() < firstReaders_ && !files_.empty()) {
             AddReader();
         }
     }
@@ -180,7 +180,7 @@ void ReadAheadHost::WillRead(std::string_view prefix, std::span<const std::strin
 void ReadAheadHost::Read() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        while (!ending_ && (issued_ == names_.size() || issued_ - next_ >= limits_.inFlight)) {
+        while (!ending_ && (issued_ == files_.size() || issued_ - next_ >= limits_.inFlight)) {
             ++idle_;
             room_.wait(lock);
             --idle_;
@@ -189,13 +189,13 @@ void ReadAheadHost::Read() {
             return;
         }
         const unsigned plan = plan_;
-        const std::string path = prefix_ + names_[issued_++];
+        const std::string path = prefix_ + files_[issued_++].name;
         auto ahead = std::make_shared<Ahead>();
         ahead_.push_back(ahead);
         // Room for more than this one: another reader is woken, by this one rather than
         // by the run, which has better things to do.
         const bool more =
-            idle_ > 0 && issued_ < names_.size() && issued_ - next_ < limits_.inFlight;
+            idle_ > 0 && issued_ < files_.size() && issued_ - next_ < limits_.inFlight;
         lock.unlock();
         if (more) {
             room_.notify_one();
@@ -214,14 +214,14 @@ std::unique_ptr<FileHandle> ReadAheadHost::OpenForReading(const std::string& pat
     // The plan's next file, or a later one when the run passed some by.
     std::size_t turn = next_;
     const auto planned = [&](std::size_t i) {
-        const std::string& name = names_[i];
+        const std::string& name = files_[i].name;
         return path.size() == prefix_.size() + name.size() && path.starts_with(prefix_) &&
                path.ends_with(name);
     };
-    while (turn < names_.size() && !planned(turn)) {
+    while (turn < files_.size() && !planned(turn)) {
         ++turn;
     }
-    if (turn == names_.size()) {
+    if (turn == files_.size()) {
         lock.unlock();
         return inner_.OpenForReading(path);
     }

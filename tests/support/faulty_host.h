@@ -49,8 +49,8 @@ class FaultyHost final : public Host {
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;
     using Host::ListFolder;
     FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override;
-    void WillRead(std::string_view prefix, std::span<const std::string> names) override {
-        inner_.WillRead(prefix, names);
+    void WillRead(std::string_view prefix, std::span<const FolderEntry> files) override {
+        inner_.WillRead(prefix, files);
     }
     bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
     bool IsLink(const std::string& path) override { return inner_.IsLink(path); }

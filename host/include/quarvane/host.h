@@ -90,11 +90,11 @@ class Host {
         return ListFolder(folder, [](const FolderEntry&) { return true; });
     }
     // The files a run will open for reading next, in that order: `prefix` followed by
-    // each name. A host may read them ahead; each plan replaces the one before, and an
-    // empty one ends it. The names stay as they are until the plan is replaced.
-    virtual void WillRead(std::string_view prefix, std::span<const std::string> names) {
+    // each entry's name. A host may read them ahead; each plan replaces the one before,
+    // and an empty one ends it. The entries stay as they are until the plan is replaced.
+    virtual void WillRead(std::string_view prefix, std::span<const FolderEntry> files) {
         (void)prefix;
-        (void)names;
+        (void)files;
     }
     // Whether a path names an existing folder, or a regular file (links followed).
     virtual bool IsFolder(const std::string& path) = 0;

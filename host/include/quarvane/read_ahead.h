@@ -47,7 +47,7 @@ class ReadAheadHost final : public Host {
     // memory cost no more threads than that.
     static unsigned ReadersFor(unsigned cores);
 
-    void WillRead(std::string_view prefix, std::span<const std::string> names) override;
+    void WillRead(std::string_view prefix, std::span<const FolderEntry> files) override;
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
 
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
@@ -86,7 +86,7 @@ class ReadAheadHost final : public Host {
     bool runWaits_ = false;  // the run waits for its file
     unsigned plan_ = 0;      // counts the plans, so that a reader's late result is dropped
     std::string prefix_;
-    std::span<const std::string> names_;        // the caller's, kept until the next plan
+    std::span<const FolderEntry> files_;        // the caller's, kept until the next plan
     std::size_t next_ = 0;                      // the plan's file the run opens next
     std::size_t issued_ = 0;                    // the plan's files handed to readers
     std::deque<std::shared_ptr<Ahead>> ahead_;  // files next_ .. issued_-1

@@ -24,8 +24,7 @@ struct ProgramSearch {
 ProgramSearch MakeSearch(std::string_view directoryText);
 
 struct Listing {
-    std::vector<std::string> names;  // bare names, sorted
-    std::vector<bool> links;         // for each name, whether it is a link
+    std::vector<FolderEntry> files;  // the program files, sorted by name
     std::string error;               // the system's description when the folder can't be read
     bool missing = false;            // the folder does not exist
 };
