@@ -16,7 +16,7 @@ struct ReadAheadHost::Ahead {
     bool done = false;
     std::exception_ptr openFailed, lengthFailed, readFailed, closeFailed;
     std::int64_t length = 0;
-    bool read = false;  // the length was within the limits and the bytes were read
+    bool read = false;     // the length was within the limits and the bytes were read
     std::size_t size = 0;  // the length read for
     ReadBytes bytes;       // what ReadWhole gave, until the run takes them
 };
@@ -95,7 +95,8 @@ class AheadHandle final : public FileHandle {
 };
 
 // Opens, measures, reads and closes one file as the run would, keeping what failed.
-void ReadOne(Host& inner, const std::string& path, std::size_t largest, ReadAheadHost::Ahead& ahead) {
+void ReadOne(Host& inner, const std::string& path, std::size_t largest,
+             ReadAheadHost::Ahead& ahead) {
     std::unique_ptr<FileHandle> in;
     try {
         in = inner.OpenForReading(path);
