@@ -197,6 +197,40 @@ TEST(HostileFolderTest, FileChangedUnderTheRunIsReportedAndLeftAsItWasMade) {
     }
 }
 
+// The files of a listed folder are opened relative to it: when another program moves
+// the folder away during the run and puts another in its place, the run goes on in the
+// folder it listed and never touches the newcomer.
+TEST(HostileFolderTest, AFolderMovedDuringTheRunIsTheOneTheRunGoesOnIn) {
+    const test::TempFolder root;
+    const fs::path listed = root.path() / "Calc";
+    const fs::path moved = root.path() / "Moved";
+    fs::create_directory(listed);
+    for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
+        test::WriteFile(listed / name, test::FaultyProgram());
+    }
+    Bytes newcomer = test::FaultyProgram();
+    newcomer[60] = 0x7F;
+    test::FaultyHost host(SystemHost());
+    host.Before((listed / "B.8xp").string(), test::Op::kOpenWrite, [&] {
+        fs::rename(listed, moved);
+        fs::create_directory(listed);
+        for (const char* name : {"B.8xp", "C.8xp"}) {
+            test::WriteFile(listed / name, newcomer);
+        }
+    });
+    test::RecordingFrontEnd ui;
+
+    const RunSummary summary = FolderRun(listed.string() + "/", {}, ui, host);
+
+    EXPECT_EQ(summary.repaired(), 3);
+    EXPECT_TRUE(ui.errors.empty());
+    for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
+        EXPECT_EQ(test::ReadFile(moved / name), test::RepairedProgram()) << name;
+    }
+    EXPECT_EQ(test::ReadFile(listed / "B.8xp"), newcomer);
+    EXPECT_EQ(test::ReadFile(listed / "C.8xp"), newcomer);
+}
+
 TEST(HostileFolderTest, OddNamesAreCarriedThroughExactly) {
     const test::TempFolder folder;
     const Lines names = {"with space.8xp", "quote\"s.8xp",        "it's.8xp",    "new\nline.8xp",

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <system_error>
 
 #include "long_path.h"
@@ -86,10 +89,33 @@ class PosixHandle final : public FileHandle {
     std::int64_t length_;
 };
 
+// The folder of a run's plan, held open while the run takes its files: each of them
+// is opened relative to it, so that an open resolves one name instead of the whole
+// path, and reaches the folder that was listed even if its path changed meanwhile.
+struct PlanFolder {
+    PlanFolder(std::string_view folder, int descriptor) : prefix(folder), fd(descriptor) {}
+    ~PlanFolder() { ::close(fd); }
+    PlanFolder(const PlanFolder&) = delete;
+    PlanFolder& operator=(const PlanFolder&) = delete;
+
+    // The name of `path` in the folder, or null when the path is not one of its files.
+    const char* NameOf(const std::string& path) const {
+        return path.size() > prefix.size() && path.starts_with(prefix) &&
+                       path.find('/', prefix.size()) == std::string::npos
+                   ? path.c_str() + prefix.size()
+                   : nullptr;
+    }
+
+    const std::string prefix;  // ends with a separator
+    const int fd;
+};
+
 // O_NONBLOCK keeps the open from waiting on a pipe or a device; anything that is
 // not a regular file is refused before it is read.
-std::unique_ptr<FileHandle> Open(const std::string& path, int access) {
-    const int fd = OpenPath(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+std::unique_ptr<FileHandle> Open(const PlanFolder* plan, const std::string& path, int access) {
+    const int flags = access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const char* name = plan != nullptr ? plan->NameOf(path) : nullptr;
+    const int fd = name != nullptr ? ::openat(plan->fd, name, flags) : OpenPath(path, flags);
     if (fd < 0) {
         ThrowErrno(errno);
     }
@@ -131,10 +157,22 @@ void Describe(int folder, const dirent& found, FolderEntry& entry) {
 class PosixHost final : public Host {
   public:
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
-        return Open(path, O_RDONLY);
+        return Open(plan_.load().get(), path, O_RDONLY);
     }
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
-        return Open(path, O_RDWR | O_NOFOLLOW);
+        return Open(plan_.load().get(), path, O_RDWR | O_NOFOLLOW);
+    }
+    // Opens of the planned files may come from several threads (readers ahead of the
+    // run); each holds the folder until its open is done.
+    void WillRead(std::string_view prefix, std::span<const FolderEntry> files) override {
+        std::shared_ptr<const PlanFolder> plan;
+        if (prefix.ends_with('/') && !files.empty()) {
+            const int fd = OpenPath(std::string(prefix), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                plan = std::make_shared<const PlanFolder>(prefix, fd);
+            }
+        }
+        plan_.store(std::move(plan));
     }
     bool IsLink(const std::string& path) override {
         struct stat info {};
@@ -213,6 +251,9 @@ class PosixHost final : public Host {
         struct stat info {};
         return !path.empty() && StatPath(path, info, true) == 0 && S_ISREG(info.st_mode);
     }
+
+  private:
+    std::atomic<std::shared_ptr<const PlanFolder>> plan_;
 };
 
 }  // namespace

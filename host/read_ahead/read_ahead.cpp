@@ -155,6 +155,7 @@ ReadAheadHost::~ReadAheadHost() {
     for (std::thread& reader : readers_) {
         reader.join();
     }
+    inner_.WillRead({}, {});
 }
 
 void ReadAheadHost::EndPlan(std::unique_lock<std::mutex>&) {
@@ -165,7 +166,9 @@ void ReadAheadHost::EndPlan(std::unique_lock<std::mutex>&) {
     ahead_.clear();
 }
 
+// The host below is told the plan too, before any reader opens one of its files.
 void ReadAheadHost::WillRead(std::string_view prefix, std::span<const FolderEntry> files) {
+    inner_.WillRead(prefix, files);
     {
         std::unique_lock lock(mutex_);
         EndPlan(lock);
