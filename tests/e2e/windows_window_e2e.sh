@@ -2,14 +2,15 @@
 # Drives quarvane.exe under Wine in Xvfb as a person would: types a folder, presses
 # Enter, closes the window with Alt+F4; checks the files on disk and the registry,
 # then starts it again and reads the directory box back through the clipboard, and
-# once more on a file named on its command line.
+# once more on a file named on its command line; closes it while it asks a question,
+# and while a big run is going.
 #   windows_window_e2e.sh QUARVANE_EXE MAKE_PROGRAM_FILE [SCREENSHOT.png]
 set -euo pipefail
 exe=$1
 make_file=$2
 screenshot=${3:-}
 
-source "$(dirname "$0")/desktop.sh" wine wineserver winepath
+source "$(dirname "$0")/desktop.sh" wine wineserver winepath wmctrl
 
 start_display
 start_wine_for_display
@@ -70,6 +71,23 @@ start_window "$(winepath -w "$calc/SOUND.8xp")"
 close_window
 stored=$(wine reg query "$key" /v Directory | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p')
 [ "$stored" = "$folder" ] || fail "started on a file, the registry holds '$stored'"
+
+# A close while the run asks its question, as the title bar's close button or the
+# taskbar asks it of the window: the question is answered Cancel, nothing is written,
+# and the window closes.
+"$make_file" "$calc/ASKED.8xp" --bad-checksum
+cp "$calc/ASKED.8xp" "$work/asked.8xp"
+wine reg add "$key" /v Confirm /d 1 /f >/dev/null 2>&1
+start_window
+xdotool windowactivate --sync "$window"
+await_active "$window"
+xdotool mousemove --window "$window" 150 150 click 1
+xdotool key Return
+xdotool search --sync --onlyvisible --name '^Quarvane$' >/dev/null
+wmctrl -i -c "$window"
+await_exit "$app" || fail "a close during the question was lost"
+cmp -s "$calc/ASKED.8xp" "$work/asked.8xp" || fail "the asked file was written"
+wine reg add "$key" /v Confirm /d 0 /f >/dev/null 2>&1
 
 # A close while a big run is going: the run stops before its next file and the window
 # closes; every file is as it was or wholly repaired, and the settings are stored.

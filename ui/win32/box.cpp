@@ -116,6 +116,11 @@ void Layout(HWND dialog, const Box& box) {
 INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
+            // The window that owns the box stays enabled: a close asked of a disabled
+            // window (its title bar's button, under Wine any close) never reaches it,
+            // and a close during a run must, to answer the box Cancel. The box stays
+            // above its window, and the window's run controls do nothing meanwhile.
+            ::EnableWindow(::GetWindow(dialog, GW_OWNER), TRUE);
             Layout(dialog, *reinterpret_cast<const Box*>(lParam));
             if (reinterpret_cast<const Box*>(lParam)->kind == BoxKind::kQuestion) {
                 ::MessageBeep(MB_ICONQUESTION);

@@ -4,7 +4,8 @@
 // at blanks and cuts a path without them at the right edge, so the text stands in a
 // read-only multi-line field that breaks it anywhere, in a dialog as wide as the text
 // needs up to two thirds of the screen and as tall as the screen allows. The field
-// holds the text exactly, for assistive technology and for copying.
+// holds the text exactly, for assistive technology and for copying. The window that
+// owns a box is left enabled, so that a close asked of it during the box reaches it.
 
 #include <windows.h>
 
