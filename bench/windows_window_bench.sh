@@ -3,7 +3,8 @@
 # program under the same Wine: makes FILES program files (a third faulty), times
 # quarvane-cli.exe -v over them, then starts quarvane.exe on them under Xvfb and
 # openbox with Verbose set, presses Enter, and times the last repair while pinging
-# the window every 50 ms (until 3 s after it, as the log takes its last lines).
+# the window every 50 ms (until 3 s after it), and the log's last line ("Finished.",
+# read by the Windows build's log_watch.exe).
 #   bench/windows_window_bench.sh QUARVANE_EXE QUARVANE_CLI_EXE MAKE_PROGRAM_FILE [FILES]
 set -euo pipefail
 exe=$1
@@ -49,4 +50,9 @@ start_window_manager "$window"
 xdotool windowactivate --sync "$window"
 await_active "$window"
 xdotool mousemove --window "$window" 150 150 click 1
+watch="$(dirname "$exe")/../../tests/support/log_watch.exe"
+wine "$watch" 'TI83+ Quarvane' 'Finished.' >"$work/last-line" 2>/dev/null &
+watcher=$!
 probe_run "$window" "$calc/$last" "$work/faulty.8xp" "$files files: quarvane.exe, Verbose"
+wait "$watcher" || { echo "the log's last line was not seen"; exit 1; }
+echo "$files files: quarvane.exe, Verbose, the log's last line after $(($(tr -d '\r' <"$work/last-line") - entered)) ms"

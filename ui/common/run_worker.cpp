@@ -45,9 +45,12 @@ void RunWorker::Start(Run run) {
 
 namespace {
 
-// A frame's share of the window's thread for new lines, taken in batches of lines.
+// A frame's share of the window's thread for new lines, taken in batches of lines. A
+// face pays for a batch as well as for its lines (the view follows, the control
+// lays out its end), so batches are large: 2,500 lines take Qt's text box about
+// 3 ms, Wine's rich edit control 40 to 80 ms, which the desktop's pings still meet.
 constexpr auto kLinesTime = std::chrono::milliseconds(25);
-constexpr std::size_t kBatch = 5000;
+constexpr std::size_t kBatch = 2500;
 
 }  // namespace
 

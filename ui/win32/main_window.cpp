@@ -2,6 +2,9 @@
 
 #include "box.h"
 
+// The rich edit control's names and messages.
+#include <richedit.h>
+// Common controls, dialogs, the shell.
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
@@ -37,7 +40,10 @@ struct ClassAndStyle {
 ClassAndStyle ClassFor(window::Kind kind, bool isDefault) {
     switch (kind) {
         case window::Kind::kLog:
-            return {L"EDIT", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+            // A rich edit control (Msftedit.dll) in plain-text mode: it takes a batch of
+            // lines faster than the plain edit control, whose cost grows with the log.
+            return {MSFTEDIT_CLASS,
+                    WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
                     WS_EX_CLIENTEDGE};
         case window::Kind::kTextBox:
             return {L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
@@ -126,6 +132,7 @@ frm::~frm() {
 }
 
 void frm::CreateControls() {
+    ::LoadLibraryW(L"Msftedit.dll");  // the log's class
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
@@ -144,7 +151,10 @@ void frm::CreateControls() {
         CreateControl(static_cast<window::Control>(i));
     }
     const HWND log = Control(window::kMessages);
-    ::SendMessageW(log, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+    ::SendMessageW(log, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
+    ::SendMessageW(log, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    // On the button face, as a read-only box is.
+    ::SendMessageW(log, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(::GetSysColor(COLOR_BTNFACE)));
     // A folder text is kept whole, however long.
     ::SendMessageW(Control(window::kDir), EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
     ::SetWindowSubclass(log, &LogProc, 0, 0);
@@ -258,7 +268,7 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
         case DM_GETDEFID:
             return MAKELRESULT(IdOf(window::kDefaultButton), DC_HASDEFID);
         case WM_CTLCOLORSTATIC:
-            // The read-only log and the labels on the button face.
+            // The labels on the button face.
             ::SetBkColor(reinterpret_cast<HDC>(w), ::GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
         case WM_ACTIVATE:
@@ -418,7 +428,8 @@ void frm::Frames(bool on) {
     }
 }
 
-// Lines at the end of the log, each with its line end. A log whose caret was at the
+// Lines at the end of the log, each with its line end (a rich edit control keeps a
+// line end as one character, and copies it as CR LF). A log whose caret was at the
 // end with nothing selected follows them; otherwise the user's selection and view
 // stay as they were.
 void frm::ShowLines(bool cleared, std::span<const LogLine> lines) {
@@ -432,11 +443,13 @@ void frm::ShowLines(bool cleared, std::span<const LogLine> lines) {
     std::wstring text;
     for (const LogLine& line : lines) {
         text += Wide(line.text);
-        text += L"\r\n";
+        text += L'\r';
     }
     DWORD from = 0, to = 0;
     ::SendMessageW(log, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-    const int end = ::GetWindowTextLengthW(log);
+    GETTEXTLENGTHEX characters{GTL_NUMCHARS | GTL_PRECISE, 1200};  // 1200: UTF-16
+    const auto end = static_cast<int>(
+        ::SendMessageW(log, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&characters), 0));
     const bool follow = from == to && static_cast<int>(to) == end;
     const LRESULT top = ::SendMessageW(log, EM_GETFIRSTVISIBLELINE, 0, 0);
     ::SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(end), end);

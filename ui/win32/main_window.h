@@ -20,7 +20,7 @@
 
 namespace quarvane::win32 {
 
-class frm final : public WindowView, private RunWorker::Face {
+class frm final : public WindowView, public RunWorker::Face {
   public:
     frm(HINSTANCE instance, SettingsStore& store, std::string programFolder, Host& host);
     ~frm() override;
