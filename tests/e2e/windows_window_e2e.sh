@@ -30,6 +30,14 @@ start_window() {
     pids+=($app)
     window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
 }
+# Starts the window and presses Enter in it, once it was clicked (see below).
+start_run() {
+    start_window
+    xdotool windowactivate --sync "$window"
+    await_active "$window"
+    xdotool mousemove --window "$window" 150 150 click 1
+    xdotool key Return
+}
 close_window() {
     xdotool windowactivate --sync "$window"
     xdotool key alt+F4
@@ -78,11 +86,7 @@ stored=$(wine reg query "$key" /v Directory | tr -d '\r' | sed -n 's/.*REG_SZ[[:
 "$make_file" "$calc/ASKED.8xp" --bad-checksum
 cp "$calc/ASKED.8xp" "$work/asked.8xp"
 wine reg add "$key" /v Confirm /d 1 /f >/dev/null 2>&1
-start_window
-xdotool windowactivate --sync "$window"
-await_active "$window"
-xdotool mousemove --window "$window" 150 150 click 1
-xdotool key Return
+start_run
 xdotool search --sync --onlyvisible --name '^Quarvane$' >/dev/null
 wmctrl -i -c "$window"
 await_exit "$app" || fail "a close during the question was lost"
@@ -96,11 +100,7 @@ make_many "$many" 6000 "$make_file"
 many_folder="$(winepath -w "$many")\\"
 wine reg add "$key" /v Directory /d "$many_folder" /f >/dev/null 2>&1
 wine reg add "$key" /v Verbose /d 1 /f >/dev/null 2>&1
-start_window
-xdotool windowactivate --sync "$window"
-await_active "$window"
-xdotool mousemove --window "$window" 150 150 click 1
-xdotool key Return
+start_run
 await sh -c "cmp -s '$many/M00000.8xp' '$work/many-sound.8xp'"
 close_window
 repaired=$(all_whole "$many") || fail "a file was left half written"

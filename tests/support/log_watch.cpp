@@ -31,8 +31,8 @@ std::wstring LastLine(HWND log) {
     const auto lines = static_cast<int>(::SendMessageW(log, EM_GETLINECOUNT, 0, 0));
     for (int i = lines - 1; i >= 0 && i >= lines - 2; --i) {
         wchar_t buffer[256] = {static_cast<wchar_t>(255)};
-        const auto length = static_cast<int>(
-            ::SendMessageW(log, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer)));
+        const auto length = static_cast<int>(::SendMessageW(log, EM_GETLINE, static_cast<WPARAM>(i),
+                                                            reinterpret_cast<LPARAM>(buffer)));
         std::wstring line(buffer, static_cast<std::size_t>(std::max(length, 0)));
         while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n')) {
             line.pop_back();  // a rich edit control gives the paragraph's end with it
