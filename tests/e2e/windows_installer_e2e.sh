@@ -63,10 +63,11 @@ install() {
     wine "$setup" /S "$@" || fail "the installer failed: $*"
 }
 # The uninstaller runs from a temporary copy of itself, Un.exe, and returns at once:
-# it is done when no Un.exe runs.
+# it is done when the process list (which is never empty) holds no Un.exe.
 uninstall() {
     wine "$1\\Uninstall.exe" /S || fail "the uninstaller failed"
-    await sh -c "! winedbg --command 'info proc' 2>/dev/null | grep -q \"'Un.exe'\""
+    await sh -c "list=\$(winedbg --command 'info proc' 2>/dev/null) && [ -n \"\$list\" ] &&
+        ! printf '%s' \"\$list\" | grep -q \"'Un.exe'\""
 }
 # Fails unless KEY's NAME holds EXPECTED (NAME empty: the default value).
 expect_value() {  # KEY NAME EXPECTED
@@ -83,7 +84,10 @@ expect_installed() {  # FOLDER (Unix) ROOT (HKCU or HKLM) START_MENU (Unix)
     exe=$(winepath -w "$1/quarvane.exe")
     expect_value "$key" DisplayName Quarvane
     expect_value "$key" DisplayVersion "$version"
-    [ -n "$(value "$key" Publisher)" ] || fail "no Publisher"
+    [ -n "$(value "$key" Publisher)" ] || {
+        wine reg query "$key" >&2 || true
+        fail "no Publisher in $key"
+    }
     expect_value "$key" DisplayIcon "$exe,0"
     expect_value "$key" QuietUninstallString "\"${exe%quarvane.exe}Uninstall.exe\" /S"
     [ -n "$(value "$key" UninstallString)" ] || fail "no UninstallString"
