@@ -7,12 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 
@@ -157,10 +157,10 @@ void Describe(int folder, const dirent& found, FolderEntry& entry) {
 class PosixHost final : public Host {
   public:
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
-        return Open(plan_.load().get(), path, O_RDONLY);
+        return Open(Plan().get(), path, O_RDONLY);
     }
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
-        return Open(plan_.load().get(), path, O_RDWR | O_NOFOLLOW);
+        return Open(Plan().get(), path, O_RDWR | O_NOFOLLOW);
     }
     // Opens of the planned files may come from several threads (readers ahead of the
     // run); each holds the folder until its open is done.
@@ -172,7 +172,8 @@ class PosixHost final : public Host {
                 plan = std::make_shared<const PlanFolder>(prefix, fd);
             }
         }
-        plan_.store(std::move(plan));
+        const std::lock_guard lock(planMutex_);
+        plan_ = std::move(plan);
     }
     bool IsLink(const std::string& path) override {
         struct stat info {};
@@ -253,7 +254,13 @@ class PosixHost final : public Host {
     }
 
   private:
-    std::atomic<std::shared_ptr<const PlanFolder>> plan_;
+    std::shared_ptr<const PlanFolder> Plan() {
+        const std::lock_guard lock(planMutex_);
+        return plan_;
+    }
+
+    std::mutex planMutex_;
+    std::shared_ptr<const PlanFolder> plan_;
 };
 
 }  // namespace
