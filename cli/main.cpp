@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
         argv8.push_back(arg.c_str());
     }
     quarvane::IgnoreFileSizeLimitSignal();
+    quarvane::LimitHeaps();
     std::ios::sync_with_stdio(false);
     // On a Windows console the log and the question go out as UTF-16.
     const std::unique_ptr<std::streambuf> outConsole = quarvane::ConsoleBuffer(false);

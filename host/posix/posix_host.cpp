@@ -3,6 +3,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -272,6 +275,12 @@ Host& SystemHost() {
 
 std::unique_ptr<std::streambuf> ConsoleBuffer(bool) {
     return nullptr;
+}
+
+void LimitHeaps() {
+#ifdef __GLIBC__
+    ::mallopt(M_ARENA_MAX, 2);
+#endif
 }
 
 void IgnoreFileSizeLimitSignal() {

@@ -454,8 +454,9 @@ std::unique_ptr<std::streambuf> ConsoleBuffer(bool standardError) {
     return std::make_unique<ConsoleStreamBuffer>(handle);
 }
 
-// Windows has no file-size limit signal.
+// Windows has no file-size limit signal, and its heap is one for all threads.
 void IgnoreFileSizeLimitSignal() {}
+void LimitHeaps() {}
 
 bool StandardOutputIsTerminal() {
     DWORD mode = 0;

@@ -123,6 +123,13 @@ Host& SystemHost();
 // the middle of a repair. Called once at the start of each program.
 void IgnoreFileSizeLimitSignal();
 
+// Keeps the console program's memory small: glibc gives each thread that allocates a
+// heap of its own, and each reader thread's heap keeps its share of the files read
+// ahead (2 to 3 MB more at sixteen readers). With two heaps, the run's and one the
+// readers share, a run over 100,000 files peaks near 10 MB instead of 12, no slower.
+// Called at the start of the console program, before any thread.
+void LimitHeaps();
+
 // On Windows, when standard output (or standard error) is a console: a stream buffer
 // that writes the UTF-8 it is given as UTF-16 to the console (WriteConsoleW), so that
 // every name shows right whatever the console's code page, which stays as it was.
