@@ -16,9 +16,10 @@ struct ReadAheadHost::Ahead {
     bool done = false;
     std::exception_ptr openFailed, lengthFailed, readFailed, closeFailed;
     std::int64_t length = 0;
-    bool read = false;     // the length was within the limits and the bytes were read
     std::size_t size = 0;  // the length read for
-    ReadBytes bytes;       // what ReadWhole gave, until the run takes them
+    // What ReadWhole gave, until the run takes them; none when the length was past the
+    // limits or the read failed.
+    ReadBytes bytes;
 };
 
 namespace {
@@ -85,9 +86,7 @@ class AheadHandle final : public FileHandle {
 
   private:
     // Whether the bytes read ahead are those of a read of `size` bytes.
-    bool Holds(std::size_t size) const {
-        return ahead_->read && size == ahead_->size && ahead_->bytes.bytes;
-    }
+    bool Holds(std::size_t size) const { return ahead_->bytes.bytes && size == ahead_->size; }
 
     std::shared_ptr<ReadAheadHost::Ahead> ahead_;
     Host& inner_;
@@ -114,7 +113,6 @@ void ReadOne(Host& inner, const std::string& path, std::size_t largest,
         ahead.size = static_cast<std::size_t>(ahead.length);
         try {
             ahead.bytes = in->ReadWhole(ahead.size);
-            ahead.read = true;
         } catch (...) {
             ahead.readFailed = std::current_exception();
             return;  // the run's handle is destroyed without a Close, and so is this one

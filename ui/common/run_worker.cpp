@@ -84,8 +84,7 @@ void RunWorker::ShowWaitingLines() {
 bool RunWorker::ShowLines(std::size_t most) {
     bool cleared = false;
     if (shown_ == taken_.marks.size()) {
-        taken_.text.clear();
-        taken_.marks.clear();
+        taken_.Clear();
         shown_ = 0;
         const std::lock_guard lock(mutex_);
         cleared = std::exchange(cleared_, false);
@@ -156,8 +155,7 @@ void RunWorker::Log::Paragraph() {
 
 void RunWorker::Log::Clear() {
     const std::lock_guard lock(worker_.mutex_);
-    worker_.waiting_.text.clear();
-    worker_.waiting_.marks.clear();
+    worker_.waiting_.Clear();
     worker_.cleared_ = true;
     worker_.opens_ = true;
 }

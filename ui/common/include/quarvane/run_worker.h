@@ -99,6 +99,10 @@ class RunWorker {
         };
         std::string text;
         std::vector<Mark> marks;
+        void Clear() {
+            text.clear();
+            marks.clear();
+        }
     };
 
     // Runs `task` on the window's thread and waits for it; false when the worker is
