@@ -1,6 +1,7 @@
 #include "quarvane/do_file.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -49,63 +50,72 @@ class ChangedMeanwhile : public FileError {
     ChangedMeanwhile() : FileError(std::string(msg::kChanged)) {}
 };
 
-// Whether the file, read again on the handle that will write it, still holds exactly
-// the bytes first read.
-bool Unchanged(FileHandle& out, std::span<const std::uint8_t> asRead) {
-    if (out.Length() != static_cast<std::int64_t>(asRead.size())) {
-        return false;
-    }
-    const auto now = std::make_unique_for_overwrite<std::uint8_t[]>(asRead.size());
-    return out.ReadAll({now.get(), asRead.size()}) == asRead.size() &&
-           std::equal(asRead.begin(), asRead.end(), now.get());
-}
-
-// The runs of bytes that the repair changed: at most the header byte and the two
-// checksum bytes.
+// A run of neighbouring bytes that the repair changed, and what they held as read:
+// the shell header's second byte, and those of the two checksum bytes that differ.
 struct Run {
-    std::size_t offset;
-    std::size_t size;
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    std::array<std::uint8_t, 3> asRead{};
+
+    std::span<const std::uint8_t> before() const { return {asRead.data(), size}; }
 };
 
-// Only the header byte and the two checksum bytes can change: just those are compared.
-std::vector<Run> ChangedRuns(std::span<const std::uint8_t> asRead,
-                             std::span<const std::uint8_t> repaired, const Inspection& found) {
-    std::vector<std::size_t> candidates;
-    if (found.badShellHeader) {
-        candidates.push_back(static_cast<std::size_t>(found.headerOffset) + 1);
-    }
-    constexpr auto kSum = static_cast<std::size_t>(layout::kChecksumSize);
-    candidates.push_back(repaired.size() - kSum);
-    candidates.push_back(repaired.size() - kSum + 1);
+std::vector<Run> ChangedRuns(std::size_t length, const Inspection& found) {
     std::vector<Run> runs;
-    for (const std::size_t i : candidates) {
-        if (repaired[i] == asRead[i]) {
-            continue;
+    const auto add = [&runs](std::size_t at, std::uint8_t was) {
+        if (runs.empty() || runs.back().offset + runs.back().size != at) {
+            runs.push_back({at, 0});
         }
-        if (!runs.empty() && runs.back().offset + runs.back().size == i) {
-            ++runs.back().size;
-        } else if (runs.empty() || runs.back().offset + runs.back().size < i) {
-            runs.push_back({i, 1});
+        runs.back().asRead[runs.back().size++] = was;
+    };
+    if (found.badShellHeader) {
+        add(static_cast<std::size_t>(found.headerOffset) + 1, layout::kShellBadTag);
+    }
+    const std::size_t sum = length - static_cast<std::size_t>(layout::kChecksumSize);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto stored = static_cast<std::uint8_t>(found.stored >> (8 * k));
+        if (stored != static_cast<std::uint8_t>(found.repaired >> (8 * k))) {
+            add(sum + k, stored);
         }
     }
     return runs;
 }
 
-// Writes the bytes the repair changed, each at its offset, unless another program
+// Whether the file, read again on the handle that will write it, still holds exactly
+// the bytes first read: the repaired ones but for the runs, which hold what they did.
+bool Unchanged(FileHandle& out, std::span<const std::uint8_t> repaired,
+               const std::vector<Run>& runs) {
+    if (out.Length() != static_cast<std::int64_t>(repaired.size())) {
+        return false;
+    }
+    const auto now = std::make_unique_for_overwrite<std::uint8_t[]>(repaired.size());
+    const std::span<std::uint8_t> bytes(now.get(), repaired.size());
+    if (out.ReadAll(bytes) != bytes.size()) {
+        return false;
+    }
+    for (const Run& run : runs) {
+        const std::span<std::uint8_t> at = bytes.subspan(run.offset, run.size);
+        if (!std::ranges::equal(at, run.before())) {
+            return false;
+        }
+        std::ranges::copy(repaired.subspan(run.offset, run.size), at.begin());
+    }
+    return std::ranges::equal(bytes, repaired);
+}
+
+// Writes the bytes the repair changed, each run at its offset, unless another program
 // changed the file since it was read: only those bytes, so that a change another
 // program makes elsewhere meanwhile is never undone. A write that fails or stops
 // short puts the bytes it may have reached back as they were read before the failure
 // is reported. A repair that changes no byte opens nothing.
-void WriteProgram(const std::string& File, std::span<std::uint8_t> prog, const Inspection& found,
-                  Host& host) {
-    std::vector<std::uint8_t> asRead(prog.begin(), prog.end());
-    UndoRepair(asRead, found);
-    const std::vector<Run> runs = ChangedRuns(asRead, prog, found);
+void WriteProgram(const std::string& File, std::span<const std::uint8_t> prog,
+                  const Inspection& found, Host& host) {
+    const std::vector<Run> runs = ChangedRuns(prog.size(), found);
     if (runs.empty()) {
         return;
     }
     auto out = host.OpenForWriting(File);
-    if (!Unchanged(*out, asRead)) {
+    if (!Unchanged(*out, prog, runs)) {
         throw ChangedMeanwhile();
     }
     std::size_t reached = 0;  // the runs a write was tried for
@@ -120,8 +130,7 @@ void WriteProgram(const std::string& File, std::span<std::uint8_t> prog, const I
     } catch (const FileError&) {
         for (std::size_t i = 0; i < reached; ++i) {
             try {
-                out->WriteAt(runs[i].offset, std::span<const std::uint8_t>(asRead).subspan(
-                                                 runs[i].offset, runs[i].size));
+                out->WriteAt(runs[i].offset, runs[i].before());
             } catch (const FileError&) {
                 // The first failure is the one to report.
             }
@@ -133,29 +142,8 @@ void WriteProgram(const std::string& File, std::span<std::uint8_t> prog, const I
 
 }  // namespace
 
-FileOutcome Coarse(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::kTooShort:
-        case Outcome::kTooLarge:
-            return FileOutcome::kSkipped;
-        case Outcome::kSound:
-            return FileOutcome::kSound;
-        case Outcome::kCorrected:
-            return FileOutcome::kRepaired;
-        case Outcome::kDeclined:
-        case Outcome::kCheckedOnly:
-        case Outcome::kDamaged:
-        case Outcome::kLink:
-            return FileOutcome::kLeftFaulty;
-        case Outcome::kChanged:
-        case Outcome::kFailed:
-            break;
-    }
-    return FileOutcome::kFailed;
-}
-
-Outcome CheckFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host,
-                  std::optional<bool> listedLink) {
+Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host,
+               std::optional<bool> listedLink) {
     FileReport file;
     file.path = File;
     const auto done = [&](Outcome outcome) {
@@ -206,10 +194,6 @@ Outcome CheckFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, 
         return done(dynamic_cast<const ChangedMeanwhile*>(&e) != nullptr ? Outcome::kChanged
                                                                          : Outcome::kFailed);
     }
-}
-
-FileOutcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host) {
-    return Coarse(CheckFile(File, ui, flags, host));
 }
 
 }  // namespace quarvane

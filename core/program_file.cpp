@@ -140,15 +140,4 @@ Inspection InspectAndRepair(std::span<std::uint8_t> prog) {
     return result;
 }
 
-void UndoRepair(std::span<std::uint8_t> prog, const Inspection& found) {
-    const auto length = static_cast<std::int32_t>(prog.size());
-    if (found.badShellHeader) {
-        prog[static_cast<std::size_t>(found.headerOffset) + 1] = kShellBadTag;
-    }
-    prog[static_cast<std::size_t>(length - kChecksumSize)] =
-        static_cast<std::uint8_t>(found.stored & 0xFF);
-    prog[static_cast<std::size_t>(length - kChecksumSize) + 1] =
-        static_cast<std::uint8_t>(found.stored >> 8);
-}
-
 }  // namespace quarvane

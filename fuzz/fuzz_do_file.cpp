@@ -33,8 +33,8 @@ void Require(bool ok, const char* what) {
 }
 
 // Reads the file ahead on a reader thread, then checks it through `host` as a run does.
-quarvane::FileOutcome DoFileAhead(quarvane::FrontEnd& ui, const quarvane::RunFlags& flags,
-                                  quarvane::Host& host) {
+quarvane::Outcome DoFileAhead(quarvane::FrontEnd& ui, const quarvane::RunFlags& flags,
+                              quarvane::Host& host) {
     quarvane::ReadAheadHost ahead(
         host, {.largest = static_cast<std::size_t>(quarvane::layout::kMaxLength), .readers = 1});
     const quarvane::FolderEntry file{.name = kPath.substr(kPath.rfind('/') + 1)};
@@ -129,7 +129,7 @@ void CheckRepair(const Bytes& in, bool readAhead) {
     Require(out == expected.file, "the bytes written are the model's");
     Require(files.openHandles == 0 && files.mostOpen <= 1, "one file open, and closed");
     if (expected.damaged) {
-        Require(out == in && files.writeOpens == 0 && outcome == quarvane::FileOutcome::kLeftFaulty,
+        Require(out == in && files.writeOpens == 0 && outcome == quarvane::Outcome::kDamaged,
                 "a file whose bytes 53-54 are not L - 57 is never written");
         return;
     }
@@ -140,11 +140,13 @@ void CheckRepair(const Bytes& in, bool readAhead) {
     Require(differing <= 3, "at most three bytes change");
     if (quarvane::CheckLength(static_cast<std::int64_t>(in.size())) !=
         quarvane::LengthVerdict::kExamined) {
-        Require(out == in && outcome == quarvane::FileOutcome::kSkipped, "untouched when skipped");
+        Require(out == in && (outcome == quarvane::Outcome::kTooShort ||
+                              outcome == quarvane::Outcome::kTooLarge),
+                "untouched when skipped");
         return;
     }
     quarvane::test::RecordingFrontEnd again;
-    Require(quarvane::DoFile(kPath, again, {}, files) == quarvane::FileOutcome::kSound,
+    Require(quarvane::DoFile(kPath, again, {}, files) == quarvane::Outcome::kSound,
             "a repaired file is sound");
 }
 
@@ -181,9 +183,10 @@ void CheckFault(const Bytes& in, Fault fault) {
     const Bytes& out = files.files[kPath];
     Require(out == in || out == expected.file, "as it was or fully repaired");
     Require(files.openHandles == 0, "closed after a failure");
-    Require((outcome == quarvane::FileOutcome::kFailed) == (ui.errors.size() == 1),
-            "a failure shows one error box");
-    if (outcome == quarvane::FileOutcome::kFailed) {
+    const bool failed =
+        outcome == quarvane::Outcome::kFailed || outcome == quarvane::Outcome::kChanged;
+    Require(failed == (ui.errors.size() == 1), "a failure shows one error box");
+    if (failed) {
         Require(std::find(ui.lines.begin(), ui.lines.end(), "File has been corrected.") ==
                     ui.lines.end(),
                 "no success after a failure");

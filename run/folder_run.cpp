@@ -6,16 +6,6 @@
 
 namespace quarvane {
 
-std::int32_t RunSummary::Counted(FileOutcome kind) const {
-    std::int32_t n = 0;
-    for (std::size_t i = 0; i < kOutcomeCount; ++i) {
-        if (Coarse(static_cast<Outcome>(i)) == kind) {
-            n += counts.outcomes[i];
-        }
-    }
-    return n;
-}
-
 void RunSummary::Add(const RunSummary& other) {
     counts.Add(other.counts);
     listingFailed |= other.listingFailed;
@@ -41,7 +31,7 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, const 
             summary.stopped = true;
             break;
         }
-        summary.Count(CheckFile(search.prefix + file.name, ui, flags, host, file.link));
+        summary.Count(DoFile(search.prefix + file.name, ui, flags, host, file.link));
     }
     host.WillRead({}, {});
     ui.End({search.pattern, summary.counts, true});
@@ -109,7 +99,7 @@ RunSummary FileRun(const std::string& path, const RunFlags& flags, FrontEnd& ui,
     RunSummary summary;
     ui.Begin({path});
     if (ui.BeforeFile()) {
-        summary.Count(CheckFile(path, ui, flags, host));
+        summary.Count(DoFile(path, ui, flags, host));
     } else {
         summary.stopped = true;
     }

@@ -50,10 +50,10 @@ Bytes BothFaultsFile() {
 
 class DoFileTest : public ::testing::Test {
   protected:
-    FileOutcome Run(const Bytes& file, RunFlags flags) {
+    Outcome Run(const Bytes& file, RunFlags flags) {
         files.files[kPath] = file;
         ui.verbose = flags.verbose;
-        const FileOutcome outcome = DoFile(kPath, ui, flags, host);
+        const Outcome outcome = DoFile(kPath, ui, flags, host);
         EXPECT_EQ(files.openHandles, 0) << "every way out closes the file";
         EXPECT_LE(files.mostOpen, 1) << "one file open at a time";
         return outcome;
@@ -69,7 +69,7 @@ struct LogCase {
     const char* name;
     Bytes (*make)();
     bool verbose;
-    FileOutcome outcome;
+    Outcome outcome;
     Lines lines;
 };
 
@@ -82,7 +82,7 @@ TEST_P(DoFileLogTest, LogsExactlyTheseLines) {
     EXPECT_EQ(ui.lines, c.lines);
     EXPECT_TRUE(ui.questions.empty());
     EXPECT_TRUE(ui.errors.empty());
-    if (c.outcome != FileOutcome::kRepaired) {
+    if (c.outcome != Outcome::kCorrected) {
         EXPECT_EQ(OnDisk(), before);
         EXPECT_EQ(files.writeOpens, 0) << "a file that needs no repair is never opened to write";
     }
@@ -108,23 +108,20 @@ const std::string kDamaged = "File " + kPath + " is damaged: its length does not
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DoFileLogTest,
     ::testing::Values(
-        LogCase{"sound_quiet", SoundFile, false, FileOutcome::kSound, {}},
-        LogCase{"sound_verbose", SoundFile, true, FileOutcome::kSound,
+        LogCase{"sound_quiet", SoundFile, false, Outcome::kSound, {}},
+        LogCase{"sound_verbose", SoundFile, true, Outcome::kSound,
                 Verbose(79, "0349", "0349", "0349", {})},
-        LogCase{"checksum_quiet",
-                WrongChecksumFile,
-                false,
-                FileOutcome::kRepaired,
-                {kBadSum, kCorrected}},
-        LogCase{"checksum_verbose", WrongChecksumFile, true, FileOutcome::kRepaired,
+        LogCase{
+            "checksum_quiet", WrongChecksumFile, false, Outcome::kCorrected, {kBadSum, kCorrected}},
+        LogCase{"checksum_verbose", WrongChecksumFile, true, Outcome::kCorrected,
                 [] {
                     Lines l = Verbose(79, "0313", "0349", "0349", {kBadSum});
                     l.push_back(kCorrected);
                     return l;
                 }()},
         LogCase{
-            "header_quiet", BadHeaderFile, false, FileOutcome::kRepaired, {kBadHeader, kCorrected}},
-        LogCase{"both_verbose", BothFaultsFile, true, FileOutcome::kRepaired,
+            "header_quiet", BadHeaderFile, false, Outcome::kCorrected, {kBadHeader, kCorrected}},
+        LogCase{"both_verbose", BothFaultsFile, true, Outcome::kCorrected,
                 [] {
                     Lines l = Verbose(81, "039D", "03C7", "042E", {kBadSum, kBadHeader});
                     l.push_back(kCorrected);
@@ -137,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return f;
                 },
                 false,
-                FileOutcome::kLeftFaulty,
+                Outcome::kDamaged,
                 {kDamaged}},
         LogCase{"damaged_truncated_verbose",
                 [] {
@@ -146,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return f;
                 },
                 true,
-                FileOutcome::kLeftFaulty,
+                Outcome::kDamaged,
                 {"Scanning file " + kPath, "File length:  78 bytes", kDamaged}},
         LogCase{"damaged_word_says_more_verbose",
                 [] {
@@ -155,34 +152,31 @@ INSTANTIATE_TEST_SUITE_P(
                     return f;
                 },
                 true,
-                FileOutcome::kLeftFaulty,
+                Outcome::kDamaged,
                 {"Scanning file " + kPath, "File length:  79 bytes", kDamaged}},
-        LogCase{"short_72_quiet",
-                [] { return test::FileOfLength(72); },
-                false,
-                FileOutcome::kSkipped,
-                {}},
+        LogCase{
+            "short_72_quiet", [] { return test::FileOfLength(72); }, false, Outcome::kTooShort, {}},
         LogCase{"short_72_verbose",
                 [] { return test::FileOfLength(72); },
                 true,
-                FileOutcome::kSkipped,
+                Outcome::kTooShort,
                 {"Scanning file " + kPath, "File length:  72 bytes",
                  "File " + kPath + " is too short to contain a TI83+ program."}},
         LogCase{"empty_verbose",
                 [] { return Bytes{}; },
                 true,
-                FileOutcome::kSkipped,
+                Outcome::kTooShort,
                 {"Scanning file " + kPath, "File length:  0 bytes",
                  "File " + kPath + " is too short to contain a TI83+ program."}},
         LogCase{"large_32770_quiet",
                 [] { return test::FileOfLength(32770); },
                 false,
-                FileOutcome::kSkipped,
+                Outcome::kTooLarge,
                 {}},
         LogCase{"large_32770_verbose",
                 [] { return test::FileOfLength(32770); },
                 true,
-                FileOutcome::kSkipped,
+                Outcome::kTooLarge,
                 {"Scanning file " + kPath, "File length:  32770 bytes",
                  "File " + kPath + " is too large to contain a TI83+ program."}}),
     test::CaseName());
@@ -192,7 +186,7 @@ TEST_F(DoFileTest, LengthLimitsAreInclusive) {
         ui = {};
         Bytes file = test::FileOfLength(length);
         file[file.size() - 1] ^= 0x01;
-        EXPECT_EQ(Run(file, {}), FileOutcome::kRepaired) << length;
+        EXPECT_EQ(Run(file, {}), Outcome::kCorrected) << length;
         EXPECT_EQ(ui.lines, (Lines{kBadSum, kCorrected})) << length;
     }
 }
@@ -223,7 +217,7 @@ TEST_F(DoFileTest, HeaderRepairAdds67ToTheChecksum) {
 struct AnswerCase {
     const char* name;
     Answer answer;
-    FileOutcome outcome;
+    Outcome outcome;
 };
 
 class DoFileAnswerTest : public DoFileTest, public ::testing::WithParamInterface<AnswerCase> {};
@@ -248,21 +242,21 @@ TEST_P(DoFileAnswerTest, AsksOnceBeforeWriting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DoFileAnswerTest,
-                         ::testing::Values(AnswerCase{"yes", Answer::kYes, FileOutcome::kRepaired},
-                                           AnswerCase{"no", Answer::kNo, FileOutcome::kLeftFaulty},
+                         ::testing::Values(AnswerCase{"yes", Answer::kYes, Outcome::kCorrected},
+                                           AnswerCase{"no", Answer::kNo, Outcome::kDeclined},
                                            AnswerCase{"cancel", Answer::kCancel,
-                                                      FileOutcome::kLeftFaulty}),
+                                                      Outcome::kDeclined}),
                          test::CaseName());
 
 TEST_F(DoFileTest, SoundFileAsksNothingEvenWithConfirm) {
-    EXPECT_EQ(Run(SoundFile(), {.verbose = false, .confirm = true}), FileOutcome::kSound);
+    EXPECT_EQ(Run(SoundFile(), {.verbose = false, .confirm = true}), Outcome::kSound);
     EXPECT_TRUE(ui.questions.empty());
 }
 
 TEST_F(DoFileTest, WithoutWriteNothingIsAskedOrWritten) {
     const Bytes before = BothFaultsFile();
     EXPECT_EQ(Run(before, {.verbose = false, .confirm = true, .write = false}),
-              FileOutcome::kLeftFaulty);
+              Outcome::kCheckedOnly);
     EXPECT_EQ(ui.lines, (Lines{kBadSum, kBadHeader}));
     EXPECT_TRUE(ui.questions.empty());
     EXPECT_EQ(OnDisk(), before);
@@ -300,7 +294,7 @@ TEST_F(DoFileTest, FileChangedBeforeTheWriteIsLeftAsTheOtherProgramMadeIt) {
             made = files.files[kPath];
         });
 
-        EXPECT_EQ(Run(BothFaultsFile(), {.verbose = false, .confirm = true}), FileOutcome::kFailed);
+        EXPECT_EQ(Run(BothFaultsFile(), {.verbose = false, .confirm = true}), Outcome::kChanged);
 
         EXPECT_EQ(OnDisk(), made);
         EXPECT_EQ(
@@ -318,7 +312,7 @@ TEST_F(DoFileTest, LinkIsCheckedButNeverWritten) {
         files.links[kPath] = target;
 
         EXPECT_EQ(DoFile(kPath, ui, {.verbose = false, .confirm = true, .write = write}, host),
-                  FileOutcome::kLeftFaulty);
+                  Outcome::kLink);
 
         EXPECT_EQ(ui.lines, (Lines{kBadSum, kBadHeader,
                                    "File " + kPath + " is a link and was left as it is."}));
@@ -328,7 +322,7 @@ TEST_F(DoFileTest, LinkIsCheckedButNeverWritten) {
     }
     ui = {};
     files.files[target] = SoundFile();
-    EXPECT_EQ(DoFile(kPath, ui, {}, host), FileOutcome::kSound) << "a sound link is just sound";
+    EXPECT_EQ(DoFile(kPath, ui, {}, host), Outcome::kSound) << "a sound link is just sound";
     EXPECT_TRUE(ui.lines.empty());
 }
 
@@ -346,7 +340,7 @@ TEST_P(DoFileFaultTest, ShowsTheErrorAndLeavesNoHalfWrittenFile) {
     const Bytes before = BothFaultsFile();
     host.Inject(kPath, c.fault);
 
-    EXPECT_EQ(Run(before, {.verbose = true, .confirm = false}), FileOutcome::kFailed);
+    EXPECT_EQ(Run(before, {.verbose = true, .confirm = false}), Outcome::kFailed);
 
     EXPECT_EQ(ui.errors,
               (Lines{std::string("An error occurred: ") + c.description + "\n" + kPath}));
@@ -380,8 +374,8 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST_F(DoFileTest, MissingFileFailsAndIsNotCreated) {
-    const FileOutcome outcome = DoFile("C:\\Calc\\GONE.8XP", ui, {}, host);
-    EXPECT_EQ(outcome, FileOutcome::kFailed);
+    const Outcome outcome = DoFile("C:\\Calc\\GONE.8XP", ui, {}, host);
+    EXPECT_EQ(outcome, Outcome::kFailed);
     EXPECT_EQ(ui.errors,
               (Lines{"An error occurred: No such file or directory\nC:\\Calc\\GONE.8XP"}));
     EXPECT_EQ(files.files.count("C:\\Calc\\GONE.8XP"), 0u);
@@ -391,7 +385,7 @@ TEST_F(DoFileTest, FileThatChangedLengthBeforeTheWriteIsLeftAlone) {
     host.Before(kPath, test::Op::kOpenWrite, [&] { files.files[kPath].push_back(0); });
     const Bytes before = WrongChecksumFile();
 
-    EXPECT_EQ(Run(before, {}), FileOutcome::kFailed);
+    EXPECT_EQ(Run(before, {}), Outcome::kChanged);
 
     Bytes grown = before;
     grown.push_back(0);
@@ -500,7 +494,7 @@ TEST(DoFileReportTest, EveryOutcomeIsReportedWithItsFindings) {
             ui.answers = {*c.answer};
         }
 
-        EXPECT_EQ(CheckFile(kPath, ui, c.flags, host), c.outcome);
+        EXPECT_EQ(DoFile(kPath, ui, c.flags, host), c.outcome);
 
         ASSERT_EQ(ui.files.size(), 1u);
         const FileReport& report = ui.files.front();
@@ -578,7 +572,7 @@ TEST(DoFileWriteTest, AChangeElsewhereDuringTheWriteIsNotUndone) {
         }
     });
 
-    EXPECT_EQ(DoFile(kPath, ui, {}, host), FileOutcome::kRepaired);
+    EXPECT_EQ(DoFile(kPath, ui, {}, host), Outcome::kCorrected);
 
     Bytes expected = BothFaultsFile();
     expected[75] = 0x6D;
@@ -597,9 +591,50 @@ TEST(DoFileWriteTest, AFailedWriteLeavesTheOriginalBytes) {
         test::RecordingFrontEnd ui;
         files.files[kPath] = BothFaultsFile();
         host.Inject(kPath, fault);
-        EXPECT_EQ(DoFile(kPath, ui, {}, host), FileOutcome::kFailed);
+        EXPECT_EQ(DoFile(kPath, ui, {}, host), Outcome::kFailed);
         EXPECT_EQ(files.files[kPath], BothFaultsFile());
         EXPECT_EQ(ui.failures.size(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// The shortest header form with a two-byte program: the shell header's second byte is
+// the last before the checksum, so the header byte and the checksum bytes are written
+// as one run, and a failed write puts all of them back.
+TEST(DoFileWriteTest, AHeaderBesideTheChecksumIsWrittenWithItInOneRun) {
+    ProgramImage image;
+    image.varHeaderLength = 11;
+    image.program = {0xBB, 0x06};
+    const Bytes before = image.Build();
+    ASSERT_EQ(before.size(), 76u);
+    Bytes repaired = before;
+    repaired[73] = 0x6D;
+    test::SetRightChecksum(repaired);
+    for (const Fault fault : {Fault::kNone, Fault::kWrite, Fault::kShortWrite}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        test::MemoryHost files;
+        test::FaultyHost host(files);
+        test::RecordingFrontEnd ui;
+        files.files[kPath] = before;
+        host.Inject(kPath, fault);
+
+        const Outcome outcome = DoFile(kPath, ui, {}, host);
+
+        EXPECT_EQ(outcome, fault == Fault::kNone ? Outcome::kCorrected : Outcome::kFailed);
+        EXPECT_EQ(files.files[kPath], fault == Fault::kNone ? repaired : before);
+        if (fault == Fault::kNone) {
+            EXPECT_EQ(files.writes, 1);
+            int differing = 0;
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                differing += before[i] != repaired[i] ? 1 : 0;
+            }
+            EXPECT_EQ(files.bytesWritten, differing);
+        }
     }
 }
 

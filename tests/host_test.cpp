@@ -19,7 +19,7 @@ using test::Bytes;
 
 class HostTest : public ::testing::Test {
   protected:
-    FileOutcome Run(const fs::path& path, RunFlags flags = {}) {
+    Outcome Run(const fs::path& path, RunFlags flags = {}) {
         ui.verbose = flags.verbose;
         return DoFile(path.string(), ui, flags, SystemHost());
     }
@@ -33,7 +33,7 @@ TEST_F(HostTest, RepairsInPlaceKeepingTheFileItself) {
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
 
-    EXPECT_EQ(Run(file), FileOutcome::kRepaired);
+    EXPECT_EQ(Run(file), Outcome::kCorrected);
 
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
@@ -45,7 +45,7 @@ TEST_F(HostTest, RepairsInPlaceKeepingTheFileItself) {
 TEST_F(HostTest, ReadOnlySoundFileGivesNoError) {
     const fs::path file = folder.Write("OK.8xp", test::ProgramImage{}.Build());
     fs::permissions(file, fs::perms::owner_read);
-    EXPECT_EQ(Run(file), FileOutcome::kSound);
+    EXPECT_EQ(Run(file), Outcome::kSound);
     EXPECT_TRUE(ui.errors.empty());
 }
 
@@ -55,7 +55,7 @@ TEST_F(HostTest, ReadOnlyFaultyFileFailsAtTheWrite) {
     }
     const fs::path file = folder.Write("RO.8xp", test::FaultyProgram());
     fs::permissions(file, fs::perms::owner_read);
-    EXPECT_EQ(Run(file), FileOutcome::kFailed);
+    EXPECT_EQ(Run(file), Outcome::kFailed);
     EXPECT_EQ(ui.errors,
               (std::vector<std::string>{"An error occurred: Permission denied\n" + file.string()}));
     EXPECT_EQ(test::ReadFile(file), test::FaultyProgram());
@@ -63,7 +63,7 @@ TEST_F(HostTest, ReadOnlyFaultyFileFailsAtTheWrite) {
 
 TEST_F(HostTest, MissingFileIsNotCreated) {
     const fs::path file = folder.path() / "GONE.8xp";
-    EXPECT_EQ(Run(file, {.verbose = true}), FileOutcome::kFailed);
+    EXPECT_EQ(Run(file, {.verbose = true}), Outcome::kFailed);
     EXPECT_EQ(ui.lines, (std::vector<std::string>{"Scanning file " + file.string()}));
     EXPECT_EQ(ui.errors, (std::vector<std::string>{
                              "An error occurred: No such file or directory\n" + file.string()}));
@@ -90,7 +90,7 @@ TEST_F(HostTest, RefusesWhatIsNotARegularFileWithoutWaiting) {
     };
     for (const auto& [path, error] : cases) {
         ui = {};
-        EXPECT_EQ(Run(path), FileOutcome::kFailed) << path;
+        EXPECT_EQ(Run(path), Outcome::kFailed) << path;
         EXPECT_EQ(ui.errors, (std::vector<std::string>{std::string(error) + "\n" + path.string()}))
             << path;
     }
@@ -104,7 +104,7 @@ TEST_F(HostTest, ReadsThroughALinkButNeverWritesThroughIt) {
     const fs::path link = folder.path() / "LINK.8xp";
     fs::create_symlink(target, link);
 
-    EXPECT_EQ(Run(link), FileOutcome::kLeftFaulty);
+    EXPECT_EQ(Run(link), Outcome::kLink);
 
     EXPECT_EQ(ui.lines, (std::vector<std::string>{
                             "File " + link.string() + " has an invalid checksum!",

@@ -143,7 +143,7 @@ TEST(WindowsFileTest, AFileHeldOpenByAnotherProgramIsLeftAlone) {
         ASSERT_NE(other, INVALID_HANDLE_VALUE);
         test::RecordingFrontEnd ui;
 
-        EXPECT_EQ(DoFile(folder.text() + "HELD.8xp", ui, {}, SystemHost()), FileOutcome::kFailed);
+        EXPECT_EQ(DoFile(folder.text() + "HELD.8xp", ui, {}, SystemHost()), Outcome::kFailed);
 
         ::CloseHandle(other);
         ASSERT_EQ(ui.errors.size(), 1u);
@@ -152,8 +152,7 @@ TEST(WindowsFileTest, AFileHeldOpenByAnotherProgramIsLeftAlone) {
         EXPECT_EQ(test::ReadFile(file), test::FaultyProgram());
 
         test::RecordingFrontEnd again;
-        EXPECT_EQ(DoFile(folder.text() + "HELD.8xp", again, {}, SystemHost()),
-                  FileOutcome::kRepaired);
+        EXPECT_EQ(DoFile(folder.text() + "HELD.8xp", again, {}, SystemHost()), Outcome::kCorrected);
     }
 }
 
@@ -166,13 +165,13 @@ TEST(WindowsFileTest, AReadOnlyFileIsLeftAsItIs) {
     test::WriteFile(path, test::FaultyProgram());
     ASSERT_TRUE(::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
     test::RecordingFrontEnd ui;
-    EXPECT_EQ(DoFile(path, ui, {}, SystemHost()), FileOutcome::kFailed);
+    EXPECT_EQ(DoFile(path, ui, {}, SystemHost()), Outcome::kFailed);
     // The system's words: "Access is denied." on Windows, "Access denied." under Wine.
     ASSERT_EQ(ui.errors.size(), 1u);
     EXPECT_TRUE(ui.errors[0].starts_with("An error occurred: Access")) << ui.errors[0];
     EXPECT_TRUE(ui.errors[0].ends_with("denied.\n" + path)) << ui.errors[0];
     test::RecordingFrontEnd check;
-    EXPECT_EQ(DoFile(path, check, {.write = false}, SystemHost()), FileOutcome::kLeftFaulty);
+    EXPECT_EQ(DoFile(path, check, {.write = false}, SystemHost()), Outcome::kCheckedOnly);
     EXPECT_TRUE(check.errors.empty());
     ::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(test::ReadFile(path), test::FaultyProgram());
@@ -183,7 +182,7 @@ TEST(WindowsFileTest, MissingFileAndFolderAreRefused) {
     std::filesystem::create_directory(folder.path() / "SUB.8xp");
     for (const std::string& path : {folder.text() + "GONE.8xp", folder.text() + "SUB.8xp"}) {
         test::RecordingFrontEnd ui;
-        EXPECT_EQ(DoFile(path, ui, {}, SystemHost()), FileOutcome::kFailed) << path;
+        EXPECT_EQ(DoFile(path, ui, {}, SystemHost()), Outcome::kFailed) << path;
         EXPECT_EQ(ui.errors.size(), 1u) << path;
     }
     EXPECT_FALSE(fs::exists(folder.path() / "GONE.8xp"));

@@ -97,7 +97,4 @@ struct Inspection {
 // both of its bytes lie before the checksum.
 Inspection InspectAndRepair(std::span<std::uint8_t> prog);
 
-// Puts back the bytes that InspectAndRepair changed, from what it found.
-void UndoRepair(std::span<std::uint8_t> prog, const Inspection& found);
-
 }  // namespace quarvane

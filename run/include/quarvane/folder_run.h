@@ -26,11 +26,16 @@ struct RunSummary {
     void Add(const RunSummary& other);
 
     std::int32_t count() const { return counts.files; }  // the files taken
-    // The files of each kind as the run counts them (DoFile's FileOutcome).
-    std::int32_t repaired() const { return Counted(FileOutcome::kRepaired); }
-    std::int32_t leftFaulty() const { return Counted(FileOutcome::kLeftFaulty); }
-    std::int32_t failed() const { return Counted(FileOutcome::kFailed); }
-    std::int32_t Counted(FileOutcome kind) const;
+    // The files repaired and written back; those that needed a repair and were left
+    // as they are; those a file operation failed for.
+    std::int32_t repaired() const { return counts.Of(Outcome::kCorrected); }
+    std::int32_t leftFaulty() const {
+        return counts.Of(Outcome::kDeclined) + counts.Of(Outcome::kCheckedOnly) +
+               counts.Of(Outcome::kDamaged) + counts.Of(Outcome::kLink);
+    }
+    std::int32_t failed() const {
+        return counts.Of(Outcome::kChanged) + counts.Of(Outcome::kFailed);
+    }
 
     // Every examined file was sound or repaired, and nothing failed.
     bool AllSound() const {
