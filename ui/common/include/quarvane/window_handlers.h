@@ -3,7 +3,6 @@
 // What the window does, written once for both faces: loading and storing the settings,
 // picking a folder, a drop, and a run. Each face adapts its toolkit to WindowView.
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -61,29 +60,6 @@ class WindowHandlers {
     SettingsStore& store_;
     Host& host_;
     std::string programFolder_;
-};
-
-// While a run holds the thread nothing repaints the log by itself: a face shows its
-// waiting lines when a frame has passed since it last did. The clock is the steady
-// clock; a test hands in one of its own.
-class FramePacer {
-  public:
-    using Clock = std::chrono::steady_clock;
-    using Now = std::function<Clock::time_point()>;
-    static constexpr std::chrono::milliseconds kFrame{16};
-
-    explicit FramePacer(Now now = &Clock::now) : now_(std::move(now)), shown_(now_()) {}
-
-    bool Due() const { return now_() - shown_ >= kFrame; }
-    void Shown() { shown_ = now_(); }
-    void SetClock(Now now) {
-        now_ = std::move(now);
-        shown_ = now_();
-    }
-
-  private:
-    Now now_;
-    Clock::time_point shown_;
 };
 
 }  // namespace quarvane
