@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "quarvane/console_app.h"
-#include "quarvane/host.h"
+#include "quarvane/file_system.h"
+#include "quarvane/process.h"
 
 #ifdef _WIN32
 // The console program's entry point takes its arguments from the host, as UTF-8.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "quarvane/letter_case.h"
 #include "quarvane/paths.h"
 
 namespace quarvane {

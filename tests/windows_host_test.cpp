@@ -13,6 +13,7 @@
 #include "quarvane/do_file.h"
 #include "quarvane/folder_run.h"
 #include "quarvane/listing.h"
+#include "quarvane/process.h"
 #include "quarvane/registry_settings_store.h"
 #include "quarvane/settings.h"
 #include "quarvane/win32_text.h"

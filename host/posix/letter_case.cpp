@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "quarvane/host.h"
+#include "quarvane/letter_case.h"
 
 namespace quarvane {
 

@@ -3,15 +3,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -20,7 +16,7 @@
 #include <system_error>
 
 #include "long_path.h"
-#include "quarvane/host.h"
+#include "quarvane/file_system.h"
 
 namespace quarvane {
 
@@ -271,32 +267,6 @@ class PosixHost final : public Host {
 Host& SystemHost() {
     static PosixHost host;
     return host;
-}
-
-std::unique_ptr<std::streambuf> ConsoleBuffer(bool) {
-    return nullptr;
-}
-
-void LimitHeaps() {
-#ifdef __GLIBC__
-    ::mallopt(M_ARENA_MAX, 2);
-#endif
-}
-
-void IgnoreFileSizeLimitSignal() {
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
-bool StandardOutputIsTerminal() {
-    return ::isatty(STDOUT_FILENO) == 1;
-}
-
-bool StandardErrorIsTerminal() {
-    return ::isatty(STDERR_FILENO) == 1;
-}
-
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-    return std::vector<std::string>(argv, argv + argc);
 }
 
 }  // namespace quarvane

@@ -132,7 +132,7 @@ unsigned ReadAheadHost::ReadersFor(unsigned cores) {
 }
 
 ReadAheadHost::ReadAheadHost(Host& inner, Limits limits)
-    : inner_(inner),
+    : ForwardingHost(inner),
       limits_(limits),
       mostReaders_(limits.readers != 0 ? limits.readers : ReadersFor(Cores())),
       firstReaders_(limits.readers != 0 || Cores() >= 4 ? std::min(4u, mostReaders_) : 0) {}

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "quarvane/host.h"
+#include "quarvane/letter_case.h"
 #include "quarvane/win32_text.h"
 
 namespace quarvane {

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "quarvane/host.h"
+#include "quarvane/forwarding_host.h"
 
 namespace quarvane::test {
 
@@ -34,9 +34,9 @@ enum class Fault {
     kList,             // the folder cannot be read
 };
 
-class FaultyHost final : public Host {
+class FaultyHost final : public ForwardingHost {
   public:
-    explicit FaultyHost(Host& inner) : inner_(inner) {}
+    explicit FaultyHost(Host& inner) : ForwardingHost(inner) {}
 
     // `fault` strikes every use of `path`.
     void Inject(const std::string& path, Fault fault) { faults_[path] = fault; }
@@ -49,23 +49,12 @@ class FaultyHost final : public Host {
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;
     using Host::ListFolder;
     FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override;
-    void WillRead(std::string_view prefix, std::span<const FolderEntry> files) override {
-        inner_.WillRead(prefix, files);
-    }
-    bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
-    bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
-    bool IsFile(const std::string& path) override { return inner_.IsFile(path); }
-    std::string HomeFolder() override { return inner_.HomeFolder(); }
-    std::string DefaultFolder() override { return inner_.DefaultFolder(); }
-    bool IsOwnFolder(const std::string& folder) override { return inner_.IsOwnFolder(folder); }
-    std::string Resolved(const std::string& typed) override { return inner_.Resolved(typed); }
 
   private:
     std::unique_ptr<FileHandle> Open(const std::string& path, bool writing);
     Fault FaultFor(const std::string& path) const;
     void RunHook(const std::string& path, Op op);
 
-    Host& inner_;
     std::map<std::string, Fault> faults_;
     std::map<std::pair<std::string, Op>, std::function<void()>> hooks_;
 };

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "program_image.h"
-#include "quarvane/host.h"
+#include "quarvane/file_system.h"
 
 namespace quarvane::test {
 

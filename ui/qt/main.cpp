@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "quarvane/app.h"
-#include "quarvane/host.h"
+#include "quarvane/process.h"
 
 int main(int argc, char** argv) {
     quarvane::IgnoreFileSizeLimitSignal();

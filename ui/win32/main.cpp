@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "main_window.h"
-#include "quarvane/host.h"
+#include "quarvane/file_system.h"
 #include "quarvane/paths.h"
+#include "quarvane/process.h"
 #include "quarvane/registry_settings_store.h"
 #include "quarvane/win32_text.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quarvane/host.h"
+#include "quarvane/file_system.h"
 #include "quarvane/run_worker.h"
 #include "quarvane/settings_store.h"
 #include "quarvane/window_handlers.h"

@@ -3,7 +3,7 @@
 #include <istream>
 #include <ostream>
 
-#include "quarvane/host.h"
+#include "quarvane/file_system.h"
 
 namespace quarvane {
 

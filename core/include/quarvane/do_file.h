@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "quarvane/file_system.h"
 #include "quarvane/front_end.h"
-#include "quarvane/host.h"
 
 namespace quarvane {
 

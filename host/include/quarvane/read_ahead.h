@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "quarvane/host.h"
+#include "quarvane/forwarding_host.h"
 
 namespace quarvane {
 
-class ReadAheadHost final : public Host {
+class ReadAheadHost final : public ForwardingHost {
   public:
     struct Limits {
         std::size_t largest = 0;  // files longer than this are measured, not read
@@ -50,21 +50,6 @@ class ReadAheadHost final : public Host {
     void WillRead(std::string_view prefix, std::span<const FolderEntry> files) override;
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
 
-    std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
-        return inner_.OpenForWriting(path);
-    }
-    bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
-    using Host::ListFolder;
-    FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override {
-        return inner_.ListFolder(folder, keep);
-    }
-    bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
-    bool IsFile(const std::string& path) override { return inner_.IsFile(path); }
-    std::string HomeFolder() override { return inner_.HomeFolder(); }
-    std::string DefaultFolder() override { return inner_.DefaultFolder(); }
-    bool IsOwnFolder(const std::string& folder) override { return inner_.IsOwnFolder(folder); }
-    std::string Resolved(const std::string& typed) override { return inner_.Resolved(typed); }
-
     struct Ahead;  // one file as a reader found it
 
   private:
@@ -72,7 +57,6 @@ class ReadAheadHost final : public Host {
     void EndPlan(std::unique_lock<std::mutex>& lock);
     void AddReader();
 
-    Host& inner_;
     const Limits limits_;
     unsigned mostReaders_;
     unsigned firstReaders_;             // four, or none on fewer than four cores

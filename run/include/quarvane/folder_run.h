@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "quarvane/do_file.h"
+#include "quarvane/file_system.h"
 #include "quarvane/front_end.h"
-#include "quarvane/host.h"
 
 namespace quarvane {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quarvane/host.h"
+#include "quarvane/file_system.h"
 
 namespace quarvane {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "quarvane/file_system.h"
 #include "quarvane/front_end.h"
-#include "quarvane/host.h"
 #include "quarvane/settings_store.h"
 
 namespace quarvane {

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "quarvane/host.h"
+#include "quarvane/file_system.h"
 #include "quarvane/run_worker.h"
 #include "quarvane/settings_store.h"
 #include "quarvane/window_handlers.h"

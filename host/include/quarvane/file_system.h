@@ -1,6 +1,6 @@
 #pragma once
 
-// Everything Quarvane asks of the operating system: reading and writing one file, and
+// Everything Quarvane asks of the file system: reading and writing one file, and
 // listing a folder. The run receives a Host from its caller; tests serve one from
 // memory. Every failure of a file operation is thrown as a FileError whose text is the
 // description shown to the user.
@@ -11,7 +11,6 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,45 +116,5 @@ class Host {
 
 // The operating system's own files and folders.
 Host& SystemHost();
-
-// Lets a write past the process's file-size limit (ulimit -f) fail with "File too
-// large", reported and undone as any failed write, instead of ending the process in
-// the middle of a repair. Called once at the start of each program.
-void IgnoreFileSizeLimitSignal();
-
-// Keeps the console program's memory small: glibc gives each thread that allocates a
-// heap of its own, and each reader thread's heap keeps its share of the files read
-// ahead (2 to 3 MB more at sixteen readers). With two heaps, the run's and one the
-// readers share, a run over 100,000 files peaks near 10 MB instead of 12, no slower.
-// Called at the start of the console program, before any thread.
-void LimitHeaps();
-
-// On Windows, when standard output (or standard error) is a console: a stream buffer
-// that writes the UTF-8 it is given as UTF-16 to the console (WriteConsoleW), so that
-// every name shows right whatever the console's code page, which stays as it was.
-// Elsewhere, and into a pipe or a file, nothing: the bytes go out as they are.
-std::unique_ptr<std::streambuf> ConsoleBuffer(bool standardError);
-
-// Whether the program's standard output, or its standard error, is a terminal (on
-// Windows, a console).
-bool StandardOutputIsTerminal();
-bool StandardErrorIsTerminal();
-
-// The program's arguments as UTF-8, its own name first. On Windows they come from the
-// wide command line, whatever the console's code page, and the console is set to show
-// UTF-8; elsewhere they are `argv` as given.
-std::vector<std::string> ProgramArguments(int argc, char** argv);
-#ifdef _WIN32
-// The words of a wide command line as ProgramArguments reads them.
-std::vector<std::wstring> SplitCommandLine(std::wstring_view line);
-#endif
-
-// Letter case ignored for every letter, as the system's own file names ignore it:
-// simple Unicode case folding (ICU) on POSIX hosts, the system's ordinal comparison
-// on Windows. Texts are UTF-8; bytes that are not UTF-8 must match exactly.
-// How many bytes at the start of `text` match `part`, or nothing when they don't.
-std::optional<std::size_t> MatchedPrefix(std::string_view text, std::string_view part);
-// Whether `text` ends with `part`.
-bool EndsWithIgnoringCase(std::string_view text, std::string_view part);
 
 }  // namespace quarvane

@@ -1,0 +1,40 @@
+#pragma once
+
+// A host laid over another that passes every call down to it. A host that changes
+// only some calls (reading ahead, the tests' faults) derives from this and overrides
+// just those.
+
+#include "quarvane/file_system.h"
+
+namespace quarvane {
+
+class ForwardingHost : public Host {
+  public:
+    explicit ForwardingHost(Host& inner) : inner_(inner) {}
+
+    std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
+        return inner_.OpenForReading(path);
+    }
+    std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
+        return inner_.OpenForWriting(path);
+    }
+    bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
+    using Host::ListFolder;
+    FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override {
+        return inner_.ListFolder(folder, keep);
+    }
+    void WillRead(std::string_view prefix, std::span<const FolderEntry> files) override {
+        inner_.WillRead(prefix, files);
+    }
+    bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
+    bool IsFile(const std::string& path) override { return inner_.IsFile(path); }
+    std::string HomeFolder() override { return inner_.HomeFolder(); }
+    std::string DefaultFolder() override { return inner_.DefaultFolder(); }
+    bool IsOwnFolder(const std::string& folder) override { return inner_.IsOwnFolder(folder); }
+    std::string Resolved(const std::string& typed) override { return inner_.Resolved(typed); }
+
+  protected:
+    Host& inner_;  // the host below
+};
+
+}  // namespace quarvane
