@@ -99,6 +99,11 @@ void ConsoleFrontEnd::File(Step step, const FileReport& file) {
         return;
     }
     text_.File(step, file);
+    if (step == Step::kDone) {
+        if (const std::optional<std::string> why = msg::NotChecked(file)) {
+            ShowError("quarvane-cli: " + *why);
+        }
+    }
     // The findings of a file that may be written go out before the write, and its
     // record after: a log that can no longer be written (a reader that has gone) is
     // noticed before a file is touched.

@@ -65,8 +65,8 @@ std::string Line(Make&& make) {
 
 std::string_view NameOf(Outcome outcome) {
     static constexpr std::array<std::string_view, kOutcomeCount> kNames = {
-        "too_short",    "too_large", "sound", "corrected", "declined",
-        "checked_only", "damaged",   "link",  "changed",   "failed"};
+        "too_short",    "too_large", "not_a_program", "sound",   "corrected", "declined",
+        "checked_only", "damaged",   "link",          "changed", "failed"};
     return kNames[static_cast<std::size_t>(outcome)];
 }
 

@@ -157,10 +157,15 @@ Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Hos
         if (!prog) {
             return done(file.outcome);
         }
-        if (!DataLengthMatches(prog->span())) {
-            file.outcome = Outcome::kDamaged;
+        // What is no program, or no whole one, is told and left exactly as it is.
+        const std::optional<Outcome> unfit =
+            !IsProgram(prog->span())           ? std::optional(Outcome::kNotAProgram)
+            : !DataLengthMatches(prog->span()) ? std::optional(Outcome::kDamaged)
+                                               : std::nullopt;
+        if (unfit) {
+            file.outcome = *unfit;
             ui.File(Step::kExamined, file);
-            return done(Outcome::kDamaged);
+            return done(*unfit);
         }
         const Inspection found = InspectAndRepair(prog->span());
         file.stored = found.stored;

@@ -40,6 +40,10 @@ std::string OriginalCalculatedChecksum(std::int32_t sum) {
     return Join("Original Calculated Checksum: ", Hex2(sum));
 }
 
+std::string NotAProgram(std::string_view path) {
+    return Join("File ", path, " is not a TI83+ program.");
+}
+
 std::string Damaged(std::string_view path) {
     return Join("File ", path, " is damaged: its length does not match its header!");
 }
@@ -71,6 +75,15 @@ std::string ErrorOccurred(std::string_view description) {
 std::string OnlyWritten(std::size_t stored, std::size_t length) {
     return "Only " + std::to_string(stored) + " of " + std::to_string(length) +
            " bytes could be written.";
+}
+
+std::string TooShortToCheck(std::int64_t length) {
+    return "too short to be a program (" + std::to_string(length) + " bytes)";
+}
+
+std::string TooLargeToCheck(std::int64_t length, std::int64_t most) {
+    return "too large to check (" + std::to_string(length) + " bytes, at most " +
+           std::to_string(most) + ")";
 }
 
 std::string ProcessingFiles(std::string_view pattern) {
@@ -105,7 +118,12 @@ std::vector<std::string> Lines(Step step, const FileReport& file, bool verbose) 
             }
             break;
         case Step::kExamined:
-            // A damaged file is told as such, and nothing of its checksums.
+            // A file that is no program, or a damaged one, is told as such, and nothing
+            // of its checksums.
+            if (file.outcome == Outcome::kNotAProgram) {
+                lines.push_back(NotAProgram(file.path));
+                break;
+            }
             if (file.outcome == Outcome::kDamaged) {
                 lines.push_back(Damaged(file.path));
                 break;
@@ -159,6 +177,18 @@ std::string ErrorBox(const ErrorEvent& error) {
 
 std::string PathError(std::string_view path, std::string_view reason) {
     return Join(path, ": ", reason);
+}
+
+// A file the log names (not a program, damaged) needs no second word; the lengths do,
+// since a quiet log shows nothing of them.
+std::optional<std::string> NotChecked(const FileReport& file) {
+    if (file.outcome == Outcome::kTooShort && file.length) {
+        return PathError(file.path, TooShortToCheck(*file.length));
+    }
+    if (file.outcome == Outcome::kTooLarge && file.length) {
+        return PathError(file.path, TooLargeToCheck(*file.length, layout::kMaxLength));
+    }
+    return std::nullopt;
 }
 
 }  // namespace quarvane::msg

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -31,6 +32,13 @@ LengthVerdict CheckLength(std::int64_t length) {
         return LengthVerdict::kTooLarge;
     }
     return LengthVerdict::kExamined;
+}
+
+bool IsProgram(std::span<const std::uint8_t> prog) {
+    assert(prog.size() >= static_cast<std::size_t>(kMinLength));
+    const std::uint8_t type = ByteAt(prog, kTypeByte);
+    return std::equal(std::begin(kSignature), std::end(kSignature), prog.begin()) &&
+           (type == kProgramType || type == kProtectedProgramType);
 }
 
 bool DataLengthMatches(std::span<const std::uint8_t> prog) {

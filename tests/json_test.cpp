@@ -78,9 +78,14 @@ Outcome OutcomeNamed(const std::string& name) {
     return Outcome::kFailed;
 }
 
-// The verbose log and the standard error the text printer makes of the same events.
-std::pair<std::string, std::string> LogOf(const std::string& jsonLines) {
-    std::string log, err;
+// What the text printer makes of the same events: the verbose log, the errors, and the
+// whole standard error, which names too the files that were not checked.
+struct TextOf {
+    std::string log, errors, err;
+};
+
+TextOf LogOf(const std::string& jsonLines) {
+    std::string log, errors, err;
     const auto add = [&log](const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
             log += line + "\n";
@@ -93,10 +98,12 @@ std::pair<std::string, std::string> LogOf(const std::string& jsonLines) {
         if (type == "begin") {
             add(msg::Lines(RunBegin{PathOf(event.at("pattern"))}));
         } else if (type == "error") {
-            err +=
+            const std::string said =
                 "quarvane-cli: " +
                 msg::PathError(PathOf(event.at("path")), event.at("message").get<std::string>()) +
                 "\n";
+            errors += said;
+            err += said;
         } else if (type == "file") {
             FileReport file;
             file.path = PathOf(event.at("path"));
@@ -111,13 +118,17 @@ std::pair<std::string, std::string> LogOf(const std::string& jsonLines) {
             if (file.length) {
                 add(msg::Lines(Step::kMeasured, file, true));
             }
-            if (file.stored || file.outcome == Outcome::kDamaged) {
+            if (file.stored || file.outcome == Outcome::kDamaged ||
+                file.outcome == Outcome::kNotAProgram) {
                 add(msg::Lines(Step::kExamined, file, true));
             }
             if (file.outcome == Outcome::kCorrected) {
                 add(msg::Lines(Step::kWritten, file, true));
             }
             add(msg::Lines(Step::kDone, file, true));
+            if (const auto why = msg::NotChecked(file)) {
+                err += "quarvane-cli: " + *why + "\n";
+            }
         } else if (type == "end") {
             RunEnd end{PathOf(event.at("pattern")), {}, true};
             end.counts.files = event.at("counts").at("files");
@@ -126,7 +137,7 @@ std::pair<std::string, std::string> LogOf(const std::string& jsonLines) {
             EXPECT_EQ(type, "summary");
         }
     }
-    return {log, err};
+    return {log, errors, err};
 }
 
 // Checks the same run made twice on fresh copies, as text and as JSON.
@@ -140,10 +151,10 @@ void ExpectSameRun(const std::vector<std::string>& args,
     const Result asJson = Console(withJson, *jsonHost);
 
     EXPECT_EQ(asJson.status, text.status);
-    EXPECT_EQ(asJson.err, text.err) << "standard error is the same with --json";
-    const auto [log, err] = LogOf(asJson.out);
-    EXPECT_EQ(log, text.out);
-    EXPECT_EQ(err, text.err);
+    const TextOf expected = LogOf(asJson.out);
+    EXPECT_EQ(asJson.err, expected.errors) << "with --json, standard error holds the errors alone";
+    EXPECT_EQ(expected.log, text.out);
+    EXPECT_EQ(expected.err, text.err);
 }
 
 Bytes Faulty() {

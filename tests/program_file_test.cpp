@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "case_name.h"
+#include "file_kinds.h"
 #include "program_image.h"
 #include "quarvane/program_file.h"
 
@@ -216,6 +217,46 @@ TEST(InspectAndRepairTest, ShortFilesHaveNoShellHeaderTest) {
         if (!room) {
             EXPECT_EQ(file, before) << length;
         }
+    }
+}
+
+// In a 77-byte file with the 13-byte header, the shell header's second byte is the
+// checksum's low byte: a 0xBB 0x06 there, the 0x06 being the right stored checksum, is
+// no shell header, and the file keeps every byte.
+TEST(InspectAndRepairTest, BB06ReachingIntoTheChecksumIsNoShellHeader) {
+    Bytes file = test::FileOfLength(77);
+    file[55] = 13;  // H = 74, the last data byte; H + 1 = 75 is the checksum's low byte
+    file[56] = 0;
+    file[74] = 0xBB;
+    // One byte of the name makes the sum of the data end in 0x06.
+    file[60] = 0;
+    file[60] = static_cast<std::uint8_t>((0x06 - GetChecksum(file, 55, 74)) & 0xFF);
+    test::SetRightChecksum(file);
+    ASSERT_EQ(file[74], 0xBB);
+    ASSERT_EQ(file[75], 0x06);
+    ASSERT_EQ(HeaderOffset(file), 74);
+    const Bytes before = file;
+
+    const Inspection found = InspectAndRepair(file);
+
+    EXPECT_FALSE(found.badShellHeader);
+    EXPECT_FALSE(found.badChecksum);
+    EXPECT_EQ(file, before);
+}
+
+// A program is a TI-83 Plus file (its signature) of a program type (byte 59), whatever
+// its header form; other kinds, and other calculators' files, are not.
+TEST(IsProgramTest, SignatureAndTypeDecide) {
+    for (const test::FileKind& kind : test::FileKinds()) {
+        for (const bool faulty : {false, true}) {
+            EXPECT_EQ(IsProgram(test::FileOf(kind, faulty)), kind.program)
+                << kind.name << (faulty ? " faulty" : "");
+        }
+    }
+    for (int type = 0; type < 256; ++type) {
+        test::ProgramImage image;
+        image.type = static_cast<std::uint8_t>(type);
+        EXPECT_EQ(IsProgram(image.Build()), type == 5 || type == 6) << type;
     }
 }
 

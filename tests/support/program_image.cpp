@@ -22,8 +22,8 @@ std::int32_t SumFrom55(const Bytes& file) {
 }  // namespace
 
 Bytes ProgramImage::Build() const {
-    const char signature[] = "**TI83F*\x1A\x0A";
-    Bytes out(signature, signature + 10);
+    Bytes out(signature.begin(), signature.end());
+    out.resize(10);
     out.push_back(0x00);
     const char comment[] = "Made by the Quarvane tests";
     Bytes commentField(42, 0);
@@ -34,7 +34,7 @@ Bytes ProgramImage::Build() const {
     const std::size_t varDataLength = program.size() + 2;
     PutWord(data, varHeaderLength);
     PutWord(data, varDataLength);
-    data.push_back(0x06);  // protected program
+    data.push_back(type);
     Bytes nameField(8, 0);
     std::memcpy(nameField.data(), name.data(), std::min<std::size_t>(name.size(), 8));
     data.insert(data.end(), nameField.begin(), nameField.end());

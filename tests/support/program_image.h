@@ -11,6 +11,8 @@ namespace quarvane::test {
 using Bytes = std::vector<std::uint8_t>;
 
 struct ProgramImage {
+    std::string signature = std::string("**TI83F*\x1A\x0A", 10);  // the first ten bytes
+    std::uint8_t type = 0x06;            // the variable's type: 5 program, 6 protected, 0x15 AppVar
     std::uint16_t varHeaderLength = 13;  // 11 or 13; anything else is written as given
     std::uint8_t version = 0;            // 13-byte header only
     std::uint8_t flag = 0;               // 13-byte header only; 0x80 archived

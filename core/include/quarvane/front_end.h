@@ -28,6 +28,7 @@ struct RunFlags {
 enum class Outcome {
     kTooShort,     // shorter than any program file: left alone
     kTooLarge,     // longer than any program file: left alone
+    kNotAProgram,  // not a TI-83 Plus program (another kind of file): left alone
     kSound,        // nothing to repair
     kCorrected,    // repaired and written back
     kDeclined,     // needed repair; the question was answered No or Cancel
@@ -57,7 +58,8 @@ struct FileReport {
 enum class Step {
     kStarted,   // about to open the file
     kMeasured,  // its length is known
-    kExamined,  // its checksums and header were examined (or it was found damaged)
+    kExamined,  // its checksums and header were examined (or it was found to be no
+                // program, or damaged)
     kWritten,   // the repaired file was written and closed
     kDone,      // the outcome is known: the report is whole
 };

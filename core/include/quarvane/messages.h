@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ std::string Question(const FileReport& file);
 std::string ErrorBox(const ErrorEvent& error);
 // A failure as a command-line program names it: "PATH: REASON".
 std::string PathError(std::string_view path, std::string_view reason);
+// Why the console did not check a file, as it names it on standard error; nothing for
+// a file it checked.
+std::optional<std::string> NotChecked(const FileReport& file);
 
 // The single texts.
 
@@ -32,6 +36,7 @@ std::string TooShort(std::string_view path);
 std::string TooLarge(std::string_view path);
 std::string OriginalChecksum(std::int32_t sum);
 std::string OriginalCalculatedChecksum(std::int32_t sum);
+std::string NotAProgram(std::string_view path);
 std::string Damaged(std::string_view path);
 std::string InvalidChecksum(std::string_view path);
 std::string InvalidIonHeader(std::string_view path);
@@ -49,6 +54,8 @@ inline constexpr std::string_view kNameNotCarried =
     "The name holds bytes the file dialog cannot carry. Drop the file on the window or "
     "start Quarvane on it instead.";
 std::string OnlyWritten(std::size_t stored, std::size_t length);
+std::string TooShortToCheck(std::int64_t length);
+std::string TooLargeToCheck(std::int64_t length, std::int64_t most);
 
 std::string ProcessingFiles(std::string_view pattern);
 inline constexpr std::string_view kFinished = "Finished.";

@@ -4,10 +4,12 @@
 // the two computations made on it. Nothing here touches a file or a log.
 //
 // File layout, with the offsets Quarvane uses:
+//   0..9     signature "**TI83F*", 0x1A, 0x0A: a TI-83 Plus file
 //   0..54    file header (signature, comment); never changed
 //   53..54   length of the data section (little-endian): L - 57 in a whole file
 //   55..56   variable-header length word (little-endian): 11, or 13 with the
 //            version and flag bytes
+//   59       type of the variable: 5 program, 6 protected program
 //   68, 69   the 11-byte header's data length, or the 13-byte header's version
 //            and flag bytes
 //   72 / 74  first byte of the program (after the program's own length word)
@@ -47,6 +49,14 @@ static_assert(kLongHeaderProgram == 74);
 static_assert(kHeaderFormA == kVarHeaderLengthWord + kWordSize + kShortVarHeader);
 static_assert(kHeaderFormB == kHeaderFormA + 1);
 
+// Every TI-83 Plus file begins with this signature; a TI-83 file has "**TI83**".
+inline constexpr std::uint8_t kSignature[] = {'*', '*', 'T', 'I', '8', '3', 'F', '*', 0x1A, 0x0A};
+// The variable's type follows its header-length and data-length words, in both forms.
+inline constexpr std::int32_t kTypeByte = kVarHeaderLengthWord + 2 * kWordSize;
+static_assert(kTypeByte == 59);
+inline constexpr std::uint8_t kProgramType = 0x05;
+inline constexpr std::uint8_t kProtectedProgramType = 0x06;
+
 // A file is examined only when its length lies within these limits.
 inline constexpr std::int32_t kMinLength = 73;
 inline constexpr std::int32_t kMaxLength = 32769;
@@ -62,6 +72,11 @@ inline constexpr std::uint8_t kShellIonTag = 0x6D;
 enum class LengthVerdict { kTooShort, kTooLarge, kExamined };
 
 LengthVerdict CheckLength(std::int64_t length);
+
+// Whether the file is a TI-83 Plus program: it begins with the signature, and its
+// variable is a program or a protected program. AppVars, lists, pictures and the
+// files of other calculators are not. Needs at least kMinLength bytes.
+bool IsProgram(std::span<const std::uint8_t> prog);
 
 // Whether the data-section length in bytes 53-54 accounts for the whole file: the data
 // section runs from byte 55 up to the checksum, so the word holds L - 57. A truncated

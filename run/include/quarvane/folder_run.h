@@ -26,8 +26,13 @@ struct RunSummary {
     void Add(const RunSummary& other);
 
     std::int32_t count() const { return counts.files; }  // the files taken
-    // The files repaired and written back; those that needed a repair and were left
-    // as they are; those a file operation failed for.
+    // The files not checked: too short, too large, or not a program; those repaired and
+    // written back; those that needed a repair and were left as they are; those a file
+    // operation failed for.
+    std::int32_t notChecked() const {
+        return counts.Of(Outcome::kTooShort) + counts.Of(Outcome::kTooLarge) +
+               counts.Of(Outcome::kNotAProgram);
+    }
     std::int32_t repaired() const { return counts.Of(Outcome::kCorrected); }
     std::int32_t leftFaulty() const {
         return counts.Of(Outcome::kDeclined) + counts.Of(Outcome::kCheckedOnly) +
@@ -37,9 +42,11 @@ struct RunSummary {
         return counts.Of(Outcome::kChanged) + counts.Of(Outcome::kFailed);
     }
 
-    // Every examined file was sound or repaired, and nothing failed.
+    // Every file taken was checked and found sound or repaired, and nothing failed: a
+    // file too short or too large to check, or not a program, does not pass as sound.
     bool AllSound() const {
-        return leftFaulty() == 0 && failed() == 0 && !listingFailed && !folderMissing && !stopped;
+        return notChecked() == 0 && leftFaulty() == 0 && failed() == 0 && !listingFailed &&
+               !folderMissing && !stopped;
     }
 };
 
