@@ -210,6 +210,76 @@ TEST_F(ConsoleTest, DamagedFilesAndLinksAreLeftFaultyWithExitOne) {
     EXPECT_EQ(outside.Read("profile"), Faulty());
 }
 
+// A file the console could not check gives status 1, as a faulty one does, in every
+// mode: the lengths, which a quiet log does not show, are named once on standard error,
+// a file of another kind by its log line.
+TEST_F(ConsoleTest, AFileNotCheckedGivesStatusOne) {
+    fs::remove(folder.path() / "BAD.8xp");
+    Bytes appVar = test::ProgramImage{}.Build();
+    appVar[59] = 0x15;
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string err;  // after the path
+        std::string quietLog;
+        std::string verboseLine;
+    };
+    const std::string notAProgram = " is not a TI83+ program.";
+    const Case cases[] = {
+        {"too_short", Bytes(60, 0), ": too short to be a program (60 bytes)\n", "",
+         " is too short to contain a TI83+ program."},
+        {"empty",
+         {},
+         ": too short to be a program (0 bytes)\n",
+         "",
+         " is too short to contain a TI83+ program."},
+        {"too_large", test::FileOfLength(40014),
+         ": too large to check (40014 bytes, at most 32769)\n", "",
+         " is too large to contain a TI83+ program."},
+        {"appvar", appVar, "", notAProgram, notAProgram},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Path("ODD.8xp");
+        folder.Write("ODD.8xp", c.file);
+        const std::string err = c.err.empty() ? "" : "quarvane-cli: " + path + c.err;
+        for (const char* mode : {"", "--check"}) {
+            for (const bool verbose : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + " " + mode + (verbose ? " -v" : ""));
+                std::vector<std::string> args;
+                if (*mode != '\0') {
+                    args.push_back(mode);
+                }
+                if (verbose) {
+                    args.push_back("-v");
+                }
+                args.push_back(folder.text());
+
+                const auto run = Cli(args);
+
+                EXPECT_EQ(run.exitCode, 1);
+                EXPECT_EQ(run.err, err);
+                const std::string quiet =
+                    c.quietLog.empty() ? "" : "File " + path + c.quietLog + "\n";
+                if (!verbose) {
+                    EXPECT_EQ(run.out, "Processing files: " + folder.text() + "*.8xp\n" + quiet +
+                                           "Finished.\n");
+                } else {
+                    EXPECT_NE(run.out.find("File " + path + c.verboseLine + "\n"),
+                              std::string::npos);
+                }
+                EXPECT_EQ(folder.Read("ODD.8xp"), c.file);
+                // The same file named alone, and with --json, where the file object says it.
+                EXPECT_EQ(Cli({path}).exitCode, 1);
+                const auto json = Cli({"--json", path});
+                EXPECT_EQ(json.exitCode, 1);
+                EXPECT_EQ(json.err, "");
+            }
+        }
+    }
+    fs::remove(folder.path() / "ODD.8xp");
+    EXPECT_EQ(Cli({folder.text()}).exitCode, 0) << "a folder of sound programs passes";
+}
+
 TEST_F(ConsoleTest, ALogThatCannotBeWrittenStopsTheRunBeforeTheNextFile) {
     folder.Write("BAD2.8xp", Faulty());
     const std::tuple<const char*, const char*> cases[] = {

@@ -8,6 +8,7 @@
 
 #include "case_name.h"
 #include "faulty_host.h"
+#include "file_kinds.h"
 #include "memory_host.h"
 #include "program_image.h"
 #include "quarvane/do_file.h"
@@ -180,6 +181,54 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Scanning file " + kPath, "File length:  32770 bytes",
                  "File " + kPath + " is too large to contain a TI83+ program."}}),
     test::CaseName());
+
+// Only programs are checked: every other kind of file, sound or carrying what would be
+// the faults of a program, is named as no program and left exactly as it is.
+TEST_F(DoFileTest, OnlyProgramsAreCheckedAndRepaired) {
+    const std::string notAProgram = "File " + kPath + " is not a TI83+ program.";
+    for (const test::FileKind& kind : test::FileKinds()) {
+        for (const bool faulty : {false, true}) {
+            for (const bool verbose : {false, true}) {
+                SCOPED_TRACE(std::string(kind.name) + (faulty ? " faulty" : "") +
+                             (verbose ? " verbose" : ""));
+                ui = {};
+                ui.verbose = verbose;
+                const Bytes before = test::FileOf(kind, faulty);
+                const Outcome expected = !kind.program ? Outcome::kNotAProgram
+                                         : faulty      ? Outcome::kCorrected
+                                                       : Outcome::kSound;
+                files.files[kPath] = before;
+                files.writeOpens = 0;
+
+                EXPECT_EQ(CheckFile(kPath, ui, {.verbose = verbose}, host), expected);
+
+                if (!kind.program) {
+                    const Lines shown =
+                        verbose ? Lines{"Scanning file " + kPath,
+                                        "File length:  " + std::to_string(before.size()) + " bytes",
+                                        notAProgram}
+                                : Lines{notAProgram};
+                    EXPECT_EQ(ui.lines, shown);
+                    EXPECT_EQ(OnDisk(), before);
+                    EXPECT_EQ(files.writeOpens, 0);
+                } else if (faulty && !verbose) {
+                    EXPECT_EQ(ui.lines, (Lines{kBadSum, kBadHeader, kCorrected}));
+                }
+            }
+        }
+    }
+}
+
+// The signature and the type come first: a file of another kind whose length word is
+// wrong too is no program, not a damaged one.
+TEST_F(DoFileTest, AnotherKindWithAWrongLengthWordIsNoProgram) {
+    Bytes appVar = test::FileOf(test::FileKinds()[3], true);
+    ASSERT_STREQ(test::FileKinds()[3].name, "appvar");
+    appVar.push_back(0);
+    EXPECT_EQ(Run(appVar, {}), FileOutcome::kSkipped);
+    EXPECT_EQ(ui.lines, (Lines{"File " + kPath + " is not a TI83+ program."}));
+    EXPECT_EQ(OnDisk(), appVar);
+}
 
 TEST_F(DoFileTest, LengthLimitsAreInclusive) {
     for (const std::size_t length : {73u, 74u, 1000u, 32769u}) {
@@ -413,6 +462,8 @@ TEST(DoFileReportTest, EveryOutcomeIsReportedWithItsFindings) {
     };
     Bytes damaged = BothFaultsFile();
     damaged.pop_back();
+    Bytes appVar = BothFaultsFile();
+    appVar[59] = 0x15;
     const auto none = [](test::MemoryHost&, test::FaultyHost&) {};
     const Case cases[] = {
         {"sound", SoundFile(), {}, none, {}, Outcome::kSound, false, false},
@@ -452,6 +503,7 @@ TEST(DoFileReportTest, EveryOutcomeIsReportedWithItsFindings) {
          true,
          true},
         {"damaged", damaged, {}, none, {}, Outcome::kDamaged, false, false},
+        {"not_a_program", appVar, {}, none, {}, Outcome::kNotAProgram, false, false},
         {"link",
          WrongChecksumFile(),
          {},
@@ -505,7 +557,7 @@ TEST(DoFileReportTest, EveryOutcomeIsReportedWithItsFindings) {
         EXPECT_EQ(report.badHeader, c.badHeader);
         EXPECT_EQ(report.answer, c.answer);
         const bool examined = c.outcome != Outcome::kTooShort && c.outcome != Outcome::kTooLarge &&
-                              c.outcome != Outcome::kDamaged;
+                              c.outcome != Outcome::kNotAProgram && c.outcome != Outcome::kDamaged;
         EXPECT_EQ(report.stored.has_value(), examined);
         EXPECT_EQ(report.repaired != report.stored, c.badChecksum || c.badHeader);
         const bool failed = c.outcome == Outcome::kFailed || c.outcome == Outcome::kChanged;

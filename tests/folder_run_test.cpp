@@ -11,6 +11,7 @@
 
 #include "case_name.h"
 #include "faulty_host.h"
+#include "file_kinds.h"
 #include "program_image.h"
 #include "quarvane/folder_run.h"
 #include "quarvane/listing.h"
@@ -81,6 +82,60 @@ TEST_F(FolderRunTest, FolderWithSeparatorListsItsProgramFilesSorted) {
     EXPECT_EQ(summary.count(), 6);
     EXPECT_TRUE(summary.AllSound());
     EXPECT_TRUE(ui.errors.empty());
+}
+
+// A folder of every kind of file, each with what would be a program's faults: the run
+// repairs the programs, names the others and leaves them as they are, and does not
+// pass as sound; checking it writes nothing and finds the same.
+TEST(FolderRunKindsTest, OnlyProgramsAreRepairedAndTheRestIsNotSound) {
+    const test::TempFolder folder;
+    for (const test::FileKind& kind : test::FileKinds()) {
+        folder.Write(std::string(kind.name) + ".8xp", test::FileOf(kind, true));
+    }
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "repair" : "check");
+        test::RecordingFrontEnd ui;
+        const RunSummary summary = FolderRun(folder.text(), {.write = write}, ui, SystemHost());
+
+        std::map<std::string, Outcome> outcomes;
+        for (const FileReport& file : ui.files) {
+            outcomes[file.path] = file.outcome;
+        }
+        for (const test::FileKind& kind : test::FileKinds()) {
+            const std::string path = folder.text() + kind.name + ".8xp";
+            const Outcome outcome = !kind.program ? Outcome::kNotAProgram
+                                    : write       ? Outcome::kCorrected
+                                                  : Outcome::kCheckedOnly;
+            EXPECT_EQ(outcomes[path], outcome) << kind.name;
+            const Bytes now = folder.Read(std::string(kind.name) + ".8xp");
+            EXPECT_EQ(now == test::FileOf(kind, true), !write || !kind.program) << kind.name;
+            const bool named =
+                std::find(ui.lines.begin(), ui.lines.end(),
+                          "File " + path + " is not a TI83+ program.") != ui.lines.end();
+            EXPECT_EQ(named, !kind.program) << kind.name;
+        }
+        EXPECT_EQ(summary.count(), static_cast<std::int32_t>(test::FileKinds().size()));
+        EXPECT_EQ(summary.counts.Of(Outcome::kNotAProgram), 6);
+        EXPECT_FALSE(summary.AllSound());
+    }
+}
+
+// Files the run cannot check do not pass as sound: too short, too large, or no program,
+// though nothing in them is faulty.
+TEST(FolderRunKindsTest, AFileNotCheckedIsNotSound) {
+    const test::Bytes notChecked[] = {test::FileOfLength(72),
+                                      test::FileOfLength(32770),
+                                      test::FileOf(test::FileKinds()[3], false),
+                                      {}};
+    for (const Bytes& file : notChecked) {
+        const test::TempFolder folder;
+        folder.Write("SOUND.8xp", test::ProgramImage{}.Build());
+        folder.Write("ODD.8xp", file);
+        test::RecordingFrontEnd ui;
+        const RunSummary summary = FolderRun(folder.text(), {}, ui, SystemHost());
+        EXPECT_EQ(summary.count(), 2) << file.size();
+        EXPECT_FALSE(summary.AllSound()) << file.size();
+    }
 }
 
 // A window may show each file's lines as one paragraph: the formatter says where

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "faulty_host.h"
+#include "file_kinds.h"
 #include "program_image.h"
 #include "quarvane/console_app.h"
 #include "quarvane/json_printer.h"
@@ -222,6 +224,40 @@ TEST(JsonTest, CraftedFolderGivesTheTextLogAsData) {
                                         "error", "file", "file", "file", "end", "summary"}));
     EXPECT_EQ(outcomes, (std::vector<std::string>{"sound", "corrected", "damaged", "link",
                                                   "changed", "failed", "corrected", "too_short"}));
+    EXPECT_EQ(run.status, 1);
+}
+
+// Every kind of file, with a program's faults: programs are corrected, the rest is
+// not_a_program with nothing examined, and the text log says the same.
+TEST(JsonTest, FilesOfOtherKindsAreNotAProgram) {
+    const test::TempFolder folder;
+    const auto fresh = [&] {
+        for (const test::FileKind& kind : test::FileKinds()) {
+            folder.Write(std::string(kind.name) + ".8xp", test::FileOf(kind, true));
+        }
+        return std::make_unique<test::FaultyHost>(SystemHost());
+    };
+    ExpectSameRun({"-v", folder.text()}, fresh);
+
+    const auto host = fresh();
+    const Result run = Console({"--json", folder.text()}, *host);
+    std::map<std::string, json> files;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const json event = json::parse(line);
+        if (event.at("type") == "file") {
+            files[event.at("path")] = event;
+        }
+    }
+    for (const test::FileKind& kind : test::FileKinds()) {
+        SCOPED_TRACE(kind.name);
+        const json& file = files[folder.text() + kind.name + ".8xp"];
+        EXPECT_EQ(file.at("outcome"), kind.program ? "corrected" : "not_a_program");
+        EXPECT_EQ(file.at("length"), test::FileOf(kind, true).size());
+        EXPECT_EQ(file.at("stored").is_null(), !kind.program);
+        EXPECT_EQ(file.at("bad_header"), kind.program);
+    }
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 1);
 }
 
