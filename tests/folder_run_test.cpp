@@ -352,9 +352,36 @@ TEST(MatchesProgramNameTest, PrefixAndExtensionIgnoreCase) {
         {"\xC3.8xp", "\xC3", true},
         {"\xC3.8xp", "\xE3", false},
         {"a\xFF.8xp", "A", true},
+        // an ill-formed sequence compares byte for byte, never by its lead byte alone
+        {"\xE2\x82X.8xp", "\xE2\x83", false},
+        {"\xE2\x82X.8xp", "\xE2\x82", true},
+        {"\xE2\x82X.8xp", "\xE2\x82x", true},
+        {"\xE2\x82X.8xp", "\xE2\x82\xAC", false},
+        {"\xE2\x82\xAC.8xp", "\xE2\x82X", false},
+        {"\xE2\x82\xAC.8xp", "\xE2\x82", false},  // a prefix ending inside a character
+        {"\xE2\x82\xAC.8xp", "\xE2\x82\xAC", true},
     };
     for (const auto& [name, prefix, matches] : cases) {
         EXPECT_EQ(MatchesProgramName(name, prefix), matches) << name << " / " << prefix;
+    }
+}
+
+// Backward as forward: the end of a text compares by the same units as its start.
+TEST(MatchesProgramNameTest, EndsCompareAsPrefixesDo) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"a\xE2\x82", "\xE3\x82", false},
+        {"a\xE2\x82", "\xE2\x82", true},
+        {"a\xE2\x82", "\x82", true},
+        {"\xE2\x82\xAC", "\x82\xAC", false},
+        {"x\xE2\x82\xAC", "\xE2\x82\xAC", true},
+        {"\xC3\xA9\xA9", "\xA9", true},
+        {"\xC3\xA9\xA9", "\xC3\x89\xA9", true},
+        {"\xC3\xA9\xA9", "\xA9\xA9", false},
+        {"GAME.8XP", ".8xp", true},
+        {"\xE2\x82.8XP", "\x82.8xp", true},
+    };
+    for (const auto& [text, part, matches] : cases) {
+        EXPECT_EQ(EndsWithIgnoringCase(text, part), matches) << text << " / " << part;
     }
 }
 

@@ -10,28 +10,34 @@ namespace quarvane {
 namespace {
 
 // A byte that is not part of well-formed UTF-8 stands for itself, apart from every
-// code point.
+// code point: an ill-formed sequence is taken a byte at a time, never as one unit, so
+// that two sequences with the same lead byte differ where their bytes do.
 constexpr UChar32 kRawByte = 0x110000;
 
-UChar32 Folded(UChar32 c, std::uint8_t byte) {
-    return c < 0 ? kRawByte + byte : u_foldCase(c, U_FOLD_CASE_DEFAULT);
-}
-
-// Reads one code point forward from `at`, or backward from before `at`, folded.
+// Reads one code point forward from `at`, folded, or one byte that is not part of one.
 UChar32 Next(std::string_view text, int32_t& at) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::uint8_t first = bytes[at];
+    const int32_t start = at;
     UChar32 c = 0;
     U8_NEXT(bytes, at, static_cast<int32_t>(text.size()), c);
-    return Folded(c, first);
+    if (c < 0) {
+        at = start + 1;
+        return kRawByte + bytes[start];
+    }
+    return u_foldCase(c, U_FOLD_CASE_DEFAULT);
 }
 
+// The same backward, from before `at`.
 UChar32 Previous(std::string_view text, int32_t& at) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::uint8_t last = bytes[at - 1];
+    const int32_t end = at;
     UChar32 c = 0;
     U8_PREV(bytes, 0, at, c);
-    return Folded(c, last);
+    if (c < 0) {
+        at = end - 1;
+        return kRawByte + bytes[end - 1];
+    }
+    return u_foldCase(c, U_FOLD_CASE_DEFAULT);
 }
 
 }  // namespace
