@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what a Linux installation holds and makes the Debian package: the manual
 # pages (no warnings from man), the desktop entry, the AppStream metainfo and the
-# MIME type validate, and lintian finds neither errors nor warnings in the .deb.
+# MIME type validate, the MIME type claims programs alone, and lintian finds neither
+# errors nor warnings in the .deb.
 # Needs the default build in build/ (bash tools/build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,14 +14,29 @@ for page in docs/man/*.1; do
 done
 desktop-file-validate "$linux/org.quarvane.Quarvane.desktop"
 appstreamcli validate --no-net "$linux/org.quarvane.Quarvane.metainfo.xml" >/dev/null
-mime=$(mktemp -d)
-trap 'rm -rf "$mime"' EXIT
-mkdir "$mime/packages"
+data=$(mktemp -d)  # a data folder of its own, as XDG_DATA_DIRS names one
+trap 'rm -rf "$data"' EXIT
+mime=$data/mime
+mkdir -p "$mime/packages"
 cp "$linux/quarvane.xml" "$mime/packages/"
 update-mime-database "$mime" 2>&1 | grep -v -e "is not in the search path" -e "^$" \
     -e "XDG_DATA" -e "environment variables" -e "able to find it" -e "searched are" \
     -e "^- " && { echo "the MIME package does not load"; exit 1; }
 grep -q "application/x-ti83plus-program:\*\.8xp" "$mime/globs2"
+# The type claims programs alone: by their name, or by their signature and type byte
+# without it; an AppVar and a file too short to hold the type byte are not programs.
+make=build/tests/support/make_program_file
+mkdir "$data/files"
+$make "$data/files/GAME.8xp"
+$make "$data/files/GAME" --type=5
+$make "$data/files/SAVE.8xv" --type=0x15
+head -c 13 "$data/files/GAME.8xp" >"$data/files/short"
+for file in GAME.8xp:application/x-ti83plus-program GAME:application/x-ti83plus-program \
+    SAVE.8xv:application/octet-stream short:application/octet-stream; do
+    type=$(XDG_DATA_DIRS=$data XDG_DATA_HOME=$data/none \
+        gio info -a standard::content-type "$data/files/${file%%:*}" | sed -n 's/.*content-type: //p')
+    [ "$type" = "${file#*:}" ] || { echo "${file%%:*} is typed $type, not ${file#*:}"; exit 1; }
+done
 
 (cd build && rm -f quarvane_*.deb && cpack -G DEB >/dev/null)
 deb=$(ls build/quarvane_*.deb)

@@ -24,6 +24,7 @@ test_packages=(
     dbus at-spi2-core python3-pyatspi
     # the Debian package and the checks of what it installs
     dpkg-dev lintian man-db groff-base desktop-file-utils appstream shared-mime-info
+    libglib2.0-bin
     # the Windows build, cross-compiled and run under Wine
     mingw-w64 wine wine64 nsis
     # the permission tests run as an ordinary user when the tests run as root

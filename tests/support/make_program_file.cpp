@@ -1,5 +1,5 @@
 // make_program_file OUT [--bad-header] [--bad-checksum] [--var-header=N] [--version=N]
-//                       [--flag=N] [--size=N]
+//                       [--flag=N] [--size=N] [--type=N]
 // Writes a program file, for tests, fuzzing seeds and benchmarks that work from a shell.
 
 #include <cstdlib>
@@ -25,7 +25,7 @@ bool Value(std::string_view arg, std::string_view name, unsigned long& value) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::cerr << "usage: make_program_file OUT [--bad-header] [--bad-checksum] "
-                     "[--var-header=N] [--version=N] [--flag=N] [--size=N]\n";
+                     "[--var-header=N] [--version=N] [--flag=N] [--size=N] [--type=N]\n";
         return 2;
     }
     quarvane::test::ProgramImage image;
@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
             image.version = static_cast<std::uint8_t>(value);
         } else if (Value(arg, "--flag=", value)) {
             image.flag = static_cast<std::uint8_t>(value);
+        } else if (Value(arg, "--type=", value)) {
+            image.type = static_cast<std::uint8_t>(value);
         } else if (!Value(arg, "--size=", size)) {
             std::cerr << "make_program_file: unknown option " << arg << "\n";
             return 2;
