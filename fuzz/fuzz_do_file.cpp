@@ -24,6 +24,7 @@ using quarvane::test::Bytes;
 using quarvane::test::Fault;
 
 const std::string kPath = "/calc/FUZZ.8xp";
+const std::string kSignature("**TI83F*\x1A\x0A", 10);
 
 void Require(bool ok, const char* what) {
     if (!ok) {
@@ -52,7 +53,8 @@ struct Expected {
     Bytes file;
     std::vector<std::string> lines;
     bool changed = false;
-    bool damaged = false;  // its data-section length does not account for the file
+    bool notProgram = false;  // no TI-83 Plus signature, or a type other than a program's
+    bool damaged = false;     // its data-section length does not account for the file
 };
 
 // What the check must make of a file, worked out from the file layout directly.
@@ -67,6 +69,13 @@ Expected Model(const Bytes& in) {
     }
     if (length > 32769) {
         out.lines.push_back("File " + kPath + " is too large to contain a TI83+ program.");
+        return out;
+    }
+    // A program begins "**TI83F*", 0x1A, 0x0A, and its variable's type (byte 59) is 5 or 6.
+    const bool signed83Plus = std::equal(kSignature.begin(), kSignature.end(), in.begin());
+    if (!signed83Plus || (in[59] != 5 && in[59] != 6)) {
+        out.lines.push_back("File " + kPath + " is not a TI83+ program.");
+        out.notProgram = true;
         return out;
     }
     // Bytes 53-54 hold the length of the data section, from byte 55 to the checksum.
@@ -128,6 +137,11 @@ void CheckRepair(const Bytes& in, bool readAhead) {
     Require(ui.errors.empty(), "no error box");
     Require(out == expected.file, "the bytes written are the model's");
     Require(files.openHandles == 0 && files.mostOpen <= 1, "one file open, and closed");
+    if (expected.notProgram) {
+        Require(out == in && files.writeOpens == 0 && outcome == quarvane::FileOutcome::kSkipped,
+                "a file that is no program is never written");
+        return;
+    }
     if (expected.damaged) {
         Require(out == in && files.writeOpens == 0 && outcome == quarvane::Outcome::kDamaged,
                 "a file whose bytes 53-54 are not L - 57 is never written");
@@ -199,10 +213,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes in(data, data + size);
     CheckRepair(in, size % 2 == 0);
     CheckLink(in);
-    // Most inputs carry a data length that does not fit; the same input with the length
-    // made right reaches the whole check, and is run again with one file operation failing.
+    // Most inputs carry no signature and a data length that does not fit; the same input
+    // made a program (the signature, and type 5 or 6 as one of its bits says) with the
+    // length made right reaches the whole check, and is run again with one file
+    // operation failing.
     Bytes whole = in;
     if (size >= 73 && size <= 32769) {
+        std::copy(kSignature.begin(), kSignature.end(), whole.begin());
+        whole[59] = (data[size / 3] & 1) != 0 ? 5 : 6;
         whole[53] = static_cast<std::uint8_t>((size - 57) & 0xFF);
         whole[54] = static_cast<std::uint8_t>((size - 57) >> 8);
         CheckRepair(whole, false);
