@@ -96,6 +96,8 @@ class MainWindowTest : public QObject {
     void enterStartsARun();
     void logIsReadOnlyButCopyable();
     void dispAppendsLinesAndKeepsTheCaretAtTheEnd();
+    void aViewScrolledUpOrASelectionStays_data();
+    void aViewScrolledUpOrASelectionStays();
     void browse_data();
     void browse();
     void browseShowsTheProgramFileDialog();
@@ -348,6 +350,55 @@ void MainWindowTest::dispAppendsLinesAndKeepsTheCaretAtTheEnd() {
     QCOMPARE(log(window), QString());
     window.Disp("after clear");
     QCOMPARE(log(window), QStringLiteral("after clear"));
+}
+
+// Lines that arrive leave alone a view the user scrolled up, and a selection: the
+// view follows only from the newest line, with nothing selected.
+void MainWindowTest::aViewScrolledUpOrASelectionStays_data() {
+    QTest::addColumn<bool>("scrolledUp");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("scrolled up") << true << false;
+    QTest::newRow("selection at the newest line") << false << true;
+    QTest::newRow("scrolled up with a selection") << true << true;
+}
+
+void MainWindowTest::aViewScrolledUpOrASelectionStays() {
+    QFETCH(bool, scrolledUp);
+    QFETCH(bool, selected);
+    const auto made = makeWindow();
+    frm& window = made->window;
+    window.show();
+    auto* messages = control<QPlainTextEdit>(window, "txtMessages");
+    for (int i = 0; i < 200; ++i) {
+        window.Disp("line " + std::to_string(i));
+    }
+    QScrollBar* bar = messages->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    if (scrolledUp) {
+        bar->setValue(bar->maximum() / 2);
+    }
+    if (selected) {
+        QTextCursor cursor(messages->document()->findBlockByNumber(10));
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        messages->setTextCursor(cursor);
+        QCOMPARE(messages->textCursor().selectedText(), QStringLiteral("line 10"));
+    }
+    const int value = bar->value();
+    const int anchor = messages->textCursor().anchor();
+    const int position = messages->textCursor().position();
+
+    for (int i = 200; i < 400; ++i) {
+        window.Disp("line " + std::to_string(i));
+    }
+
+    QVERIFY(messages->toPlainText().endsWith(QStringLiteral("line 399")));
+    QVERIFY(bar->maximum() > value);
+    QCOMPARE(bar->value(), value);
+    if (selected) {
+        QCOMPARE(messages->textCursor().anchor(), anchor);
+        QCOMPARE(messages->textCursor().position(), position);
+        QCOMPARE(messages->textCursor().selectedText(), QStringLiteral("line 10"));
+    }
 }
 
 void MainWindowTest::browse_data() {
