@@ -38,7 +38,8 @@ constexpr std::string_view kHelp =
     "  quarvane-cli --check -r ~/calc   report, without writing, down the whole tree\n"
     "  quarvane-cli -c ~/calc/*.8xp     ask before writing each repaired file\n"
     "\n"
-    "Exit status: 0 all sound or repaired, 1 a file failed or was left faulty,\n"
+    "Exit status: 0 every file checked and sound or repaired; 1 a file failed, was\n"
+    "left faulty or could not be checked (too short, too large, not a program);\n"
     "2 a usage error.\n";
 
 enum LongOnly { kCheck = 256, kJson, kVersion };
