@@ -138,7 +138,7 @@ void CheckRepair(const Bytes& in, bool readAhead) {
     Require(out == expected.file, "the bytes written are the model's");
     Require(files.openHandles == 0 && files.mostOpen <= 1, "one file open, and closed");
     if (expected.notProgram) {
-        Require(out == in && files.writeOpens == 0 && outcome == quarvane::FileOutcome::kSkipped,
+        Require(out == in && files.writeOpens == 0 && outcome == quarvane::Outcome::kNotAProgram,
                 "a file that is no program is never written");
         return;
     }

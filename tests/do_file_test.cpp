@@ -200,7 +200,7 @@ TEST_F(DoFileTest, OnlyProgramsAreCheckedAndRepaired) {
                 files.files[kPath] = before;
                 files.writeOpens = 0;
 
-                EXPECT_EQ(CheckFile(kPath, ui, {.verbose = verbose}, host), expected);
+                EXPECT_EQ(DoFile(kPath, ui, {.verbose = verbose}, host), expected);
 
                 if (!kind.program) {
                     const Lines shown =
@@ -225,7 +225,7 @@ TEST_F(DoFileTest, AnotherKindWithAWrongLengthWordIsNoProgram) {
     Bytes appVar = test::FileOf(test::FileKinds()[3], true);
     ASSERT_STREQ(test::FileKinds()[3].name, "appvar");
     appVar.push_back(0);
-    EXPECT_EQ(Run(appVar, {}), FileOutcome::kSkipped);
+    EXPECT_EQ(Run(appVar, {}), Outcome::kNotAProgram);
     EXPECT_EQ(ui.lines, (Lines{"File " + kPath + " is not a TI83+ program."}));
     EXPECT_EQ(OnDisk(), appVar);
 }
