@@ -14,6 +14,7 @@
 #include "file_kinds.h"
 #include "program_image.h"
 #include "quarvane/folder_run.h"
+#include "quarvane/letter_case.h"
 #include "quarvane/listing.h"
 #include "recording_front_end.h"
 #include "temp_folder.h"
