@@ -23,8 +23,9 @@ struct Program {
 };
 
 // Reads the whole file, or gives nothing when its length lies outside the limits.
-std::optional<Program> ReadProgram(FileReport& file, FrontEnd& ui, Host& host) {
-    auto in = host.OpenForReading(file.path);
+std::optional<Program> ReadProgram(FileReport& file, FrontEnd& ui, FileOpener& opener,
+                                   const std::string& name) {
+    auto in = opener.OpenForReading(name);
     const std::int64_t length = in->Length();
     file.length = length;
     ui.File(Step::kMeasured, file);
@@ -108,13 +109,13 @@ bool Unchanged(FileHandle& out, std::span<const std::uint8_t> repaired,
 // program makes elsewhere meanwhile is never undone. A write that fails or stops
 // short puts the bytes it may have reached back as they were read before the failure
 // is reported. A repair that changes no byte opens nothing.
-void WriteProgram(const std::string& File, std::span<const std::uint8_t> prog,
-                  const Inspection& found, Host& host) {
+void WriteProgram(FileOpener& opener, const std::string& name, std::span<const std::uint8_t> prog,
+                  const Inspection& found) {
     const std::vector<Run> runs = ChangedRuns(prog.size(), found);
     if (runs.empty()) {
         return;
     }
-    auto out = host.OpenForWriting(File);
+    auto out = opener.OpenForWriting(name);
     if (!Unchanged(*out, prog, runs)) {
         throw ChangedMeanwhile();
     }
@@ -140,10 +141,11 @@ void WriteProgram(const std::string& File, std::span<const std::uint8_t> prog,
     out->Close();
 }
 
-}  // namespace
-
-Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host,
-               std::optional<bool> listedLink) {
+// The file shown as `File`, opened as `name` by `opener`; `isLink` is asked only when
+// the file needs a repair.
+template <class IsLink>
+Outcome Check(const std::string& File, FileOpener& opener, const std::string& name, IsLink isLink,
+              FrontEnd& ui, const RunFlags& flags) {
     FileReport file;
     file.path = File;
     const auto done = [&](Outcome outcome) {
@@ -153,7 +155,7 @@ Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Hos
     };
     try {
         ui.File(Step::kStarted, file);
-        std::optional<Program> prog = ReadProgram(file, ui, host);
+        std::optional<Program> prog = ReadProgram(file, ui, opener, name);
         if (!prog) {
             return done(file.outcome);
         }
@@ -178,7 +180,7 @@ Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Hos
         if (!found.Changed()) {
             return done(Outcome::kSound);
         }
-        if (listedLink ? *listedLink : host.IsLink(File)) {
+        if (isLink()) {
             return done(Outcome::kLink);
         }
         if (!flags.write) {
@@ -190,7 +192,7 @@ Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Hos
                 return done(Outcome::kDeclined);
             }
         }
-        WriteProgram(File, prog->span(), found, host);
+        WriteProgram(opener, name, prog->span(), found);
         ui.File(Step::kWritten, file);
         return done(Outcome::kCorrected);
     } catch (const std::exception& e) {
@@ -199,6 +201,19 @@ Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Hos
         return done(dynamic_cast<const ChangedMeanwhile*>(&e) != nullptr ? Outcome::kChanged
                                                                          : Outcome::kFailed);
     }
+}
+
+}  // namespace
+
+Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host) {
+    return Check(
+        File, host, File, [&] { return host.IsLink(File); }, ui, flags);
+}
+
+Outcome DoFile(const std::string& File, FolderHandle& folder, const FolderEntry& entry,
+               FrontEnd& ui, const RunFlags& flags) {
+    return Check(
+        File, folder, entry.name, [&] { return entry.link; }, ui, flags);
 }
 
 }  // namespace quarvane

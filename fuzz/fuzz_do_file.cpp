@@ -39,8 +39,9 @@ quarvane::Outcome DoFileAhead(quarvane::FrontEnd& ui, const quarvane::RunFlags& 
     quarvane::ReadAheadHost ahead(
         host, {.largest = static_cast<std::size_t>(quarvane::layout::kMaxLength), .readers = 1});
     const quarvane::FolderEntry file{.name = kPath.substr(kPath.rfind('/') + 1)};
-    ahead.WillRead(kPath.substr(0, kPath.size() - file.name.size()), {&file, 1});
-    return quarvane::DoFile(kPath, ui, flags, ahead);
+    const auto folder = ahead.OpenFolder(kPath.substr(0, kPath.size() - file.name.size())).folder;
+    folder->WillRead({&file, 1});
+    return quarvane::DoFile(kPath, *folder, file, ui, flags);
 }
 
 std::string Hex4(unsigned value) {
@@ -122,6 +123,7 @@ Expected Model(const Bytes& in) {
 void CheckRepair(const Bytes& in, bool readAhead) {
     const Expected expected = Model(in);
     quarvane::test::MemoryHost files;
+    files.folders.insert("/calc");
     files.files[kPath] = in;
     quarvane::test::RecordingFrontEnd ui;
     ui.verbose = true;
@@ -187,6 +189,7 @@ void CheckLink(const Bytes& in) {
 void CheckFault(const Bytes& in, Fault fault) {
     const Expected expected = Model(in);
     quarvane::test::MemoryHost files;
+    files.folders.insert("/calc");
     files.files[kPath] = in;
     quarvane::test::FaultyHost host(files);
     host.Inject(kPath, fault);

@@ -2,6 +2,7 @@
 
 #include "quarvane/do_file.h"
 #include "quarvane/listing.h"
+#include "quarvane/messages.h"
 #include "quarvane/paths.h"
 
 namespace quarvane {
@@ -15,9 +16,10 @@ void RunSummary::Add(const RunSummary& other) {
 
 namespace {
 
-// One folder's run over the names listed for it.
-RunSummary RunListed(const ProgramSearch& search, const Listing& listing, const RunFlags& flags,
-                     FrontEnd& ui, Host& host) {
+// One folder's run over the names listed for it, each file opened in `folder`, the
+// folder the listing read (none when it could not be opened).
+RunSummary RunListed(const ProgramSearch& search, const Listing& listing, FolderHandle* folder,
+                     const RunFlags& flags, FrontEnd& ui) {
     ui.Begin({search.pattern});
     RunSummary summary;
     if (!listing.error.empty()) {
@@ -25,73 +27,144 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, const 
         ui.Error({search.prefix, listing.error});
     }
     summary.folderMissing = listing.missing;
-    host.WillRead(search.prefix, listing.files);
-    for (const FolderEntry& file : listing.files) {
-        if (!ui.BeforeFile()) {
-            summary.stopped = true;
-            break;
+    if (folder != nullptr) {
+        folder->WillRead(listing.files);
+        for (const FolderEntry& file : listing.files) {
+            if (!ui.BeforeFile()) {
+                summary.stopped = true;
+                break;
+            }
+            summary.Count(DoFile(search.prefix + file.name, *folder, file, ui, flags));
         }
-        summary.Count(DoFile(search.prefix + file.name, ui, flags, host, file.link));
+        folder->WillRead({});
     }
-    host.WillRead({}, {});
     ui.End({search.pattern, summary.counts, true});
     return summary;
 }
 
-// The folders below `top` (a directory text), each listed once: its own run when it
-// holds program files, then its folders, in sorted order, depth first. The walk keeps
-// one path and a list of folders still to go a level, not a path a level, so that a
-// tree thousands of folders deep costs memory in proportion to its depth.
-void Walk(const std::string& top, std::vector<std::string> folders, const RunFlags& flags,
-          FrontEnd& ui, Host& host, RunSummary& summary) {
+// The folders a walk holds open at most: deeper, it lets the oldest go (but the top)
+// and comes back up to them through their children.
+constexpr std::size_t kMostHeld = 64;
+
+// The folders below `top` (a directory text, its folder held as `topFolder`), each
+// opened from its parent by the name its listing gave and listed once: its own run
+// when it holds program files, then its folders, in sorted order, depth first. The
+// walk keeps one path and a list of folders still to go a level, so that a tree
+// thousands of folders deep costs memory in proportion to its depth, and time too.
+void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
+          std::vector<FolderEntry> folders, const RunFlags& flags, FrontEnd& ui,
+          RunSummary& summary) {
     struct Level {
-        std::size_t length;  // of the path of the folder that holds these folders
-        std::vector<std::string> folders;
+        std::size_t length;                    // of the path of this folder
+        std::unique_ptr<FolderHandle> folder;  // none while it is let go
+        FileId id;                             // as its parent's listing found it
+        std::vector<FolderEntry> folders;      // its folders
         std::size_t next = 0;
     };
+    // A folder's own run when it shows something: a folder below the top that holds
+    // no program file shows nothing; one that cannot be listed is reported as the top
+    // one is, and the walk goes on.
+    const auto runOf = [&](const std::string& path, const Listing& listing, FolderHandle* folder) {
+        if (!listing.files.empty() || !listing.error.empty()) {
+            summary.Add(RunListed(MakeSearch(path), listing, folder, flags, ui));
+        }
+    };
+    const ProgramSearch everyProgram;  // each folder below is searched whole
     std::string path = top;
     std::vector<Level> levels;
-    levels.push_back({top.size(), std::move(folders)});
+    std::size_t closed = 0;  // the levels let go: those after the top, up to this many
+    const FileId topId = topFolder->Id();
+    levels.push_back({top.size(), std::move(topFolder), topId, std::move(folders)});
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.next == level.folders.size()) {
+            const std::unique_ptr<FolderHandle> child = std::move(level.folder);
             levels.pop_back();
+            if (levels.empty() || levels.size() - 1 != closed || closed == 0) {
+                continue;
+            }
+            // Back up to a folder let go: it must be the one left.
+            Level& parent = levels.back();
+            OpenedFolder opened = child->OpenParent(parent.id);
+            if (opened.folder) {
+                parent.folder = std::move(opened.folder);
+                --closed;
+                continue;
+            }
+            // Neither it nor the folders between it and the top are gone into again.
+            path.resize(parent.length);
+            Listing lost;
+            lost.error = opened.state == OpenedFolder::State::kChanged
+                             ? std::string(msg::kFolderChanged)
+                             : opened.error;
+            runOf(path, lost, nullptr);
+            levels.resize(1);
+            closed = 0;
             continue;
         }
         if (!ui.BeforeFile()) {
             summary.stopped = true;
             return;
         }
+        const FolderEntry& entry = level.folders[level.next++];
         path.resize(level.length);
-        path = WithTrailingSeparator(path + level.folders[level.next++]);
-        const ProgramSearch search = MakeSearch(path);
-        FolderListing listed = host.ListFolder(path, Wanted(search, true));
-        std::vector<std::string> below = FoldersIn(listed);
-        const Listing listing = ProgramsIn(search, std::move(listed));
-        // A folder below the top that holds no program file shows nothing; one that
-        // cannot be listed is reported as the top one is, and the walk goes on.
-        if (!listing.files.empty() || !listing.error.empty()) {
-            summary.Add(RunListed(search, listing, flags, ui, host));
+        path.append(entry.name).push_back(kPreferredSeparator);
+        OpenedFolder opened = level.folder->OpenFolder(entry);
+        using State = OpenedFolder::State;
+        if (opened.state == State::kMissing || opened.state == State::kLink) {
+            continue;  // as a folder gone, or a link, would not have been listed
         }
-        levels.push_back({path.size(), std::move(below)});
+        if (opened.state == State::kChanged) {
+            opened.error = msg::kFolderChanged;
+        }
+        FolderListing listed = ListOpened(opened, Wanted(everyProgram, true));
+        std::vector<FolderEntry> below = FoldersIn(listed);
+        runOf(path, ProgramsIn(everyProgram, std::move(listed)), opened.folder.get());
+        if (below.empty()) {
+            continue;
+        }
+        levels.push_back({path.size(), std::move(opened.folder), entry.id, std::move(below)});
+        if (levels.size() - closed > kMostHeld) {
+            levels[++closed].folder.reset();
+        }
     }
+}
+
+// The folder a directory text names, opened once, and its listing.
+struct Listed {
+    ProgramSearch search;
+    OpenedFolder opened;
+    FolderListing listing;
+};
+
+Listed OpenAndList(std::string_view directoryText, Host& host, bool folders) {
+    Listed listed;
+    listed.search = MakeSearch(directoryText);
+    listed.opened = host.OpenFolder(listed.search.prefix);
+    listed.listing = ListOpened(listed.opened, Wanted(listed.search, folders));
+    return listed;
 }
 
 }  // namespace
 
 RunSummary FolderRun(std::string_view directoryText, const RunFlags& flags, FrontEnd& ui,
                      Host& host) {
-    const ProgramSearch search = MakeSearch(directoryText);
-    return RunListed(search, ListPrograms(search, host), flags, ui, host);
+    Listed listed = OpenAndList(directoryText, host, false);
+    return RunListed(listed.search, ProgramsIn(listed.search, std::move(listed.listing)),
+                     listed.opened.folder.get(), flags, ui);
 }
 
 RunSummary TreeRun(std::string_view directoryText, const RunFlags& flags, FrontEnd& ui,
                    Host& host) {
-    const ProgramSearch search = MakeSearch(directoryText);
-    FolderListing listed = host.ListFolder(search.prefix, Wanted(search, true));
-    const std::vector<std::string> below = FoldersIn(listed);
-    RunSummary summary = RunListed(search, ProgramsIn(search, std::move(listed)), flags, ui, host);
-    Walk(search.prefix, below, flags, ui, host, summary);
+    Listed listed = OpenAndList(directoryText, host, true);
+    std::vector<FolderEntry> below = FoldersIn(listed.listing);
+    RunSummary summary =
+        RunListed(listed.search, ProgramsIn(listed.search, std::move(listed.listing)),
+                  listed.opened.folder.get(), flags, ui);
+    if (listed.opened.folder && !below.empty()) {
+        Walk(listed.search.prefix, std::move(listed.opened.folder), std::move(below), flags, ui,
+             summary);
+    }
     return summary;
 }
 

@@ -40,19 +40,16 @@ EntryFilter Wanted(const ProgramSearch& search, bool folders) {
     };
 }
 
-Listing ListPrograms(const ProgramSearch& search, Host& host) {
-    return ProgramsIn(search, host.ListFolder(search.prefix, Wanted(search, false)));
-}
-
-std::vector<std::string> FoldersIn(const FolderListing& folder) {
-    std::vector<std::string> names;
+std::vector<FolderEntry> FoldersIn(const FolderListing& folder) {
+    std::vector<FolderEntry> folders;
     for (const FolderEntry& entry : folder.entries) {
         if (IsWalked(entry)) {
-            names.push_back(entry.name);
+            folders.push_back(entry);
         }
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(folders.begin(), folders.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return folders;
 }
 
 Listing ProgramsIn(const ProgramSearch& search, FolderListing folder) {

@@ -225,9 +225,11 @@ TEST(ReadAheadTest, OpensOutsideThePlanGoToTheHostBelow) {
     }
     const std::vector<FolderEntry> plan = {{.name = "A.8xp"}, {.name = "B.8xp"}, {.name = "C.8xp"}};
     ReadAheadHost host(files, Limits(2));
-    host.WillRead("/calc/", plan);
+    const std::unique_ptr<FolderHandle> folder = host.OpenFolder("/calc/").folder;
+    ASSERT_TRUE(folder);
+    folder->WillRead(plan);
     const auto read = [&](const std::string& path, std::size_t size) {
-        auto in = host.OpenForReading(path);
+        auto in = folder->OpenForReading(path.substr(6));
         test::Bytes bytes(size);
         bytes.resize(in->ReadAll(bytes));
         in->Close();
@@ -241,7 +243,7 @@ TEST(ReadAheadTest, OpensOutsideThePlanGoToTheHostBelow) {
     EXPECT_EQ(whole("/calc/X.8xp"), files.files.at("/calc/X.8xp")) << "never planned";
     EXPECT_EQ(read("/calc/C.8xp", 10), test::Bytes(files.files.at("/calc/C.8xp").begin(),
                                                    files.files.at("/calc/C.8xp").begin() + 10));
-    host.WillRead({}, {});
+    folder->WillRead({});
     EXPECT_EQ(whole("/calc/C.8xp"), files.files.at("/calc/C.8xp")) << "after the plan";
     EXPECT_EQ(files.openHandles, 0);
 }

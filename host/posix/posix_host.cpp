@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <system_error>
 
@@ -88,33 +87,15 @@ class PosixHandle final : public FileHandle {
     std::int64_t length_;
 };
 
-// The folder of a run's plan, held open while the run takes its files: each of them
-// is opened relative to it, so that an open resolves one name instead of the whole
-// path, and reaches the folder that was listed even if its path changed meanwhile.
-struct PlanFolder {
-    PlanFolder(std::string_view folder, int descriptor) : prefix(folder), fd(descriptor) {}
-    ~PlanFolder() { ::close(fd); }
-    PlanFolder(const PlanFolder&) = delete;
-    PlanFolder& operator=(const PlanFolder&) = delete;
-
-    // The name of `path` in the folder, or null when the path is not one of its files.
-    const char* NameOf(const std::string& path) const {
-        return path.size() > prefix.size() && path.starts_with(prefix) &&
-                       path.find('/', prefix.size()) == std::string::npos
-                   ? path.c_str() + prefix.size()
-                   : nullptr;
-    }
-
-    const std::string prefix;  // ends with a separator
-    const int fd;
-};
+[[nodiscard]] FileId IdOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
 
 // O_NONBLOCK keeps the open from waiting on a pipe or a device; anything that is
 // not a regular file is refused before it is read.
-std::unique_ptr<FileHandle> Open(const PlanFolder* plan, const std::string& path, int access) {
+std::unique_ptr<FileHandle> Open(int folder, const std::string& path, int access) {
     const int flags = access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const char* name = plan != nullptr ? plan->NameOf(path) : nullptr;
-    const int fd = name != nullptr ? ::openat(plan->fd, name, flags) : OpenPath(path, flags);
+    const int fd = folder >= 0 ? ::openat(folder, path.c_str(), flags) : OpenPath(path, flags);
     if (fd < 0) {
         ThrowErrno(errno);
     }
@@ -132,8 +113,8 @@ std::unique_ptr<FileHandle> Open(const PlanFolder* plan, const std::string& path
     return handle;
 }
 
-// The folder a listing reads, found from the entry's type, or asked where the
-// listing cannot tell (a link, or a file system that gives no types).
+// What an entry of a listing is, from its type, or asked where the listing cannot
+// tell (a link, or a file system that gives no types).
 void Describe(int folder, const dirent& found, FolderEntry& entry) {
     entry.link = found.d_type == DT_LNK;
     struct stat info {};
@@ -153,50 +134,61 @@ void Describe(int folder, const dirent& found, FolderEntry& entry) {
                                   : EntryKind::kOther;
 }
 
-class PosixHost final : public Host {
+OpenedFolder Failed(int error) {
+    return error == ENOENT ? OpenedFolder::Not(OpenedFolder::State::kMissing)
+                           : OpenedFolder::Not(OpenedFolder::State::kFailed, std::strerror(error));
+}
+
+// A folder held by a descriptor of its own, open for reading.
+class PosixFolder final : public FolderHandle {
   public:
-    std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
-        return Open(Plan().get(), path, O_RDONLY);
-    }
-    std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
-        return Open(Plan().get(), path, O_RDWR | O_NOFOLLOW);
-    }
-    // Opens of the planned files may come from several threads (readers ahead of the
-    // run); each holds the folder until its open is done.
-    void WillRead(std::string_view prefix, std::span<const FolderEntry> files) override {
-        std::shared_ptr<const PlanFolder> plan;
-        if (prefix.ends_with('/') && !files.empty()) {
-            const int fd = OpenPath(std::string(prefix), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (fd >= 0) {
-                plan = std::make_shared<const PlanFolder>(prefix, fd);
-            }
+    PosixFolder(int fd, FileId id) : fd_(fd), id_(id) {}
+    ~PosixFolder() override { ::close(fd_); }
+    PosixFolder(const PosixFolder&) = delete;
+    PosixFolder& operator=(const PosixFolder&) = delete;
+
+    // A descriptor that is a folder, or why it is not one, or not `expected`. The
+    // descriptor is closed unless it is kept.
+    static OpenedFolder Take(int fd, const FileId* expected) {
+        if (fd < 0) {
+            return Failed(errno);
         }
-        const std::lock_guard lock(planMutex_);
-        plan_ = std::move(plan);
-    }
-    bool IsLink(const std::string& path) override {
         struct stat info {};
-        return StatPath(path, info, false) == 0 && S_ISLNK(info.st_mode);
+        if (::fstat(fd, &info) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return Failed(error);
+        }
+        if (expected != nullptr && IdOf(info) != *expected) {
+            ::close(fd);
+            return OpenedFolder::Not(OpenedFolder::State::kChanged);
+        }
+        return OpenedFolder::Held(std::make_unique<PosixFolder>(fd, IdOf(info)));
     }
 
-    FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override {
+    FileId Id() override { return id_; }
+
+    std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
+        return Open(fd_, name, O_RDONLY);
+    }
+    std::unique_ptr<FileHandle> OpenForWriting(const std::string& name) override {
+        return Open(fd_, name, O_RDWR | O_NOFOLLOW);
+    }
+
+    // Read through a duplicate of the descriptor, from the start: the listing's own
+    // position is the descriptor's, which the duplicate shares.
+    FolderListing List(const EntryFilter& keep) override {
         FolderListing listing;
-        const int fd = OpenPath(folder.empty() ? "." : folder,
-                                O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
         DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
         if (dir == nullptr) {
-            const int error = errno;
+            listing.error = std::strerror(errno);
             if (fd >= 0) {
                 ::close(fd);
             }
-            // A folder part that names a file is no missing folder: its "Not a
-            // directory" is said.
-            listing.missing = error == ENOENT;
-            if (!listing.missing) {
-                listing.error = std::strerror(error);
-            }
             return listing;
         }
+        ::rewinddir(dir);
         for (;;) {
             errno = 0;
             const dirent* found = ::readdir(dir);
@@ -210,14 +202,67 @@ class PosixHost final : public Host {
             if (name == "." || name == "..") {
                 continue;
             }
-            FolderEntry entry{.name = std::string(name), .hidden = name.starts_with('.')};
-            Describe(::dirfd(dir), *found, entry);
-            if (keep(entry)) {
-                listing.entries.push_back(std::move(entry));
+            FolderEntry entry;
+            entry.name = name;
+            entry.hidden = name.starts_with('.');
+            Describe(fd, *found, entry);
+            if (!keep(entry)) {
+                continue;
             }
+            struct stat info {};
+            if (entry.kind == EntryKind::kFolder && !entry.link &&
+                ::fstatat(fd, found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                entry.id = IdOf(info);
+            }
+            listing.entries.push_back(std::move(entry));
         }
         ::closedir(dir);
         return listing;
+    }
+
+    // A link is refused by O_NOFOLLOW, as ELOOP or, with O_DIRECTORY, ENOTDIR; which of
+    // the two, and whether a refused name is a link, the name itself then says.
+    OpenedFolder OpenFolder(const FolderEntry& entry) override {
+        const int fd = ::openat(fd_, entry.name.c_str(), kFolderFlags | O_NOFOLLOW);
+        if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+            const int error = errno;
+            struct stat info {};
+            if (::fstatat(fd_, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode)) {
+                return OpenedFolder::Not(OpenedFolder::State::kLink);
+            }
+            errno = error;
+        }
+        return Take(fd, &entry.id);
+    }
+    OpenedFolder OpenParent(const FileId& expected) override {
+        return Take(::openat(fd_, "..", kFolderFlags), &expected);
+    }
+
+    static constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
+
+  private:
+    const int fd_;
+    const FileId id_;
+};
+
+class PosixHost final : public Host {
+  public:
+    std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
+        return Open(-1, path, O_RDONLY);
+    }
+    std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
+        return Open(-1, path, O_RDWR | O_NOFOLLOW);
+    }
+    bool IsLink(const std::string& path) override {
+        struct stat info {};
+        return StatPath(path, info, false) == 0 && S_ISLNK(info.st_mode);
+    }
+    // A folder part that names a file is no missing folder: its "Not a directory" is
+    // said.
+    OpenedFolder OpenFolder(const std::string& path) override {
+        return PosixFolder::Take(OpenPath(path.empty() ? "." : path, PosixFolder::kFolderFlags),
+                                 nullptr);
     }
 
     bool IsFolder(const std::string& path) override {
@@ -251,15 +296,6 @@ class PosixHost final : public Host {
         struct stat info {};
         return !path.empty() && StatPath(path, info, true) == 0 && S_ISREG(info.st_mode);
     }
-
-  private:
-    std::shared_ptr<const PlanFolder> Plan() {
-        const std::lock_guard lock(planMutex_);
-        return plan_;
-    }
-
-    std::mutex planMutex_;
-    std::shared_ptr<const PlanFolder> plan_;
 };
 
 }  // namespace

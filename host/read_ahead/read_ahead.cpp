@@ -42,8 +42,9 @@ constexpr auto kDeviceWait = std::chrono::microseconds(30);
 // run takes. A read of another size than the one made ahead goes to the host below.
 class AheadHandle final : public FileHandle {
   public:
-    AheadHandle(std::shared_ptr<ReadAheadHost::Ahead> ahead, Host& inner, std::string path)
-        : ahead_(std::move(ahead)), inner_(inner), path_(std::move(path)) {}
+    AheadHandle(std::shared_ptr<ReadAheadHost::Ahead> ahead, std::shared_ptr<FolderHandle> folder,
+                std::string name)
+        : ahead_(std::move(ahead)), folder_(std::move(folder)), name_(std::move(name)) {}
 
     std::int64_t Length() override {
         if (ahead_->lengthFailed) {
@@ -57,7 +58,7 @@ class AheadHandle final : public FileHandle {
             std::rethrow_exception(ahead_->readFailed);
         }
         if (!Holds(into.size())) {
-            auto in = inner_.OpenForReading(path_);
+            auto in = folder_->OpenForReading(name_);
             const std::size_t got = in->ReadAll(into);
             in->Close();
             return got;
@@ -89,16 +90,16 @@ class AheadHandle final : public FileHandle {
     bool Holds(std::size_t size) const { return ahead_->bytes.bytes && size == ahead_->size; }
 
     std::shared_ptr<ReadAheadHost::Ahead> ahead_;
-    Host& inner_;
-    std::string path_;
+    std::shared_ptr<FolderHandle> folder_;
+    std::string name_;
 };
 
 // Opens, measures, reads and closes one file as the run would, keeping what failed.
-void ReadOne(Host& inner, const std::string& path, std::size_t largest,
+void ReadOne(FolderHandle& folder, const std::string& name, std::size_t largest,
              ReadAheadHost::Ahead& ahead) {
     std::unique_ptr<FileHandle> in;
     try {
-        in = inner.OpenForReading(path);
+        in = folder.OpenForReading(name);
     } catch (...) {
         ahead.openFailed = std::current_exception();
         return;
@@ -127,6 +128,49 @@ void ReadOne(Host& inner, const std::string& path, std::size_t largest,
 
 }  // namespace
 
+// A folder of the host below whose plan the host reads ahead; the folders opened from
+// it are such folders too. Every other operation goes to the folder below.
+class ReadAheadHost::Folder final : public FolderHandle {
+  public:
+    Folder(ReadAheadHost& host, std::unique_ptr<FolderHandle> inner)
+        : host_(host), inner_(std::move(inner)) {}
+    // A plan that is still on ends with the folder.
+    ~Folder() override { host_.Plan(inner_, {}); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    static OpenedFolder Over(ReadAheadHost& host, OpenedFolder opened) {
+        if (opened.folder) {
+            opened.folder = std::make_unique<Folder>(host, std::move(opened.folder));
+        }
+        return opened;
+    }
+
+    FileId Id() override { return inner_->Id(); }
+    FolderListing List(const EntryFilter& keep) override { return inner_->List(keep); }
+    OpenedFolder OpenFolder(const FolderEntry& entry) override {
+        return Over(host_, inner_->OpenFolder(entry));
+    }
+    OpenedFolder OpenParent(const FileId& expected) override {
+        return Over(host_, inner_->OpenParent(expected));
+    }
+    void WillRead(std::span<const FolderEntry> files) override { host_.Plan(inner_, files); }
+    std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
+        return host_.Take(inner_, name);
+    }
+    std::unique_ptr<FileHandle> OpenForWriting(const std::string& name) override {
+        return inner_->OpenForWriting(name);
+    }
+
+  private:
+    ReadAheadHost& host_;
+    const std::shared_ptr<FolderHandle> inner_;
+};
+
+OpenedFolder ReadAheadHost::OpenFolder(const std::string& path) {
+    return Folder::Over(*this, inner_.OpenFolder(path));
+}
+
 unsigned ReadAheadHost::ReadersFor(unsigned cores) {
     return std::clamp(2 * cores, 4u, 16u);
 }
@@ -153,24 +197,33 @@ ReadAheadHost::~ReadAheadHost() {
     for (std::thread& reader : readers_) {
         reader.join();
     }
-    inner_.WillRead({}, {});
 }
 
 void ReadAheadHost::EndPlan(std::unique_lock<std::mutex>&) {
     ++plan_;
-    prefix_.clear();
+    folder_.reset();
     files_ = {};
     next_ = issued_ = 0;
     ahead_.clear();
 }
 
-// The host below is told the plan too, before any reader opens one of its files.
-void ReadAheadHost::WillRead(std::string_view prefix, std::span<const FolderEntry> files) {
-    inner_.WillRead(prefix, files);
+// The folder below is told the plan too, before any reader opens one of its files. An
+// empty plan of a folder that has none now leaves the current one alone.
+void ReadAheadHost::Plan(const std::shared_ptr<FolderHandle>& folder,
+                         std::span<const FolderEntry> files) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (files.empty() && folder != folder_) {
+            return;
+        }
+    }
+    folder->WillRead(files);
     {
         std::unique_lock lock(mutex_);
         EndPlan(lock);
-        prefix_ = prefix;
+        if (!files.empty()) {
+            folder_ = folder;
+        }
         files_ = files;
         while (readers_.size() < firstReaders_ && !files_.empty()) {
             AddReader();
@@ -191,7 +244,8 @@ void ReadAheadHost::Read() {
             return;
         }
         const unsigned plan = plan_;
-        const std::string path = prefix_ + files_[issued_++].name;
+        const std::shared_ptr<FolderHandle> folder = folder_;
+        const std::string name = files_[issued_++].name;
         auto ahead = std::make_shared<Ahead>();
         ahead_.push_back(ahead);
         // Room for more than this one: another reader is woken, by this one rather than
@@ -202,7 +256,7 @@ void ReadAheadHost::Read() {
         if (more) {
             room_.notify_one();
         }
-        ReadOne(inner_, path, limits_.largest, *ahead);
+        ReadOne(*folder, name, limits_.largest, *ahead);
         lock.lock();
         ahead->done = true;
         if (plan == plan_ && runWaits_) {
@@ -211,21 +265,17 @@ void ReadAheadHost::Read() {
     }
 }
 
-std::unique_ptr<FileHandle> ReadAheadHost::OpenForReading(const std::string& path) {
+std::unique_ptr<FileHandle> ReadAheadHost::Take(const std::shared_ptr<FolderHandle>& folder,
+                                                const std::string& name) {
     std::unique_lock lock(mutex_);
     // The plan's next file, or a later one when the run passed some by.
     std::size_t turn = next_;
-    const auto planned = [&](std::size_t i) {
-        const std::string& name = files_[i].name;
-        return path.size() == prefix_.size() + name.size() && path.starts_with(prefix_) &&
-               path.ends_with(name);
-    };
-    while (turn < files_.size() && !planned(turn)) {
+    while (folder == folder_ && turn < files_.size() && files_[turn].name != name) {
         ++turn;
     }
-    if (turn == files_.size()) {
+    if (folder != folder_ || turn == files_.size()) {
         lock.unlock();
-        return inner_.OpenForReading(path);
+        return folder->OpenForReading(name);
     }
     const std::size_t passed = std::min(turn, issued_) - next_;
     ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(passed));
@@ -239,7 +289,7 @@ std::unique_ptr<FileHandle> ReadAheadHost::OpenForReading(const std::string& pat
         ahead_.push_back(ahead);
         lock.unlock();
         const auto start = std::chrono::steady_clock::now();
-        ReadOne(inner_, path, limits_.largest, *ahead);
+        ReadOne(*folder, name, limits_.largest, *ahead);
         const bool fromDevice = std::chrono::steady_clock::now() - start > kDeviceWait;
         lock.lock();
         ahead->done = true;
@@ -272,7 +322,7 @@ std::unique_ptr<FileHandle> ReadAheadHost::OpenForReading(const std::string& pat
     if (ahead->openFailed) {
         std::rethrow_exception(ahead->openFailed);
     }
-    return std::make_unique<AheadHandle>(std::move(ahead), inner_, path);
+    return std::make_unique<AheadHandle>(std::move(ahead), folder, name);
 }
 
 }  // namespace quarvane

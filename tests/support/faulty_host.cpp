@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "quarvane/paths.h"
+
 namespace quarvane::test {
 
 namespace {
@@ -90,14 +92,16 @@ void FaultyHost::RunHook(const std::string& path, Op op) {
 }
 
 // Runs the hook, fails the open itself when asked, and lays the path's fault over
-// the handle the host below opens.
-std::unique_ptr<FileHandle> FaultyHost::Open(const std::string& path, bool writing) {
+// the handle `open` gives.
+std::unique_ptr<FileHandle> FaultyHost::Open(
+    const std::string& path, bool writing,
+    const std::function<std::unique_ptr<FileHandle>()>& open) {
     RunHook(path, writing ? Op::kOpenWrite : Op::kOpenRead);
     const Fault fault = FaultFor(path);
     if (fault == (writing ? Fault::kOpenWrite : Fault::kOpenRead)) {
         throw FileError("Open failed");
     }
-    auto handle = writing ? inner_.OpenForWriting(path) : inner_.OpenForReading(path);
+    auto handle = open();
     const auto hook = hooks_.find({path, Op::kWrite});
     if (fault == Fault::kNone && hook == hooks_.end()) {
         return handle;
@@ -106,22 +110,66 @@ std::unique_ptr<FileHandle> FaultyHost::Open(const std::string& path, bool writi
                                           hook != hooks_.end() ? hook->second : nullptr);
 }
 
+// A folder of the host below under the path it was reached by.
+class FaultyHost::Folder final : public FolderHandle {
+  public:
+    Folder(FaultyHost& host, std::string path, std::unique_ptr<FolderHandle> inner)
+        : host_(host), path_(std::move(path)), inner_(std::move(inner)) {}
+
+    FileId Id() override { return inner_->Id(); }
+    FolderListing List(const EntryFilter& keep) override {
+        host_.RunHook(path_, Op::kList);
+        if (host_.FaultFor(path_) == Fault::kList) {
+            FolderListing failed;
+            failed.error = "List failed";
+            return failed;
+        }
+        return inner_->List(keep);
+    }
+    OpenedFolder OpenFolder(const FolderEntry& entry) override {
+        const std::string path = WithTrailingSeparator(path_ + entry.name);
+        host_.RunHook(path, Op::kOpenFolder);
+        return host_.Over(path, inner_->OpenFolder(entry));
+    }
+    // The parent's path is this one's without its last name.
+    OpenedFolder OpenParent(const FileId& expected) override {
+        std::string path = path_.substr(0, path_.size() - 1);
+        path.resize(FolderPart(path).value_or(std::string()).size());
+        host_.RunHook(path, Op::kOpenFolder);
+        return host_.Over(path, inner_->OpenParent(expected));
+    }
+    void WillRead(std::span<const FolderEntry> files) override { inner_->WillRead(files); }
+    std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
+        return host_.Open(path_ + name, false, [&] { return inner_->OpenForReading(name); });
+    }
+    std::unique_ptr<FileHandle> OpenForWriting(const std::string& name) override {
+        return host_.Open(path_ + name, true, [&] { return inner_->OpenForWriting(name); });
+    }
+
+  private:
+    FaultyHost& host_;
+    const std::string path_;
+    const std::unique_ptr<FolderHandle> inner_;
+};
+
+OpenedFolder FaultyHost::Over(const std::string& path, OpenedFolder opened) {
+    if (opened.folder) {
+        opened.folder = std::make_unique<Folder>(*this, path, std::move(opened.folder));
+    }
+    return opened;
+}
+
+OpenedFolder FaultyHost::OpenFolder(const std::string& path) {
+    RunHook(path, Op::kOpenFolder);
+    return Over(path, inner_.OpenFolder(path));
+}
+
 std::unique_ptr<FileHandle> FaultyHost::OpenForReading(const std::string& path) {
-    return Open(path, false);
+    return Open(path, false, [&] { return inner_.OpenForReading(path); });
 }
 
 std::unique_ptr<FileHandle> FaultyHost::OpenForWriting(const std::string& path) {
-    return Open(path, true);
-}
-
-FolderListing FaultyHost::ListFolder(const std::string& folder, const EntryFilter& keep) {
-    RunHook(folder, Op::kList);
-    if (FaultFor(folder) == Fault::kList) {
-        FolderListing failed;
-        failed.error = "List failed";
-        return failed;
-    }
-    return inner_.ListFolder(folder, keep);
+    return Open(path, true, [&] { return inner_.OpenForWriting(path); });
 }
 
 }  // namespace quarvane::test

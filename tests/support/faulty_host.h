@@ -14,8 +14,9 @@
 
 namespace quarvane::test {
 
-// The operations a hook can run before.
-enum class Op { kOpenRead, kOpenWrite, kWrite, kList };
+// The operations a hook can run before. A folder's path is its text with a trailing
+// separator, as a run shows it; a file's, that joined to its name.
+enum class Op { kOpenRead, kOpenWrite, kWrite, kList, kOpenFolder };
 
 enum class Fault {
     kNone,
@@ -47,11 +48,16 @@ class FaultyHost final : public ForwardingHost {
 
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;
-    using Host::ListFolder;
-    FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override;
+    // The folders it opens, and those opened from them, are named by their paths for
+    // the hooks and the faults.
+    OpenedFolder OpenFolder(const std::string& path) override;
+
+    class Folder;
 
   private:
-    std::unique_ptr<FileHandle> Open(const std::string& path, bool writing);
+    std::unique_ptr<FileHandle> Open(const std::string& path, bool writing,
+                                     const std::function<std::unique_ptr<FileHandle>()>& open);
+    OpenedFolder Over(const std::string& path, OpenedFolder opened);
     Fault FaultFor(const std::string& path) const;
     void RunHook(const std::string& path, Op op);
 

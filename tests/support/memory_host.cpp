@@ -88,20 +88,70 @@ std::unique_ptr<FileHandle> MemoryHost::OpenForWriting(const std::string& path) 
     return Open(path);
 }
 
-FolderListing MemoryHost::ListFolder(const std::string& folder, const EntryFilter& keep) {
-    const std::string prefix = folder;
-    FolderListing listing;
-    if (!prefix.empty() && !IsFolder(prefix)) {
-        listing.missing = true;
-        return listing;
+namespace {
+
+// A folder of the memory host, held by its path (ending with a separator).
+class MemoryFolder final : public FolderHandle {
+  public:
+    MemoryFolder(MemoryHost& host, std::string prefix) : host_(host), prefix_(std::move(prefix)) {}
+
+    FileId Id() override { return MemoryHost::IdOf(prefix_); }
+    FolderListing List(const EntryFilter& keep) override { return host_.List(prefix_, keep); }
+    std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
+        return host_.OpenForReading(prefix_ + name);
     }
+    std::unique_ptr<FileHandle> OpenForWriting(const std::string& name) override {
+        return host_.OpenForWriting(prefix_ + name);
+    }
+    OpenedFolder OpenFolder(const FolderEntry& entry) override {
+        const std::string path = prefix_ + entry.name;
+        if (host_.IsLink(path)) {
+            return OpenedFolder::Not(OpenedFolder::State::kLink);
+        }
+        return Checked(host_.OpenFolder(WithTrailingSeparator(path)), entry.id);
+    }
+    OpenedFolder OpenParent(const FileId& expected) override {
+        const std::string self = prefix_.substr(0, prefix_.size() - 1);
+        return Checked(host_.OpenFolder(FolderPart(self).value_or(std::string())), expected);
+    }
+
+  private:
+    static OpenedFolder Checked(OpenedFolder opened, const FileId& expected) {
+        if (opened.folder && opened.folder->Id() != expected) {
+            return OpenedFolder::Not(OpenedFolder::State::kChanged);
+        }
+        return opened;
+    }
+
+    MemoryHost& host_;
+    const std::string prefix_;
+};
+
+}  // namespace
+
+FileId MemoryHost::IdOf(const std::string& prefix) {
+    return {1, std::hash<std::string>{}(WithoutTrailingSeparators(prefix))};
+}
+
+OpenedFolder MemoryHost::OpenFolder(const std::string& path) {
+    if (!path.empty() && !IsFolder(path)) {
+        return OpenedFolder::Not(OpenedFolder::State::kMissing);
+    }
+    return OpenedFolder::Held(std::make_unique<MemoryFolder>(*this, WithTrailingSeparator(path)));
+}
+
+FolderListing MemoryHost::List(const std::string& prefix, const EntryFilter& keep) {
+    FolderListing listing;
     const auto add = [&](const std::string& path, EntryKind kind, bool link) {
         if (path.size() <= prefix.size() || !path.starts_with(prefix)) {
             return;
         }
         const std::string name = path.substr(prefix.size());
-        const FolderEntry entry{
-            .name = name, .kind = kind, .hidden = name.starts_with('.'), .link = link};
+        const FolderEntry entry{.name = name,
+                                .kind = kind,
+                                .hidden = name.starts_with('.'),
+                                .link = link,
+                                .id = kind == EntryKind::kFolder && !link ? IdOf(path) : FileId{}};
         if (std::none_of(name.begin(), name.end(), IsSeparator) && keep(entry)) {
             listing.entries.push_back(entry);
         }

@@ -24,8 +24,7 @@ class MemoryHost final : public Host {
 
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;
-    using Host::ListFolder;
-    FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override;
+    OpenedFolder OpenFolder(const std::string& path) override;
     bool IsFolder(const std::string& path) override;
     bool IsLink(const std::string& path) override { return links.count(path) != 0; }
     bool IsFile(const std::string& path) override { return files.count(LinkTarget(path)) != 0; }
@@ -40,6 +39,12 @@ class MemoryHost final : public Host {
     std::atomic<int> writes = 0;        // WriteAt calls
     std::atomic<int> bytesWritten = 0;  // the bytes they stored
     std::atomic<int> writeOpens = 0;    // OpenForWriting calls
+
+    // The listing of a folder, by its path with a trailing separator ("" for the
+    // working folder).
+    FolderListing List(const std::string& prefix, const EntryFilter& keep);
+    // A folder's identity: one for each path.
+    static FileId IdOf(const std::string& prefix);
 
   private:
     std::unique_ptr<FileHandle> Open(const std::string& path);

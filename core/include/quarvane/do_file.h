@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "quarvane/file_system.h"
@@ -10,10 +9,12 @@ namespace quarvane {
 
 // Checks one program file, repairs the copy in memory, asks before writing when
 // flags.confirm is set, writes the repaired bytes back in place, and tells the front
-// end each step. Always returns normally; a failure is told as an error event.
-// `listedLink` is whether the folder's listing found the name to be a link; without
-// it the host is asked.
-Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host,
-               std::optional<bool> listedLink = std::nullopt);
+// end each step. Always returns normally; a failure is told as an error event. The
+// host opens the path, and says whether it is a link.
+Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host);
+// The same for a file of a held folder as its listing gave it (whether it is a link
+// included), opened in that folder by its name; `File` is the path it is shown as.
+Outcome DoFile(const std::string& File, FolderHandle& folder, const FolderEntry& entry,
+               FrontEnd& ui, const RunFlags& flags);
 
 }  // namespace quarvane

@@ -49,6 +49,7 @@ std::string ErrorOccurred(std::string_view description);
 // Descriptions of failures that Quarvane finds itself, shown after "An error occurred: ".
 inline constexpr std::string_view kNotReadWhole = "The file could not be read whole.";
 inline constexpr std::string_view kChanged = "The file changed while it was being checked.";
+inline constexpr std::string_view kFolderChanged = "The folder changed while it was being checked.";
 // A name the file dialog could not carry exactly (bytes that are not UTF-8).
 inline constexpr std::string_view kNameNotCarried =
     "The name holds bytes the file dialog cannot carry. Drop the file on the window or "

@@ -49,6 +49,14 @@ class FileHandle {
     virtual void Close() = 0;
 };
 
+// Which file a name leads to: the device (on Windows the volume) and the file's number
+// there. Two names with one identity are one file.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
+    bool operator==(const FileId&) const = default;
+};
+
 // What a folder entry is, links followed.
 enum class EntryKind { kFile, kFolder, kOther };
 
@@ -57,6 +65,7 @@ struct FolderEntry {
     EntryKind kind = EntryKind::kOther;
     bool hidden = false;  // a dot name on POSIX; hidden or system attribute on Windows
     bool link = false;    // the name itself is a link (on Windows a reparse point)
+    FileId id{};          // a folder's own identity as the listing found it (not a link's)
 };
 
 struct FolderListing {
@@ -68,32 +77,97 @@ struct FolderListing {
 // Which entries a listing keeps; the others are passed over as the folder is read.
 using EntryFilter = std::function<bool(const FolderEntry&)>;
 
-class Host {
+// What opens files by a text: the host by a path, a held folder by the name of one of
+// its files.
+class FileOpener {
   public:
-    virtual ~Host() = default;
+    virtual ~FileOpener() = default;
 
-    // Both refuse a path that names no file (nothing is created) or anything but a
+    // Both refuse a text that names no file (nothing is created) or anything but a
     // regular file, and never wait on one.
     virtual std::unique_ptr<FileHandle> OpenForReading(const std::string& path) = 0;
     // Opens an existing file for reading and writing, without truncating it; refuses a
-    // path that is a link, so that nothing is written through one.
+    // name that is a link, so that nothing is written through one.
     virtual std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) = 0;
+};
+
+class FolderHandle;
+
+// A folder as an open found it.
+struct OpenedFolder {
+    enum class State {
+        kOpened,
+        kMissing,  // nothing of that name (any more)
+        kLink,     // the name is a link now, which a walk never follows
+        kChanged,  // another folder than the one listed, or than the one left
+        kFailed,   // the system refused it: `error` says why
+    };
+    std::unique_ptr<FolderHandle> folder;  // when opened
+    State state = State::kFailed;
+    std::string error;
+
+    static OpenedFolder Held(std::unique_ptr<FolderHandle> folder) {
+        OpenedFolder opened;
+        opened.folder = std::move(folder);
+        opened.state = State::kOpened;
+        return opened;
+    }
+    static OpenedFolder Not(State state, std::string error = {}) {
+        OpenedFolder opened;
+        opened.state = state;
+        opened.error = std::move(error);
+        return opened;
+    }
+};
+
+// A folder held open: it is listed through the handle, and its files and folders are
+// opened relative to it, so that no path is resolved twice and a folder moved or
+// replaced meanwhile never sends a name to another folder. Opens may come from
+// several threads at once; listing and the plan come from one.
+class FolderHandle : public FileOpener {
+  public:
+    // Which folder this is.
+    virtual FileId Id() = 0;
+    // The entries that `keep` keeps, read anew through the handle.
+    virtual FolderListing List(const EntryFilter& keep) = 0;
+    // A folder this one's listing gave, by its name, never through a link: refused as
+    // changed when it is not the folder the listing found (`entry.id`).
+    virtual OpenedFolder OpenFolder(const FolderEntry& entry) = 0;
+    // The folder that holds this one, refused as changed when it is not `expected`.
+    virtual OpenedFolder OpenParent(const FileId& expected) = 0;
+    // The files a run will open for reading next, in that order: a host may read them
+    // ahead. Each plan replaces the one before, and an empty one ends it; the entries
+    // stay as they are until then.
+    virtual void WillRead(std::span<const FolderEntry> files) { (void)files; }
+};
+
+// The entries of an opened folder that `keep` keeps; one that could not be opened is
+// missing, or gives the system's description.
+inline FolderListing ListOpened(const OpenedFolder& opened, const EntryFilter& keep) {
+    if (opened.folder) {
+        return opened.folder->List(keep);
+    }
+    FolderListing listing;
+    listing.missing = opened.state == OpenedFolder::State::kMissing;
+    listing.error = opened.error;
+    return listing;
+}
+
+class Host : public FileOpener {
+  public:
     // Whether the path's own name is a link (a symbolic link; on Windows a reparse
     // point), whatever it leads to.
     virtual bool IsLink(const std::string& path) = 0;
 
-    // The entries of a folder that `keep` keeps; an empty text is the working folder.
-    virtual FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) = 0;
+    // A folder named by a path, links followed; an empty text is the working folder.
+    virtual OpenedFolder OpenFolder(const std::string& path) = 0;
+    // The entries of a folder that `keep` keeps.
+    FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) {
+        return ListOpened(OpenFolder(folder), keep);
+    }
     // Every entry of a folder.
     FolderListing ListFolder(const std::string& folder) {
         return ListFolder(folder, [](const FolderEntry&) { return true; });
-    }
-    // The files a run will open for reading next, in that order: `prefix` followed by
-    // each entry's name. A host may read them ahead; each plan replaces the one before,
-    // and an empty one ends it. The entries stay as they are until the plan is replaced.
-    virtual void WillRead(std::string_view prefix, std::span<const FolderEntry> files) {
-        (void)prefix;
-        (void)files;
     }
     // Whether a path names an existing folder, or a regular file (links followed).
     virtual bool IsFolder(const std::string& path) = 0;

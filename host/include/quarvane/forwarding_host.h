@@ -19,13 +19,7 @@ class ForwardingHost : public Host {
         return inner_.OpenForWriting(path);
     }
     bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
-    using Host::ListFolder;
-    FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override {
-        return inner_.ListFolder(folder, keep);
-    }
-    void WillRead(std::string_view prefix, std::span<const FolderEntry> files) override {
-        inner_.WillRead(prefix, files);
-    }
+    OpenedFolder OpenFolder(const std::string& path) override { return inner_.OpenFolder(path); }
     bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }
     bool IsFile(const std::string& path) override { return inner_.IsFile(path); }
     std::string HomeFolder() override { return inner_.HomeFolder(); }

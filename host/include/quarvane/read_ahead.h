@@ -1,8 +1,9 @@
 #pragma once
 
 // A host laid over another that reads files before they are asked for. Told the
-// files a folder run will open next, in order, a few reader threads open, measure,
-// read and close them ahead of the run, so that a cold disk has many requests at once;
+// files a folder run will open next, in order (the plan of a folder it opened), a few
+// reader threads open, measure, read and close them ahead of the run, each in the
+// folder the run holds, so that a cold disk has many requests at once;
 // the run still takes each file in its turn, and sees exactly what it would have seen
 // reading it then: the same bytes, and each failure at the same step. Every other
 // operation, writing included, goes straight to the host below.
@@ -15,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,12 +49,18 @@ class ReadAheadHost final : public ForwardingHost {
     // memory cost no more threads than that.
     static unsigned ReadersFor(unsigned cores);
 
-    void WillRead(std::string_view prefix, std::span<const FolderEntry> files) override;
-    std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
+    // The folders it opens, and the folders opened from them, read their plans ahead.
+    OpenedFolder OpenFolder(const std::string& path) override;
 
     struct Ahead;  // one file as a reader found it
+    class Folder;  // a folder of the host below, with its plan read ahead
 
   private:
+    // The plan of a folder of the host below; the readers hold it until they are done.
+    void Plan(const std::shared_ptr<FolderHandle>& folder, std::span<const FolderEntry> files);
+    // The run's open of a file of `folder`: the one read ahead when it is planned.
+    std::unique_ptr<FileHandle> Take(const std::shared_ptr<FolderHandle>& folder,
+                                     const std::string& name);
     void Read();  // a reader thread's loop
     void EndPlan(std::unique_lock<std::mutex>& lock);
     void AddReader();
@@ -69,7 +77,7 @@ class ReadAheadHost final : public ForwardingHost {
     unsigned idle_ = 0;      // readers waiting for room
     bool runWaits_ = false;  // the run waits for its file
     unsigned plan_ = 0;      // counts the plans, so that a reader's late result is dropped
-    std::string prefix_;
+    std::shared_ptr<FolderHandle> folder_;      // the plan's
     std::span<const FolderEntry> files_;        // the caller's, kept until the next plan
     std::size_t next_ = 0;                      // the plan's file the run opens next
     std::size_t issued_ = 0;                    // the plan's files handed to readers

@@ -33,16 +33,14 @@ struct Listing {
 // `folders` the folders a walk goes down into. `search` must outlive the filter.
 EntryFilter Wanted(const ProgramSearch& search, bool folders);
 
-// Regular files (links to them included) whose names begin with the search's name
-// prefix and end with ".8xp", both ignoring letter case; hidden files are left out.
-// The folder is the search's prefix, or the working folder when that is empty. A
-// folder that does not exist holds no names.
-Listing ListPrograms(const ProgramSearch& search, Host& host);
-// The same, from a folder listed already.
+// The program files of a folder's listing (the search's prefix, or the working folder
+// when that is empty): regular files (links to them included) whose names begin with
+// the search's name prefix and end with ".8xp", both ignoring letter case; hidden
+// files are left out. A folder that does not exist holds no names.
 Listing ProgramsIn(const ProgramSearch& search, FolderListing folder);
-// The folders of a listing that a walk goes down into, sorted: hidden folders and
-// links to folders are left out, so no loop is followed.
-std::vector<std::string> FoldersIn(const FolderListing& folder);
+// The folders of a listing that a walk goes down into, sorted by name: hidden folders
+// and links to folders are left out, so no loop is followed.
+std::vector<FolderEntry> FoldersIn(const FolderListing& folder);
 
 // Whether a bare name matches the search, ignoring letter case.
 bool MatchesProgramName(std::string_view name, std::string_view namePrefix);
