@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -503,10 +504,23 @@ class DeepTree {
             ::close(parent);
         }
     }
+    // Down to the bottom and back up through "..", one descriptor at a time, however
+    // deep the tree.
     ~DeepTree() {
-        const int top = ::open(top_.c_str(), O_DIRECTORY | O_RDONLY);
-        Remove(top, depth_);
-        ::close(top);
+        int folder = ::open(top_.c_str(), O_DIRECTORY | O_RDONLY);
+        for (int i = 0; i < depth_ && folder >= 0; ++i) {
+            const int child = ::openat(folder, name_.c_str(), O_DIRECTORY | O_RDONLY);
+            ::close(folder);
+            folder = child;
+        }
+        ::unlinkat(folder, "DEEP.8xp", 0);
+        for (int i = 0; i < depth_ && folder >= 0; ++i) {
+            const int parent = ::openat(folder, "..", O_DIRECTORY | O_RDONLY);
+            ::close(folder);
+            folder = parent;
+            ::unlinkat(folder, name_.c_str(), AT_REMOVEDIR);
+        }
+        ::close(folder);
     }
     DeepTree(const DeepTree&) = delete;
     DeepTree& operator=(const DeepTree&) = delete;
@@ -514,19 +528,6 @@ class DeepTree {
     static inline const std::string kName = std::string(200, 'd');
 
   private:
-    void Remove(int parent, int levels) const {
-        if (levels == 0) {
-            ::unlinkat(parent, "DEEP.8xp", 0);
-            return;
-        }
-        const int child = ::openat(parent, name_.c_str(), O_DIRECTORY | O_RDONLY);
-        if (child >= 0) {
-            Remove(child, levels - 1);
-            ::close(child);
-        }
-        ::unlinkat(parent, name_.c_str(), AT_REMOVEDIR);
-    }
-
     fs::path top_;
     int depth_;
     std::string name_;
@@ -596,6 +597,63 @@ TEST(TreeRunTest, ATreeDeeperThanTheLongestPathIsWalked) {
     test::RecordingFrontEnd alone;
     EXPECT_EQ(FileRun(deep, {}, alone, host).counts.files, 1);
     EXPECT_EQ(alone.Outcomes(), std::vector<Outcome>{Outcome::kSound});
+}
+
+// A walk holds few folders open however deep the tree: under a limit of 1,024 open
+// files, 20,000 levels are walked, coming back up through each folder's "..", and the
+// file at the bottom is repaired.
+TEST(TreeRunTest, ATreeDeeperThanTheOpenFilesLimitIsWalked) {
+    const test::TempFolder root;
+    const DeepTree tree(root.path(), 20000, "d");
+    test::WriteFile(root.path() / "z.8xp", test::FaultyProgram());
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    rlimit limit = was;
+    limit.rlim_cur = std::min<rlim_t>(1024, was.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    test::RecordingFrontEnd ui;
+    const RunSummary summary = TreeRun(root.text(), {}, ui, SystemHost());
+    ::setrlimit(RLIMIT_NOFILE, &was);
+
+    EXPECT_TRUE(ui.failures.empty());
+    EXPECT_EQ(ui.Outcomes(), (std::vector<Outcome>{Outcome::kCorrected, Outcome::kCorrected}));
+    ASSERT_EQ(ui.files.size(), 2u);
+    EXPECT_EQ(ui.files[0].path, root.text() + "z.8xp");
+    EXPECT_EQ(ui.files[1].path.size(), root.text().size() + 2 * 20000 + 8);
+    EXPECT_TRUE(summary.AllSound());
+}
+
+// Coming back up to a folder it let go, the walk finds another folder there: a folder
+// between moved away. That is reported for the folder it could not come back to, whose
+// other folders are not gone into; the rest of the tree is walked.
+TEST(TreeRunTest, AFolderThatIsNotTheOneLeftIsNotGoneIntoAgain) {
+    const test::TempFolder root;
+    std::string deep = "top/";
+    for (int i = 0; i < 70; ++i) {
+        deep += "d/";
+    }
+    fs::create_directories(root.path() / deep);
+    test::WriteFile(root.path() / deep / "DEEP.8xp", test::FaultyProgram());
+    for (const char* file : {"top/d/d/s/S.8xp", "top/z/Z.8xp"}) {
+        fs::create_directories((root.path() / file).parent_path());
+        test::WriteFile(root.path() / file, test::FaultyProgram());
+    }
+    test::FaultyHost host(SystemHost());
+    host.Before(root.text() + deep + "DEEP.8xp", test::Op::kOpenRead, [&] {
+        fs::rename(root.path() / "top/d/d/d", root.path() / "moved");
+    });
+    test::RecordingFrontEnd ui;
+
+    const RunSummary summary = TreeRun(root.text() + "top/", {}, ui, host);
+
+    ASSERT_EQ(ui.failures.size(), 1u);
+    EXPECT_EQ(ui.failures[0].path, root.text() + "top/d/d/");
+    EXPECT_EQ(ui.failures[0].description, "The folder changed while it was being checked.");
+    EXPECT_EQ(summary.repaired(), 2);
+    EXPECT_EQ(test::ReadFile(root.path() / "moved" / deep.substr(10) / "DEEP.8xp"),
+              test::RepairedProgram());
+    EXPECT_EQ(test::ReadFile(root.path() / "top/z/Z.8xp"), test::RepairedProgram());
+    EXPECT_EQ(test::ReadFile(root.path() / "top/d/d/s/S.8xp"), test::FaultyProgram());
 }
 
 }  // namespace

@@ -1,13 +1,26 @@
-// DoFile on the system host: what opening refuses, and that repairs happen in place.
+// DoFile on the system host: what opening refuses, and that repairs happen in place;
+// and a walk that holds its folders, so that no swap of a folder or a link sends a
+// write outside the tree that was named.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "case_name.h"
+#include "faulty_host.h"
 #include "program_image.h"
 #include "quarvane/do_file.h"
+#include "quarvane/folder_run.h"
+#include "quarvane/read_ahead.h"
 #include "recording_front_end.h"
 #include "temp_folder.h"
 
@@ -122,6 +135,156 @@ TEST_F(HostTest, OpeningToWriteRefusesALink) {
     EXPECT_FALSE(SystemHost().IsLink(target.string()));
     EXPECT_THROW(SystemHost().OpenForWriting(link.string()), FileError);
     EXPECT_NO_THROW(SystemHost().OpenForReading(link.string()));
+}
+
+// Another user swaps a folder of the tree while a walk goes on: ROOT/top holds a/, b/
+// and c/, one faulty program each, and ROOT/outside one more. Whatever is swapped, the
+// walk writes only in the folders it listed, and never outside top.
+struct SwapCase {
+    const char* name;
+    const char* at;  // the path below ROOT/ a hook runs before
+    test::Op op;
+    std::function<void(const fs::path& root)> swap;
+    std::vector<std::string> failed;    // the folders reported, below ROOT/
+    std::vector<std::string> repaired;  // the files repaired, below ROOT/
+};
+
+class FolderSwapTest : public ::testing::TestWithParam<SwapCase> {};
+
+void MakeFolder(const fs::path& folder, const char* file, const Bytes& bytes) {
+    fs::create_directories(folder);
+    test::WriteFile(folder / file, bytes);
+}
+
+// A newcomer's program differs from the tree's, so that a write to it shows.
+Bytes Newcomer() {
+    Bytes bytes = test::FaultyProgram();
+    bytes[60] = 0x7F;
+    return bytes;
+}
+
+TEST_P(FolderSwapTest, TheWalkWritesOnlyInTheFoldersItListed) {
+    const SwapCase& c = GetParam();
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read in turn");
+        const test::TempFolder root;
+        const fs::path r = root.path();
+        for (const char* folder : {"a", "b", "c"}) {
+            const std::string name = std::string(1, static_cast<char>(std::toupper(*folder)));
+            MakeFolder(r / "top" / folder, (name + ".8xp").c_str(), test::FaultyProgram());
+        }
+        MakeFolder(r / "outside", "O.8xp", test::FaultyProgram());
+        test::FaultyHost faulty(SystemHost());
+        faulty.Before(root.text() + c.at, c.op, [&] { c.swap(r); });
+        ReadAheadHost reading(faulty, {.largest = 70000, .readers = 2});
+        Host& host = ahead ? static_cast<Host&>(reading) : faulty;
+        test::RecordingFrontEnd ui;
+
+        const RunSummary summary = TreeRun(root.text() + "top/", {}, ui, host);
+
+        std::vector<std::string> failed;
+        for (const ErrorEvent& failure : ui.failures) {
+            EXPECT_EQ(failure.description, "The folder changed while it was being checked.");
+            failed.push_back(failure.path.substr(root.text().size()));
+        }
+        EXPECT_EQ(failed, c.failed);
+        EXPECT_EQ(summary.repaired(), static_cast<std::int32_t>(c.repaired.size()));
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(r)) {
+            if (!entry.is_regular_file() || entry.is_symlink()) {
+                continue;
+            }
+            const std::string file = entry.path().string().substr(root.text().size());
+            const bool repaired =
+                std::find(c.repaired.begin(), c.repaired.end(), file) != c.repaired.end();
+            const Bytes bytes = test::ReadFile(entry.path());
+            EXPECT_TRUE(repaired ? bytes == test::RepairedProgram()
+                                 : bytes == test::FaultyProgram() || bytes == Newcomer())
+                << file << (repaired ? " is not repaired" : " was written");
+        }
+    }
+}
+
+void MoveAway(const fs::path& root, const char* folder, const char* to) {
+    fs::rename(root / folder, root / to);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySwap, FolderSwapTest,
+                         ::testing::Values(
+                             // Between the parent's listing and the folder's open.
+                             SwapCase{"by_a_link",
+                                      "top/b/",
+                                      test::Op::kOpenFolder,
+                                      [](const fs::path& r) {
+                                          MoveAway(r, "top/b", "b.away");
+                                          fs::create_directory_symlink("../outside", r / "top/b");
+                                      },
+                                      {},
+                                      {"top/a/A.8xp", "top/c/C.8xp"}},
+                             SwapCase{"by_another_folder",
+                                      "top/b/",
+                                      test::Op::kOpenFolder,
+                                      [](const fs::path& r) {
+                                          MoveAway(r, "top/b", "b.away");
+                                          MakeFolder(r / "top/b", "B.8xp", Newcomer());
+                                      },
+                                      {"top/b/"},
+                                      {"top/a/A.8xp", "top/c/C.8xp"}},
+                             // The walk goes on in the tree it holds, wherever that went.
+                             SwapCase{"the_named_tree_moved_and_replaced",
+                                      "top/b/",
+                                      test::Op::kOpenFolder,
+                                      [](const fs::path& r) {
+                                          MoveAway(r, "top", "moved");
+                                          for (const char* folder : {"top/a", "top/b", "top/c"}) {
+                                              MakeFolder(r / folder, "N.8xp", Newcomer());
+                                          }
+                                      },
+                                      {},
+                                      {"moved/a/A.8xp", "moved/b/B.8xp", "moved/c/C.8xp"}},
+                             // Between the folder's listing and its files' opens.
+                             SwapCase{"after_its_listing",
+                                      "top/b/",
+                                      test::Op::kListed,
+                                      [](const fs::path& r) {
+                                          MoveAway(r, "top/b", "b.away");
+                                          MakeFolder(r / "top/b", "B.8xp", Newcomer());
+                                      },
+                                      {},
+                                      {"top/a/A.8xp", "b.away/B.8xp", "top/c/C.8xp"}}),
+                         test::CaseName());
+
+// The same for real: another thread swaps a folder and a link to a folder outside the
+// tree, back and forth, while walks go on. Whatever either finds at any moment,
+// nothing outside is written.
+TEST(FolderSwapTest, ALinkSwappedInDuringTheWalkNeverLeadsOutside) {
+    const test::TempFolder root;
+    const fs::path top = root.path() / "top";
+    MakeFolder(top / "m", "M.8xp", test::FaultyProgram());
+    MakeFolder(root.path() / "outside", "O.8xp", test::FaultyProgram());
+    fs::create_directory_symlink("../outside", top / "l");
+    if (::renameat2(AT_FDCWD, (top / "m").c_str(), AT_FDCWD, (top / "l").c_str(),
+                    RENAME_EXCHANGE) != 0) {
+        GTEST_SKIP() << "this file system cannot exchange two names";
+    }
+    std::atomic<bool> done = false;
+    std::atomic<int> swaps = 0;
+    std::thread other([&] {
+        while (!done) {
+            ::renameat2(AT_FDCWD, (top / "m").c_str(), AT_FDCWD, (top / "l").c_str(),
+                        RENAME_EXCHANGE);
+            ++swaps;
+        }
+    });
+    for (int run = 0; run < 200 || swaps < 1000; ++run) {
+        test::WriteFile(top / "m" / "M.8xp", test::FaultyProgram());
+        test::WriteFile(top / "l" / "M.8xp", test::FaultyProgram());
+        test::RecordingFrontEnd ui;
+        TreeRun(top.string() + "/", {}, ui, SystemHost());
+        ASSERT_EQ(test::ReadFile(root.path() / "outside" / "O.8xp"), test::FaultyProgram())
+            << "run " << run;
+    }
+    done = true;
+    other.join();
 }
 
 }  // namespace

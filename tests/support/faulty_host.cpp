@@ -124,7 +124,9 @@ class FaultyHost::Folder final : public FolderHandle {
             failed.error = "List failed";
             return failed;
         }
-        return inner_->List(keep);
+        FolderListing listing = inner_->List(keep);
+        host_.RunHook(path_, Op::kListed);
+        return listing;
     }
     OpenedFolder OpenFolder(const FolderEntry& entry) override {
         const std::string path = WithTrailingSeparator(path_ + entry.name);

@@ -14,9 +14,10 @@
 
 namespace quarvane::test {
 
-// The operations a hook can run before. A folder's path is its text with a trailing
-// separator, as a run shows it; a file's, that joined to its name.
-enum class Op { kOpenRead, kOpenWrite, kWrite, kList, kOpenFolder };
+// The operations a hook can run before (kListed: just after a folder's listing). A
+// folder's path is its text with a trailing separator, as a run shows it; a file's,
+// that joined to its name.
+enum class Op { kOpenRead, kOpenWrite, kWrite, kList, kListed, kOpenFolder };
 
 enum class Fault {
     kNone,
