@@ -639,9 +639,8 @@ TEST(TreeRunTest, AFolderThatIsNotTheOneLeftIsNotGoneIntoAgain) {
         test::WriteFile(root.path() / file, test::FaultyProgram());
     }
     test::FaultyHost host(SystemHost());
-    host.Before(root.text() + deep + "DEEP.8xp", test::Op::kOpenRead, [&] {
-        fs::rename(root.path() / "top/d/d/d", root.path() / "moved");
-    });
+    host.Before(root.text() + deep + "DEEP.8xp", test::Op::kOpenRead,
+                [&] { fs::rename(root.path() / "top/d/d/d", root.path() / "moved"); });
     test::RecordingFrontEnd ui;
 
     const RunSummary summary = TreeRun(root.text() + "top/", {}, ui, host);

@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <string>
@@ -186,12 +187,9 @@ std::wstring ApiPath(const std::string& path) {
     return result;
 }
 
-// Reading shares the file with other readers only; writing shares it with nobody, so
-// a file that another program is writing is never read half-made, nor written over.
-// `flags` FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, which is then refused.
-std::unique_ptr<FileHandle> Open(const std::string& path, DWORD access, DWORD share, DWORD flags) {
-    const HANDLE handle = ::CreateFileW(ApiPath(path).c_str(), access, share, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+// Refuses a handle that is not a regular file, or is a link, and a read-only file
+// for writing; the handle is closed with the file handle made of it.
+std::unique_ptr<FileHandle> Checked(HANDLE handle, DWORD access) {
     if (handle == INVALID_HANDLE_VALUE) {
         ThrowLastError();
     }
@@ -214,68 +212,216 @@ std::unique_ptr<FileHandle> Open(const std::string& path, DWORD access, DWORD sh
     return file;
 }
 
-bool IsDotOrDotDot(const wchar_t* name) {
-    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+// Reading shares the file with other readers only; writing shares it with nobody, so
+// a file that another program is writing is never read half-made, nor written over.
+// Writing opens a link itself (FILE_FLAG_OPEN_REPARSE_POINT), which is then refused.
+constexpr DWORD kReadAccess = GENERIC_READ;
+constexpr DWORD kWriteAccess = GENERIC_READ | GENERIC_WRITE;
+DWORD ShareFor(DWORD access) {
+    return access == kReadAccess ? FILE_SHARE_READ : 0;
 }
+
+std::unique_ptr<FileHandle> Open(const std::string& path, DWORD access) {
+    const DWORD flags = access == kWriteAccess ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
+    return Checked(::CreateFileW(ApiPath(path).c_str(), access, ShareFor(access), nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr),
+                   access);
+}
+
+// Opens `name` relative to the folder `folder` is open on, as CreateFileW would open a
+// path (letter case ignored, synchronous); INVALID_HANDLE_VALUE and the last error set
+// when it fails.
+HANDLE OpenIn(HANDLE folder, const std::string& name, ACCESS_MASK access, ULONG share,
+              ULONG options) {
+    std::wstring wide = Wide(name);
+    UNICODE_STRING text{};
+    text.Buffer = wide.data();
+    text.Length = text.MaximumLength = static_cast<USHORT>(wide.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES attributes{};
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const NTSTATUS result =
+        ::NtCreateFile(&handle, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &status,
+                       nullptr, FILE_ATTRIBUTE_NORMAL, share, FILE_OPEN,
+                       options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (result < 0) {
+        ::SetLastError(::RtlNtStatusToDosError(result));
+        return INVALID_HANDLE_VALUE;
+    }
+    return handle;
+}
+
+bool IsDotOrDotDot(std::wstring_view name) {
+    return name == L"." || name == L"..";
+}
+
+constexpr DWORD kFolderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool IsMissing(DWORD code) {
+    return code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND ||
+           code == ERROR_DIRECTORY || code == ERROR_INVALID_NAME;
+}
+
+// A folder held by a handle of its own, open for listing.
+class Win32Folder final : public FolderHandle {
+  public:
+    Win32Folder(HANDLE handle, FileId id) : handle_(handle), id_(id) {}
+    ~Win32Folder() override { ::CloseHandle(handle_); }
+    Win32Folder(const Win32Folder&) = delete;
+    Win32Folder& operator=(const Win32Folder&) = delete;
+
+    // A handle that is a folder, or why it is not one: missing, a link when `noLinks`,
+    // or not `expected`. The handle is closed unless it is kept.
+    static OpenedFolder Take(HANDLE handle, const FileId* expected, bool noLinks) {
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD code = ::GetLastError();
+            return IsMissing(code)
+                       ? OpenedFolder::Not(OpenedFolder::State::kMissing)
+                       : OpenedFolder::Not(OpenedFolder::State::kFailed, Describe(code));
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(handle, &info)) {
+            const DWORD code = ::GetLastError();
+            ::CloseHandle(handle);
+            return OpenedFolder::Not(OpenedFolder::State::kFailed, Describe(code));
+        }
+        const DWORD attributes = info.dwFileAttributes;
+        const FileId id{info.dwVolumeSerialNumber,
+                        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+        using State = OpenedFolder::State;
+        const State state = noLinks && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                                ? State::kLink
+                            : (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? State::kMissing
+                            : expected != nullptr && id != *expected       ? State::kChanged
+                                                                           : State::kOpened;
+        if (state != State::kOpened) {
+            ::CloseHandle(handle);
+            return OpenedFolder::Not(state);
+        }
+        return OpenedFolder::Held(std::make_unique<Win32Folder>(handle, id));
+    }
+
+    // The named folder, links followed.
+    static OpenedFolder Named(const std::string& path) {
+        std::wstring api = ApiPath(path.empty() ? "." : path);
+        if (api.size() > 1 && api.back() == L'\\' && api[api.size() - 2] != L':') {
+            api.pop_back();  // a drive's root keeps its separator
+        }
+        return Take(::CreateFileW(api.c_str(), kFolderAccess, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+                    nullptr, false);
+    }
+
+    FileId Id() override { return id_; }
+
+    std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
+        return OpenFile(name, kReadAccess);
+    }
+    std::unique_ptr<FileHandle> OpenForWriting(const std::string& name) override {
+        return OpenFile(name, kWriteAccess);
+    }
+
+    // Every name with its attributes and its file number, many to a call.
+    FolderListing List(const EntryFilter& keep) override {
+        FolderListing listing;
+        std::vector<std::uint64_t> buffer(8192);  // 64 KiB, aligned as the entries need
+        FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+        for (;;) {
+            if (!::GetFileInformationByHandleEx(handle_, kind, buffer.data(),
+                                                static_cast<DWORD>(buffer.size() * 8))) {
+                const DWORD code = ::GetLastError();
+                if (code != ERROR_NO_MORE_FILES) {
+                    listing.error = Describe(code);
+                }
+                return listing;
+            }
+            kind = FileIdBothDirectoryInfo;
+            const auto* at = reinterpret_cast<const std::uint8_t*>(buffer.data());
+            for (;;) {
+                const auto& found = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+                Add(found, keep, listing);
+                if (found.NextEntryOffset == 0) {
+                    break;
+                }
+                at += found.NextEntryOffset;
+            }
+        }
+    }
+
+    OpenedFolder OpenFolder(const FolderEntry& entry) override {
+        return Take(
+            OpenIn(handle_, entry.name, kFolderAccess, kShareAll,
+                   FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT),
+            &entry.id, true);
+    }
+
+    // The system opens no ".." relative to a handle: the parent is opened by the path
+    // the folder has now, and must be the one expected.
+    OpenedFolder OpenParent(const FileId& expected) override {
+        std::wstring path(32768, L'\0');
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            handle_, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        if (length == 0 || length >= path.size()) {
+            return OpenedFolder::Not(OpenedFolder::State::kFailed, Describe(::GetLastError()));
+        }
+        path.resize(length);
+        const std::size_t last = path.rfind(L'\\');
+        if (last == std::wstring::npos) {
+            return OpenedFolder::Not(OpenedFolder::State::kChanged);
+        }
+        path.resize(path[last - 1] == L':' ? last + 1 : last);
+        return Take(
+            ::CreateFileW(path.c_str(), kFolderAccess, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
+            &expected, false);
+    }
+
+  private:
+    std::unique_ptr<FileHandle> OpenFile(const std::string& name, DWORD access) {
+        const ULONG options =
+            FILE_NON_DIRECTORY_FILE | (access == kWriteAccess ? FILE_OPEN_REPARSE_POINT : 0);
+        return Checked(OpenIn(handle_, name, access, ShareFor(access), options), access);
+    }
+
+    void Add(const FILE_ID_BOTH_DIR_INFO& found, const EntryFilter& keep,
+             FolderListing& listing) const {
+        const std::wstring_view name(found.FileName, found.FileNameLength / sizeof(wchar_t));
+        if (IsDotOrDotDot(name)) {
+            return;
+        }
+        const DWORD attributes = found.FileAttributes;
+        FolderEntry entry;
+        entry.name = Utf8(name);
+        entry.kind =
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kFolder : EntryKind::kFile;
+        entry.hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+        entry.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entry.id = {id_.device, static_cast<std::uint64_t>(found.FileId.QuadPart)};
+        if (keep(entry)) {
+            listing.entries.push_back(std::move(entry));
+        }
+    }
+
+    const HANDLE handle_;
+    const FileId id_;
+};
 
 class Win32Host final : public Host {
   public:
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override {
-        return Open(path, GENERIC_READ, FILE_SHARE_READ, 0);
+        return Open(path, kReadAccess);
     }
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
-        return Open(path, GENERIC_READ | GENERIC_WRITE, 0, FILE_FLAG_OPEN_REPARSE_POINT);
+        return Open(path, kWriteAccess);
     }
     bool IsLink(const std::string& path) override {
         const DWORD attributes = ::GetFileAttributesW(ApiPath(path).c_str());
         return attributes != INVALID_FILE_ATTRIBUTES &&
                (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     }
-
-    // One FindFirstFileExW listing gives every name with its attributes, so no entry
-    // costs a call of its own.
-    FolderListing ListFolder(const std::string& folder, const EntryFilter& keep) override {
-        FolderListing listing;
-        std::wstring pattern = ApiPath(folder);
-        if (!pattern.empty() && pattern.back() != L'\\') {
-            pattern += L'\\';
-        }
-        pattern += L'*';
-        WIN32_FIND_DATAW found{};
-        const HANDLE search =
-            ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                               nullptr, FIND_FIRST_EX_LARGE_FETCH);
-        if (search == INVALID_HANDLE_VALUE) {
-            const DWORD code = ::GetLastError();
-            listing.missing = code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND ||
-                              code == ERROR_DIRECTORY || code == ERROR_INVALID_NAME;
-            if (!listing.missing) {
-                listing.error = Describe(code);
-            }
-            return listing;
-        }
-        do {
-            if (IsDotOrDotDot(found.cFileName)) {
-                continue;
-            }
-            const DWORD attributes = found.dwFileAttributes;
-            FolderEntry entry{
-                .name = Utf8(found.cFileName),
-                .kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kFolder
-                                                                     : EntryKind::kFile,
-                .hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0,
-                .link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0};
-            if (keep(entry)) {
-                listing.entries.push_back(std::move(entry));
-            }
-        } while (::FindNextFileW(search, &found));
-        const DWORD code = ::GetLastError();
-        ::FindClose(search);
-        if (code != ERROR_NO_MORE_FILES) {
-            listing.error = Describe(code);
-        }
-        return listing;
-    }
+    OpenedFolder OpenFolder(const std::string& path) override { return Win32Folder::Named(path); }
 
     bool IsFolder(const std::string& path) override {
         const DWORD attributes = AttributesOf(path);
