@@ -6,9 +6,11 @@
 #include <windows.h>
 // after windows.h
 #include <shlobj.h>
+#include <winioctl.h>
 
 #include <algorithm>
 
+#include "faulty_host.h"
 #include "program_image.h"
 #include "quarvane/do_file.h"
 #include "quarvane/folder_run.h"
@@ -460,6 +462,95 @@ TEST(WindowsFolderTest, InstallFoldersAreNotTheUsersOwn) {
     }
     ::RemoveDirectoryW(Wide(userPrograms).c_str());
     EXPECT_EQ(SystemHost().DefaultFolder(), known(FOLDERID_Documents));
+}
+
+// Makes `link` (in `folder`) a junction to `target`, an absolute path; where the
+// system makes none (Wine 8), a symbolic link through the host system's own ln, which
+// Wine lists as a reparse point. False when neither can be made.
+bool MakeJunction(const std::string& folder, const std::string& link, const std::string& target) {
+    const std::wstring path = Wide(folder + link);
+    if (::CreateDirectoryW(path.c_str(), nullptr)) {
+        const HANDLE handle =
+            ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        // REPARSE_DATA_BUFFER for a mount point: the tag, the lengths, the two names.
+        struct {
+            DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+            WORD length = 0, reserved = 0;
+            WORD substituteOffset = 0, substituteLength = 0, printOffset = 0, printLength = 0;
+            wchar_t names[1024] = {};
+        } point;
+        const std::wstring substitute = L"\\??\\" + Wide(target);
+        const std::wstring print = Wide(target);
+        std::copy(substitute.begin(), substitute.end(), point.names);
+        std::copy(print.begin(), print.end(), point.names + substitute.size() + 1);
+        point.substituteLength = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+        point.printOffset = static_cast<WORD>(point.substituteLength + sizeof(wchar_t));
+        point.printLength = static_cast<WORD>(print.size() * sizeof(wchar_t));
+        point.length = static_cast<WORD>(8 + point.printOffset + point.printLength + 2);
+        DWORD got = 0;
+        const bool made = handle != INVALID_HANDLE_VALUE &&
+                          ::DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, &point,
+                                            8 + point.length, nullptr, 0, &got, nullptr);
+        ::CloseHandle(handle);
+        if (made) {
+            return true;
+        }
+        ::RemoveDirectoryW(path.c_str());
+    }
+    std::wstring line = L"ln -s " + Wide(target.substr(target.find(':') + 1)) + L" " + Wide(link);
+    std::replace(line.begin(), line.end(), L'\\', L'/');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(L"Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          Wide(folder).c_str(), &startup, &process)) {
+        return false;
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    return (::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A junction to a folder outside the tree is never gone into: one listed is left out,
+// and one put in a folder's place between its parent's listing and its open is never
+// followed (Windows opens the junction itself and leaves it out; Wine follows it, and
+// the folder it reaches is not the one listed).
+TEST(WindowsTreeRunTest, AJunctionNeverLeadsOutside) {
+    const test::TempFolder root;
+    const std::string r = root.text();
+    for (const char* folder : {"top", "top\\a", "top\\b", "top\\c", "outside"}) {
+        ASSERT_TRUE(::CreateDirectoryW(Wide(r + folder).c_str(), nullptr)) << folder;
+    }
+    for (const char* file : {"top\\a\\A.8xp", "top\\b\\B.8xp", "top\\c\\C.8xp", "outside\\O.8xp"}) {
+        test::WriteFile(Utf8Path(r + file), test::FaultyProgram());
+    }
+    if (!MakeJunction(r + "top\\", "j", r + "outside")) {
+        GTEST_SKIP() << "this system makes neither junctions nor links";
+    }
+    test::FaultyHost host(SystemHost());
+    host.Before(r + "top\\b\\", test::Op::kOpenFolder, [&] {
+        ASSERT_TRUE(::MoveFileW(Wide(r + "top\\b").c_str(), Wide(r + "b.away").c_str()));
+        ASSERT_TRUE(MakeJunction(r + "top\\", "b", r + "outside"));
+    });
+    test::RecordingFrontEnd ui;
+
+    const RunSummary summary = TreeRun(r + "top\\", {}, ui, host);
+
+    EXPECT_EQ(summary.repaired(), 2);
+    for (const ErrorEvent& failure : ui.failures) {
+        EXPECT_EQ(failure.path, r + "top\\b\\");
+        EXPECT_EQ(failure.description, "The folder changed while it was being checked.");
+    }
+    EXPECT_EQ(test::ReadFile(Utf8Path(r + "outside\\O.8xp")), test::FaultyProgram());
+    EXPECT_EQ(test::ReadFile(Utf8Path(r + "b.away\\B.8xp")), test::FaultyProgram());
+    EXPECT_EQ(test::ReadFile(Utf8Path(r + "top\\a\\A.8xp")), test::RepairedProgram());
+    EXPECT_EQ(test::ReadFile(Utf8Path(r + "top\\c\\C.8xp")), test::RepairedProgram());
+    for (const char* link : {"top\\j", "top\\b"}) {
+        ::RemoveDirectoryW(Wide(r + link).c_str());
+        ::DeleteFileW(Wide(r + link).c_str());
+    }
 }
 
 }  // namespace
