@@ -1,6 +1,7 @@
 // Times folder runs side by side with the I/O floor and prints the ratios.
 //
 //   folder_bench [--files N,N,...] [--repeat R] [--folder PATH] [--cold] [--cli PATH] [--no-window]
+//   folder_bench --depth N,N,... [--repeat R] [--folder PATH] [--cli PATH]
 //
 // For each folder size it makes N program files of mixed sizes up to 32,769 bytes, a
 // third of them faulty, and times, R times each (the median counts):
@@ -19,6 +20,11 @@
 // copied from a card or a stick meets it: as root, sync and drop_caches; otherwise each
 // file of the folder is synced and dropped with posix_fadvise(POSIX_FADV_DONTNEED),
 // which leaves the folder's own entries cached. Cold, the window is not timed.
+//
+// --depth times deep trees instead: for each depth a tree of N nested folders with one
+// program at the bottom, walked by `quarvane-cli -r --check DIR` beside `find DIR -name
+// '*.8xp'`, under a limit of 1,024 open files; the walk's time grows with the depth, as
+// find's does.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -201,6 +207,76 @@ Sample Median(std::vector<Sample> samples) {
     return samples[samples.size() / 2];
 }
 
+// A tree `depth` folders deep, made and removed through descriptors: its paths are far
+// longer than any one call takes.
+class DeepTree {
+  public:
+    DeepTree(const fs::path& top, int depth) : top_(top), depth_(depth) {
+        fs::create_directories(top);
+        int folder = ::open(top.c_str(), O_DIRECTORY | O_RDONLY);
+        for (int i = 0; i < depth && folder >= 0; ++i) {
+            ::mkdirat(folder, "d", 0700);
+            const int child = ::openat(folder, "d", O_DIRECTORY | O_RDONLY);
+            ::close(folder);
+            folder = child;
+        }
+        const Bytes faulty = Image(0, 900);
+        const int file = ::openat(folder, "DEEP.8xp", O_CREAT | O_WRONLY, 0600);
+        if (::write(file, faulty.data(), faulty.size()) != static_cast<ssize_t>(faulty.size())) {
+            std::perror("write");
+        }
+        ::close(file);
+        ::close(folder);
+    }
+    ~DeepTree() {
+        int folder = ::open(top_.c_str(), O_DIRECTORY | O_RDONLY);
+        for (int i = 0; i < depth_ && folder >= 0; ++i) {
+            const int child = ::openat(folder, "d", O_DIRECTORY | O_RDONLY);
+            ::close(folder);
+            folder = child;
+        }
+        ::unlinkat(folder, "DEEP.8xp", 0);
+        for (int i = 0; i < depth_ && folder >= 0; ++i) {
+            const int parent = ::openat(folder, "..", O_DIRECTORY | O_RDONLY);
+            ::close(folder);
+            folder = parent;
+            ::unlinkat(folder, "d", AT_REMOVEDIR);
+        }
+        ::close(folder);
+        fs::remove(top_);
+    }
+    DeepTree(const DeepTree&) = delete;
+    DeepTree& operator=(const DeepTree&) = delete;
+
+  private:
+    fs::path top_;
+    int depth_;
+};
+
+void TimeDepths(const std::vector<int>& depths, int repeat, const fs::path& root,
+                const std::string& console) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(1024, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);  // the programs started inherit it
+    std::printf("%8s %9s %9s %9s\n", "depth", "find s", "cli -r s", "cli/find");
+    for (const int depth : depths) {
+        const fs::path top = root / ("deep-" + std::to_string(depth));
+        const DeepTree tree(top, depth);
+        const std::string dir = top.string() + "/";
+        std::vector<Sample> finds, clis;
+        for (int r = 0; r < repeat; ++r) {
+            finds.push_back(Spawn({"/usr/bin/find", dir, "-name", "*.8xp"}, false));
+            clis.push_back(Spawn({console, "-r", "--check", dir}, false));
+        }
+        const Sample find = Median(finds);
+        const Sample cli = Median(clis);
+        std::printf("%8d %9.3f %9.3f %9.2f\n", depth, find.seconds, cli.seconds,
+                    cli.seconds / find.seconds);
+        std::fflush(stdout);
+    }
+}
+
 std::vector<int> ParseCounts(const char* text) {
     std::vector<int> counts;
     for (const char* p = text; *p != '\0';) {
@@ -218,6 +294,7 @@ std::vector<int> ParseCounts(const char* text) {
 
 int main(int argc, char** argv) {
     std::vector<int> counts = {1000, 10000, 100000};
+    std::vector<int> depths;
     int repeat = 5;
     fs::path root;
     bool cold = false;
@@ -237,6 +314,8 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--files") == 0) {
             counts = ParseCounts(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--depth") == 0) {
+            depths = ParseCounts(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--repeat") == 0) {
             repeat = std::max(1, std::atoi(argv[i + 1]));
         } else if (std::strcmp(argv[i], "--cli") == 0) {
@@ -255,6 +334,10 @@ int main(int argc, char** argv) {
     quarvane::test::TempFolder scratch;
     if (root.empty()) {
         root = scratch.path();
+    }
+    if (!depths.empty()) {
+        TimeDepths(depths, repeat, root, console);
+        return 0;
     }
 
     std::printf("%8s %9s %9s %9s %9s %9s %10s %12s %12s %13s %9s %10s\n", "files", "floor s",
