@@ -5,6 +5,7 @@
 #include "quarvane/read_ahead.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -189,8 +190,18 @@ TEST(ReadAheadTest, ARunStoppedEarlyLeavesNoThreadAndNoDescriptor) {
         int left_;
     };
     // A thread first, so that a thread a runtime starts beside the first one
-    // (ThreadSanitizer's) is there before the count.
-    std::thread([] {}).join();
+    // (ThreadSanitizer's) is there before the count. A joined thread's entry may outlive
+    // the join for a moment, until the system has reaped it: that is awaited, here and
+    // below, for ten seconds at most.
+    const auto await = [](const auto& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    pid_t first = 0;
+    std::thread([&first] { first = ::gettid(); }).join();
+    await([&] { return !fs::exists("/proc/self/task/" + std::to_string(first)); });
     const std::size_t threads = Entries("/proc/self/task");
     const std::size_t descriptors = Entries("/proc/self/fd");
     test::RecordingFrontEnd ui;
@@ -203,12 +214,7 @@ TEST(ReadAheadTest, ARunStoppedEarlyLeavesNoThreadAndNoDescriptor) {
     }
     EXPECT_TRUE(summary.stopped);
     EXPECT_EQ(summary.count(), 3);
-    // A joined thread's entry may outlive the join for a moment, until the system has
-    // reaped it: the count is awaited, for ten seconds at most.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Entries("/proc/self/task") != threads && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    await([&] { return Entries("/proc/self/task") == threads; });
     EXPECT_EQ(Entries("/proc/self/task"), threads);
     EXPECT_EQ(Entries("/proc/self/fd"), descriptors);
     EXPECT_EQ(folder.Read("P1002.8xp"), test::RepairedProgram());
