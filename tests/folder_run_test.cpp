@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <map>
 
 #include "case_name.h"
@@ -504,22 +506,29 @@ class DeepTree {
             ::close(parent);
         }
     }
-    // Down to the bottom and back up through "..", one descriptor at a time, however
-    // deep the tree.
+    // Down holding one descriptor at a time, then back up by "..": a descriptor a
+    // level would run out under an ordinary user's limit of 1,024.
     ~DeepTree() {
         int folder = ::open(top_.c_str(), O_DIRECTORY | O_RDONLY);
-        for (int i = 0; i < depth_ && folder >= 0; ++i) {
+        int levels = 0;
+        for (; levels < depth_ && folder >= 0; ++levels) {
             const int child = ::openat(folder, name_.c_str(), O_DIRECTORY | O_RDONLY);
+            if (child < 0) {
+                break;
+            }
             ::close(folder);
             folder = child;
         }
-        ::unlinkat(folder, "DEEP.8xp", 0);
-        for (int i = 0; i < depth_ && folder >= 0; ++i) {
+        if (levels == depth_) {
+            EXPECT_EQ(::unlinkat(folder, "DEEP.8xp", 0), 0) << std::strerror(errno);
+        }
+        for (; levels > 0 && folder >= 0; --levels) {
             const int parent = ::openat(folder, "..", O_DIRECTORY | O_RDONLY);
             ::close(folder);
             folder = parent;
-            ::unlinkat(folder, name_.c_str(), AT_REMOVEDIR);
+            EXPECT_EQ(::unlinkat(folder, name_.c_str(), AT_REMOVEDIR), 0) << std::strerror(errno);
         }
+        EXPECT_GE(folder, 0) << std::strerror(errno);
         ::close(folder);
     }
     DeepTree(const DeepTree&) = delete;

@@ -25,6 +25,6 @@ tally() {
     [ -n "${quarvane_own_results:-}" ] || return 0
     local status=0
     python3 "$(dirname "${BASH_SOURCE[0]}")/tally.py" "$QUARVANE_RESULTS" || status=$?
-    [ -n "${quarvane_own_results:-}" ] && rm -rf "$QUARVANE_RESULTS"
+    rm -r -- "$QUARVANE_RESULTS" || status=1
     return $status
 }

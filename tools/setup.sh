@@ -29,6 +29,8 @@ test_packages=(
     mingw-w64 wine wine64 nsis
     # the permission tests run as an ordinary user when the tests run as root
     passwd util-linux
+    # the windows' benchmarks time the window manager's ping
+    python3-xlib
 )
 case $set_name in
 run) packages=("${run_packages[@]}") ;;
@@ -45,7 +47,14 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "setup.sh: these packages are missing: ${missing[*]}" >&2
+        echo "setup.sh: install them as root (apt-get install ${missing[*]}), or run this as root" >&2
+        exit 1
+    fi
+    as_root=(sudo)
+fi
 echo "Installing: ${missing[*]}" >&2
 "${as_root[@]}" apt-get update -qq >&2
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" \

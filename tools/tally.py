@@ -5,7 +5,10 @@
 
 Each stage left NAME.status (its runner's exit status) and, when its runner writes
 one, NAME.xml (CTest's JUnit file or GoogleTest's XML). A stage with an XML file
-counts its test cases; a stage without one counts as one test. A runner that failed
+counts its test cases; a stage without one counts as one test. Where CTest runs a
+whole GoogleTest program as one test (under Wine), the programs leave their own XML
+files in the folder NAME.d: each of their cases counts, and a program that left none
+(it crashed before writing it) counts as CTest saw it. A runner that failed
 with no failed case in its file (a crash, a build error) counts one failure more.
 Prints a line a stage, then the closing count; exits 1 if anything failed.
 """
@@ -15,9 +18,9 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 
-def cases(xml_file):
+def cases(testcases):
     passed = failed = skipped = 0
-    for case in ElementTree.parse(xml_file).iter("testcase"):
+    for case in testcases:
         children = {child.tag for child in case}
         status = case.get("status", "")
         if children & {"failure", "error"} or status == "fail":
@@ -30,6 +33,20 @@ def cases(xml_file):
     return passed, failed, skipped
 
 
+def stage_cases(xml_file, programs):
+    """The cases of a stage; a CTest case whose program wrote its own file is replaced
+    by that file's cases."""
+    if not programs.is_dir():
+        return cases(ElementTree.parse(xml_file).iter("testcase"))
+    counts = [0, 0, 0]
+    for case in ElementTree.parse(xml_file).iter("testcase"):
+        own = programs / (case.get("name", "") + ".xml")
+        found = cases(ElementTree.parse(own).iter("testcase")) if own.exists() \
+            else cases([case])
+        counts = [c + f for c, f in zip(counts, found)]
+    return tuple(counts)
+
+
 def main():
     folder = pathlib.Path(sys.argv[1])
     totals = [0, 0, 0]
@@ -39,7 +56,7 @@ def main():
         counts = [1, 0, 0] if status == 0 else [0, 1, 0]
         if xml_file.exists():
             try:
-                counts = list(cases(xml_file))
+                counts = list(stage_cases(xml_file, status_file.with_suffix(".d")))
                 if status != 0 and counts[1] == 0:
                     counts[1] += 1
             except ElementTree.ParseError:

@@ -6,8 +6,18 @@
 # (man pages, desktop metadata, lintian); the suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the threaded parts under ThreadSanitizer; a bounded fuzz run (QUARVANE_FUZZ_SECONDS, default 60;
 # 0 leaves it out); and the Windows build's suites and end-to-end test under Wine.
+# Every stage runs with TMPDIR set to a folder of the run's own; the last stage checks
+# that the run left nothing behind (no file in that folder, no process of its own, no
+# test account) and then removes it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+run_folder=$(mktemp -d) || exit 1
+# The ordinary user's stage reaches its copy through this folder, never lists it.
+chmod 711 "$run_folder"
+mkdir -m 711 "$run_folder/tmp" "$run_folder/results" || exit 1
+export QUARVANE_RESULTS=$run_folder/results TMPDIR=$run_folder/tmp
+# Marks every process of this run, so that the last stage can find any left running.
+export QUARVANE_TEST_RUN=$run_folder
 source tools/results.sh
 jobs=$(nproc)
 
@@ -45,4 +55,8 @@ fuzz() {
 [ "$seconds" -gt 0 ] && stage fuzz fuzz
 
 bash tools/windows.sh
-tally
+stage leftovers python3 tools/leftovers.py "$TMPDIR"
+python3 tools/tally.py "$QUARVANE_RESULTS"
+status=$?
+rm -r -- "$run_folder" || { echo "test.sh: cannot remove $run_folder" >&2; status=1; }
+exit $status

@@ -8,7 +8,6 @@
 #   bash tools/windows.sh --build    build and package only
 set -uo pipefail
 cd "$(dirname "$0")/.."
-source tools/results.sh
 
 build() {
     bash tools/setup.sh test && cmake --preset windows >/dev/null &&
@@ -20,13 +19,17 @@ if [ "${1:-}" = "--build" ]; then
     build
     exit 0
 fi
+source tools/results.sh
 
 suite() {
     (
         source tools/wine.sh
         trap wine_stop EXIT
         wine_start
-        ctest --preset windows --output-junit "$(xml_of windows)"
+        # Each program writes its own cases, which the tally counts one by one.
+        mkdir -p "$QUARVANE_RESULTS/windows.d" &&
+            GTEST_OUTPUT="xml:$(winepath -w "$QUARVANE_RESULTS/windows.d")\\" \
+                ctest --preset windows --output-junit "$(xml_of windows)"
     )
 }
 # The window's own tests and the end-to-end test need a display; the end-to-end test

@@ -8,7 +8,10 @@ wine_start() {
     local home
     wine_folder=${1:-$(mktemp -d)}
     home="$wine_folder/home"
-    mkdir -p "$home" "$wine_folder/prefix"
+    mkdir -p "$home" "$wine_folder/prefix" "$wine_folder/tmp"
+    # The server's socket folder goes where TMPDIR says, and outlives the server: keep
+    # it in the folder that wine_stop removes.
+    export TMPDIR=$wine_folder/tmp
     # A new prefix links Documents and Desktop to $HOME: a scratch one keeps them inside.
     export HOME=$home WINEPREFIX=$wine_folder/prefix WINEARCH=win64
     # No Mono or Gecko installer, no menu entries or file associations on this desktop.
@@ -25,5 +28,5 @@ wine_stop() {
     [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] || return 0
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
-    rm -rf "$wine_folder"
+    rm -rf -- "$wine_folder" || { echo "wine.sh: cannot remove $wine_folder" >&2; return 1; }
 }

@@ -8,11 +8,20 @@ done
 
 work=$(mktemp -d)
 pids=()
+display_pid=
 source "$(dirname "${BASH_SOURCE[0]}")/../../tools/wine.sh"
+# The X server ends last, once every client of it is gone: a client that outlives it
+# says "X connection ... broken".
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wine_stop
-    rm -rf "$work"
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    wine_stop || exit 1
+    if [ -n "$display_pid" ]; then
+        kill "$display_pid" 2>/dev/null || true
+        wait "$display_pid" 2>/dev/null || true
+    fi
+    rm -rf -- "$work" || { echo "cannot remove $work" >&2; exit 1; }
 }
 trap cleanup EXIT
 
@@ -77,7 +86,7 @@ PY
 # A private X server on a free display.
 start_display() {
     Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    pids+=($!)
+    display_pid=$!
     await test -s "$work/display"
     export DISPLAY=:$(head -n1 "$work/display")
 }
@@ -89,6 +98,8 @@ start_window_manager() {
     openbox >"$work/openbox.log" 2>&1 &
     pids+=($!)
     await sh -c "xprop -root _NET_CLIENT_LIST | grep -qi $(printf '0x%x' "$window")"
+    # xdotool's activation reads the active window, which the manager publishes last.
+    await sh -c "xprop -root _NET_ACTIVE_WINDOW | grep -q 'window id'"
 }
 
 # A Wine prefix and server of this test's own, started on this display.

@@ -24,7 +24,8 @@ printf '@echo off\r\nchcp\r\ncd /d "%s\\calc Gr*"\r\n"%s" --check .\\\r\nchcp\r\
 printf '"%s" --check "%s\\" -r\r\necho status %%ERRORLEVEL%%\r\n' "$exe" "$folder" \
     >>"$work/run.bat"
 batch=$(winepath -w "$work/run.bat")
-script -qc "wine cmd /c '$batch'" /dev/null </dev/null 2>&1 | tr -d '\r' |
+# A console as wide as any line, so that no line wraps whatever the folder's length.
+script -qc "stty cols 1000 rows 50; wine cmd /c '$batch'" /dev/null </dev/null 2>&1 | tr -d '\r' |
     sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' >"$work/console.txt"
 pages=$(grep -c '^Active code page: ' "$work/console.txt" || true)
 [ "$pages" = 2 ] || fail "no code page shown: $(cat "$work/console.txt")"

@@ -3,6 +3,7 @@
 #include "quarvane/paths.h"
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -24,10 +25,24 @@ TempFolder::TempFolder() {
     throw std::runtime_error("no temporary folder could be made");
 }
 
+// A test may have taken the owner's rights away from the folder or one inside it: they
+// come back first. A folder that cannot be removed is said on standard error (the test
+// command then fails on what is left).
 TempFolder::~TempFolder() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
+    std::error_code error;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
+    for (auto it = fs::recursive_directory_iterator(path_, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error)) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+        }
+        error.clear();
+    }
+    error.clear();
+    fs::remove_all(path_, error);
+    if (error) {
+        std::cerr << "cannot remove " << path_.string() << ": " << error.message() << '\n';
+    }
 }
 
 std::string TempFolder::text() const {
