@@ -15,9 +15,9 @@ done
 desktop-file-validate "$linux/org.quarvane.Quarvane.desktop"
 appstreamcli validate --no-net "$linux/org.quarvane.Quarvane.metainfo.xml" >/dev/null
 data=$(mktemp -d)  # a data folder of its own, as XDG_DATA_DIRS names one
-trap 'rm -rf "$data"' EXIT
+trap 'rm -r -- "$data" || exit 1' EXIT
 mime=$data/mime
-mkdir -p "$mime/packages"
+mkdir -p "$mime/packages" "$data/lintian"
 cp "$linux/quarvane.xml" "$mime/packages/"
 update-mime-database "$mime" 2>&1 | grep -v -e "is not in the search path" -e "^$" \
     -e "XDG_DATA" -e "environment variables" -e "able to find it" -e "searched are" \
@@ -40,6 +40,8 @@ done
 
 (cd build && rm -f quarvane_*.deb && cpack -G DEB >/dev/null)
 deb=$(ls build/quarvane_*.deb)
+# lintian leaves its cache files (mldbm-elf-*) in TMPDIR: a folder removed after it.
+export TMPDIR=$data/lintian
 lintian --fail-on error,warning "$deb" 2>&1 | grep -v "running with root privileges" || true
 lintian --fail-on error,warning "$deb" >/dev/null 2>&1
 echo "package: $deb (man pages, desktop entry, metainfo, MIME type and lintian clean)"

@@ -98,8 +98,10 @@ start_window_manager() {
     openbox >"$work/openbox.log" 2>&1 &
     pids+=($!)
     await sh -c "xprop -root _NET_CLIENT_LIST | grep -qi $(printf '0x%x' "$window")"
-    # xdotool's activation reads the active window, which the manager publishes last.
-    await sh -c "xprop -root _NET_ACTIVE_WINDOW | grep -q 'window id'"
+    # The manager publishes the active window once a window was activated; until then
+    # `xdotool windowactivate --sync` complains that it cannot read it.
+    xdotool windowactivate "$window"
+    await_active "$window"
 }
 
 # A Wine prefix and server of this test's own, started on this display.
