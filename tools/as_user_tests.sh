@@ -24,6 +24,11 @@ finish() {
     exit $status
 }
 trap finish EXIT
+# Two test runs on one machine take turns: each makes the account and removes it.
+if [ -d /run/lock ]; then
+    exec {lock}</run/lock
+    flock "$lock"
+fi
 if ! id "$user" >/dev/null 2>&1; then
     useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
 fi

@@ -107,7 +107,10 @@ window_shows() {  # TEXT_IN_IT
     window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -n1)
     [ -n "${manager:-}" ] || { start_window_manager "$window"; manager=1; }
     shown=$(directory_box "$window" "$1")
-    printf '' | xclip -selection clipboard
+    # An empty clipboard for the next reading; xclip stays to serve it, so it is one
+    # of the processes that the clean-up ends before the X server.
+    xclip -selection clipboard -quiet </dev/null >/dev/null 2>&1 &
+    pids+=($!)
     xdotool key alt+F4
     await sh -c "! xdotool search --onlyvisible --name '^TI83\\+ Quarvane\$' >/dev/null"
 }
