@@ -38,6 +38,7 @@ class FakeView final : public WindowView {
         ++runs;
         run(ui);
     }
+    bool Running() override { return running; }
 
     std::string directory;
     std::int16_t confirm = kCheckClear;
@@ -45,6 +46,7 @@ class FakeView final : public WindowView {
     std::string chosen;  // what the file dialog returns; empty as when cancelled
     std::string dialogStartedIn;
     int runs = 0;
+    bool running = false;  // a run is going
     test::RecordingFrontEnd ui;
 };
 
@@ -126,6 +128,28 @@ TEST_F(WindowHandlersTest, DropGivesAFolderItsSeparatorAndAFileItsFolder) {
         handlers.Drop(dropped);
         EXPECT_EQ(view.directory, expected) << dropped;
     }
+}
+
+// Each entry point of both windows goes through the handlers, so the guard is here.
+TEST_F(WindowHandlersTest, WhileARunIsGoingBrowseFixAndADropDoNothing) {
+    host.folders = {"/calc", "/other"};
+    view.directory = "/calc/";
+    view.chosen = "/other/GAME.8XP";
+    view.running = true;
+
+    EXPECT_FALSE(handlers.cmdBrowse_Click());
+    handlers.cmdFix_Click();
+    EXPECT_FALSE(handlers.Drop("/other"));
+
+    EXPECT_EQ(view.directory, "/calc/");
+    EXPECT_TRUE(view.dialogStartedIn.empty()) << "no dialog";
+    EXPECT_EQ(view.runs, 0);
+
+    view.running = false;
+    EXPECT_TRUE(handlers.cmdBrowse_Click());
+    EXPECT_EQ(view.directory, "/other/");
+    EXPECT_TRUE(handlers.Drop("/calc"));
+    EXPECT_EQ(view.directory, std::string("/calc") + kPreferredSeparator);
 }
 
 TEST_F(WindowHandlersTest, FirstStartIsTheProgramFolderOnlyWhenItIsTheUsersOwn) {

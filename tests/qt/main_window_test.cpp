@@ -529,7 +529,7 @@ void MainWindowTest::errorBoxHasOkOnlyAndNoIcon() {
         buttons = box->standardButtons();
         box->button(QMessageBox::Ok)->click();
     });
-    window.cmdFix_Click();
+    control<QPushButton>(window, "cmdFix")->click();
     QVERIFY(finish(window));
 
     QCOMPARE(title, QStringLiteral("Quarvane"));
@@ -557,7 +557,7 @@ void MainWindowTest::boxesShowTheirTextAsPlainText() {
         format = box->textFormat();
         box->button(QMessageBox::No)->click();
     });
-    window.cmdFix_Click();
+    control<QPushButton>(window, "cmdFix")->click();
     QVERIFY(finish(window));
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(asked, Text("About to make changes to " + folder.text() + name + ".  Proceed?"));
@@ -593,10 +593,10 @@ void MainWindowTest::eachRunEmptiesTheLog() {
     frm& window = made->window;
     auto* dir = control<QLineEdit>(window, "txtDir");
     dir->setText(Text(first.text()));
-    window.cmdFix_Click();
+    control<QPushButton>(window, "cmdFix")->click();
     QVERIFY(finish(window));
     dir->setText(Text(second.text()));
-    window.cmdFix_Click();
+    control<QPushButton>(window, "cmdFix")->click();
     QVERIFY(finish(window));
     QVERIFY(!log(window).contains(Text(first.text())));
     QVERIFY(log(window).startsWith("Processing files: " + Text(second.text())));
@@ -613,7 +613,7 @@ void MainWindowTest::eachFileIsAParagraphOfTheLog() {
     control<QLineEdit>(window, "txtDir")->setText(Text(folder.text()));
     control<OptionBox>(window, "chkVerbose")->setValue(1);
     control<OptionBox>(window, "chkConfirm")->setValue(0);
-    window.cmdFix_Click();
+    control<QPushButton>(window, "cmdFix")->click();
     QVERIFY(finish(window));
 
     auto* messages = control<QPlainTextEdit>(window, "txtMessages");
@@ -810,7 +810,7 @@ void MainWindowTest::aStartPathThatIsNotUtf8KeepsItsBytes() {
     window.OpenPath(odd);
     QCOMPARE(control<QLineEdit>(window, "txtDir")->text(),
              QString::fromStdString(parent.text()) + "bad" + QChar(0xFFFD) + "/");
-    window.cmdFix_Click();
+    control<QPushButton>(window, "cmdFix")->click();
     QVERIFY(finish(window));
 
     QCOMPARE(test::ReadFile(odd + "/IN.8xp"), test::RepairedProgram());
@@ -827,7 +827,7 @@ void MainWindowTest::aStartPathThatIsNotUtf8KeepsItsBytes() {
     QApplication::sendEvent(&window, &enter);
     QDropEvent dropEvent(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &dropEvent);
-    window.cmdFix_Click();
+    control<QPushButton>(window, "cmdFix")->click();
     QVERIFY(finish(window));
     QCOMPARE(test::ReadFile(odd + "/IN.8xp"), test::RepairedProgram());
     QCOMPARE(parent.Read("OUT.8xp"), test::FaultyProgram());
@@ -837,7 +837,7 @@ void MainWindowTest::aStartPathThatIsNotUtf8KeepsItsBytes() {
     test::WriteFile(odd + "/IN.8xp", test::FaultyProgram());
     auto* dir = control<QLineEdit>(window, "txtDir");
     dir->setText(dir->text() + "IN");
-    window.cmdFix_Click();
+    control<QPushButton>(window, "cmdFix")->click();
     QVERIFY(finish(window));
     QCOMPARE(test::ReadFile(odd + "/IN.8xp"), test::FaultyProgram());
     QVERIFY(log(window).contains("No Files Found"));
@@ -880,7 +880,7 @@ void MainWindowTest::tildeIsTheHomeFolder() {
     frm& window = made->window;
     control<OptionBox>(window, "chkConfirm")->setValue(kCheckClear);
     control<QLineEdit>(window, "txtDir")->setText(typed);
-    window.cmdFix_Click();
+    control<QPushButton>(window, "cmdFix")->click();
     QVERIFY(finish(window));
     QVERIFY2(log(window).startsWith("Processing files: " + home + searched),
              qPrintable(log(window)));
@@ -958,7 +958,7 @@ void MainWindowTest::closeDuringAQuestionCancelsItAndClosesAfterTheRun() {
             window.close();  // Alt+F4 or the close box, while the question is open
             openDuringTheQuestion = window.isVisible();
         });
-        window.cmdFix_Click();
+        control<QPushButton>(window, "cmdFix")->click();
 
         QTRY_VERIFY(!window.isVisible());
         QVERIFY(openDuringTheQuestion);

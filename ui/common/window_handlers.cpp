@@ -17,15 +17,7 @@ WindowHandlers::WindowHandlers(WindowView& view, SettingsStore& store, Host& hos
     : view_(view), store_(store), host_(host), programFolder_(std::move(programFolder)) {}
 
 void WindowHandlers::Form_Load() {
-    LoadSettings();
-}
-
-void WindowHandlers::Form_Unload() {
-    SaveSettings();
-}
-
-void WindowHandlers::LoadSettings() {
-    const WindowSettings values = quarvane::LoadSettings(store_, FirstStartFolder());
+    const WindowSettings values = LoadSettings(store_, FirstStartFolder());
     view_.SetDirectoryText(values.directory);
     view_.SetCheckValue(Check::kConfirm, values.confirm);
     view_.SetCheckValue(Check::kVerbose, values.verbose);
@@ -35,20 +27,27 @@ std::string WindowHandlers::FirstStartFolder() {
     return host_.IsOwnFolder(programFolder_) ? programFolder_ : host_.DefaultFolder();
 }
 
-void WindowHandlers::SaveSettings() {
-    quarvane::SaveSettings(store_, {.directory = view_.DirectoryText(),
-                                    .confirm = view_.CheckValue(Check::kConfirm),
-                                    .verbose = view_.CheckValue(Check::kVerbose)});
+void WindowHandlers::Form_Unload() {
+    SaveSettings(store_, {.directory = view_.DirectoryText(),
+                          .confirm = view_.CheckValue(Check::kConfirm),
+                          .verbose = view_.CheckValue(Check::kVerbose)});
 }
 
-void WindowHandlers::cmdBrowse_Click() {
+bool WindowHandlers::cmdBrowse_Click() {
+    if (view_.Running()) {
+        return false;
+    }
     const std::string name = view_.ChooseProgramFile(view_.DirectoryText());
     if (const auto folder = FolderPart(name)) {
         view_.SetDirectoryText(*folder);
     }
+    return true;
 }
 
 void WindowHandlers::cmdFix_Click() {
+    if (view_.Running()) {
+        return;
+    }
     const RunFlags flags =
         FlagsFor(view_.CheckValue(Check::kConfirm), view_.CheckValue(Check::kVerbose));
     // The run takes the values it starts with; the window's controls may change meanwhile.
@@ -61,10 +60,14 @@ void WindowHandlers::cmdFix_Click() {
         });
 }
 
-void WindowHandlers::Drop(const std::string& path) {
+bool WindowHandlers::Drop(const std::string& path) {
+    if (view_.Running()) {
+        return false;
+    }
     if (const auto text = DirectoryTextFor(path, host_)) {
         view_.SetDirectoryText(*text);
     }
+    return true;
 }
 
 }  // namespace quarvane

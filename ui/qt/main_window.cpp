@@ -208,6 +208,9 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
     void StartRun(std::function<void(TextFace&)> run) override {
         window_.worker_->Start(std::move(run));
     }
+    bool Running() override {
+        return window_.running();
+    }
 
     void Post(std::function<void()> task) override {
         QMetaObject::invokeMethod(&window_, std::move(task), Qt::QueuedConnection);
@@ -306,7 +309,7 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
 
     view_ = std::make_unique<QtWindowView>(*this);
     worker_ = std::make_unique<RunWorker>(*view_);
-    frames_.setInterval(16);
+    frames_.setInterval(RunWorker::kFrame);
     connect(&frames_, &QTimer::timeout, this, [this] { worker_->ShowWaitingLines(); });
     handlers_ =
         std::make_unique<WindowHandlers>(*view_, store, host, Utf8(std::move(programFolder)));
@@ -314,8 +317,8 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
     closeFilter_ = std::make_unique<CloseRequestFilter>(*this);
 #endif
     connect(cmdBrowse, &QPushButton::clicked, this, &frm::cmdBrowse_Click);
-    connect(cmdFix, &QPushButton::clicked, this, &frm::cmdFix_Click);
-    Form_Load();
+    connect(cmdFix, &QPushButton::clicked, this, [this] { handlers_->cmdFix_Click(); });
+    handlers_->Form_Load();
 }
 
 // A run still going is stopped and waited for before the window goes.
@@ -340,34 +343,15 @@ bool frm::running() const {
 }
 
 void frm::OpenPath(const std::string& path) {
-    if (running()) {
-        return;
-    }
     handlers_->Drop(path.starts_with('/') || path.empty()
                         ? path
                         : QFile::encodeName(QDir::currentPath()).toStdString() + "/" + path);
 }
 
-void frm::Form_Load() {
-    handlers_->Form_Load();
-}
-
-void frm::Form_Unload() {
-    handlers_->Form_Unload();
-}
-
-// While a run is going, Browse, Fix, Enter and a drop do nothing.
 // After the dialog the focus is in the directory box, which shows what was picked.
 void frm::cmdBrowse_Click() {
-    if (!running()) {
-        handlers_->cmdBrowse_Click();
+    if (handlers_->cmdBrowse_Click()) {
         txtDir->setFocus();
-    }
-}
-
-void frm::cmdFix_Click() {
-    if (!running()) {
-        handlers_->cmdFix_Click();
     }
 }
 
@@ -378,7 +362,7 @@ void frm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    Form_Unload();
+    handlers_->Form_Unload();
     event->accept();
 }
 
@@ -415,8 +399,7 @@ void frm::dragEnterEvent(QDragEnterEvent* event) {
 
 void frm::dropEvent(QDropEvent* event) {
     const std::string path = DroppedPath(event->mimeData());
-    if (!path.empty() && !running()) {
-        handlers_->Drop(path);
+    if (!path.empty() && handlers_->Drop(path)) {
         event->acceptProposedAction();
     }
 }

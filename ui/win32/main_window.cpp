@@ -122,7 +122,7 @@ frm::frm(HINSTANCE instance, SettingsStore& store, std::string programFolder, Ho
     // only after the keyboard was used.
     ::SendMessageW(frm_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     ::DragAcceptFiles(frm_, TRUE);
-    Form_Load();
+    handlers_.Form_Load();
 }
 
 frm::~frm() {
@@ -252,7 +252,7 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
                     return 0;
                 }
                 if (id == IDOK || id == IdOf(window::kFix)) {
-                    cmdFix_Click();
+                    handlers_.cmdFix_Click();
                     return 0;
                 }
                 if (id == IdOf(window::kConfirm) || id == IdOf(window::kVerbose)) {
@@ -286,8 +286,7 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
             const auto drop = reinterpret_cast<HDROP>(w);
             const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
             std::wstring path(length + 1, L'\0');
-            if (length > 0 && !worker_.Running() &&
-                ::DragQueryFileW(drop, 0, path.data(), length + 1) > 0) {
+            if (length > 0 && ::DragQueryFileW(drop, 0, path.data(), length + 1) > 0) {
                 path.resize(length);
                 handlers_.Drop(Utf8(path));
             }
@@ -312,7 +311,7 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
             if (!worker_.MayClose()) {
                 return 0;
             }
-            Form_Unload();
+            handlers_.Form_Unload();
             ::DestroyWindow(frm_);
             return 0;
         case WM_DESTROY:
@@ -323,9 +322,6 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
 }
 
 void frm::OpenPath(const std::string& path) {
-    if (worker_.Running()) {
-        return;
-    }
     const std::wstring wide = Wide(path);
     const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     std::wstring full(length, L'\0');
@@ -337,26 +333,10 @@ void frm::OpenPath(const std::string& path) {
     handlers_.Drop(Utf8(full));
 }
 
-void frm::Form_Load() {
-    handlers_.Form_Load();
-}
-
-void frm::Form_Unload() {
-    handlers_.Form_Unload();
-}
-
-// While a run is going, Browse, Fix, Enter and a drop do nothing.
 // After the dialog the focus is in the directory box, which shows what was picked.
 void frm::cmdBrowse_Click() {
-    if (!worker_.Running()) {
-        handlers_.cmdBrowse_Click();
+    if (handlers_.cmdBrowse_Click()) {
         ::SetFocus(Control(window::kDir));
-    }
-}
-
-void frm::cmdFix_Click() {
-    if (!worker_.Running()) {
-        handlers_.cmdFix_Click();
     }
 }
 
@@ -422,7 +402,7 @@ void frm::Post(std::function<void()> task) {
 
 void frm::Frames(bool on) {
     if (on) {
-        ::SetTimer(frm_, kFrameTimer, 16, nullptr);
+        ::SetTimer(frm_, kFrameTimer, static_cast<UINT>(RunWorker::kFrame.count()), nullptr);
     } else {
         ::KillTimer(frm_, kFrameTimer);
     }

@@ -40,15 +40,14 @@ class frm final : public WindowView, public RunWorker::Face {
     void SetCheckValue(Check box, std::int16_t value) override;
     std::string ChooseProgramFile(const std::string& startFolder) override;
     void StartRun(std::function<void(TextFace&)> run) override;
+    bool Running() override { return worker_.Running(); }
 
     // A folder, or a file in it, named on the command line (a folder dropped on the
     // program in Explorer): it fills the directory box as a drop does.
     void OpenPath(const std::string& path);
 
-    void Form_Load();
-    void Form_Unload();
+    // The file dialog; the focus then goes to the directory box.
     void cmdBrowse_Click();
-    void cmdFix_Click();
 
   private:
     // What the run's worker asks of the window.

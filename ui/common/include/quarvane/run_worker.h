@@ -9,6 +9,7 @@
 // when the run has ended). The face says how to call a function on its thread.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -37,7 +38,7 @@ class RunWorker {
         virtual ~Face() = default;
         // Calls `task` soon on the window's thread; may be called from any thread.
         virtual void Post(std::function<void()> task) = 0;
-        // Starts or stops calling ShowWaitingLines about once a frame.
+        // Starts or stops calling ShowWaitingLines every kFrame.
         virtual void Frames(bool on) = 0;
         // Shows lines at the end of the log; `cleared` empties it first.
         virtual void ShowLines(bool cleared, std::span<const LogLine> lines) = 0;
@@ -53,6 +54,9 @@ class RunWorker {
     };
 
     using Run = std::function<void(TextFace& log)>;
+
+    // How often a face calls ShowWaitingLines during a run: once a frame.
+    static constexpr std::chrono::milliseconds kFrame{16};
 
     explicit RunWorker(Face& face) : face_(face), log_(*this) {}
     // Stops a run that is still going (answering what it waits for) and waits for it.

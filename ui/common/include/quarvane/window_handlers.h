@@ -16,7 +16,7 @@ namespace quarvane {
 enum class Check { kConfirm, kVerbose };
 
 // The window as the handlers see it: the directory text, the two check values, the
-// file-open dialog, and where a run goes.
+// file-open dialog, and its runs.
 class WindowView {
   public:
     virtual ~WindowView() = default;
@@ -29,9 +29,10 @@ class WindowView {
     virtual void SetCheckValue(Check box, std::int16_t value) = 0;
     // The file-open dialog for program files; an empty name when it was cancelled.
     virtual std::string ChooseProgramFile(const std::string& startFolder) = 0;
-    // Starts a run that writes to the window's log and asks through its boxes; a
-    // window does nothing while a run is going.
+    // Starts a run that writes to the window's log and asks through its boxes.
     virtual void StartRun(std::function<void(TextFace& log)> run) = 0;
+    // Whether a run is going.
+    virtual bool Running() = 0;
 };
 
 // The run flags from the two check values: any value but 0 (greyed too) sets a flag.
@@ -44,14 +45,15 @@ class WindowHandlers {
     // home folder is.
     WindowHandlers(WindowView& view, SettingsStore& store, Host& host, std::string programFolder);
 
+    // Loads the settings into the view, and stores the view's values.
     void Form_Load();
     void Form_Unload();
-    void LoadSettings();
-    void SaveSettings();
-    void cmdBrowse_Click();
+    // While a run is going, Browse, Fix and a drop do nothing: Browse and a drop then
+    // return false.
+    bool cmdBrowse_Click();
     void cmdFix_Click();
     // A folder, or a file in it, dropped on the window or named when it started.
-    void Drop(const std::string& path);
+    bool Drop(const std::string& path);
     // The directory text of a first start.
     std::string FirstStartFolder();
 

@@ -59,10 +59,8 @@ class frm final : public QWidget {
     // is not UTF-8 still names that folder while the box shows it.
     void OpenPath(const std::string& path);
 
-    void Form_Load();
-    void Form_Unload();
+    // The file dialog; the focus then goes to the directory box.
     void cmdBrowse_Click();
-    void cmdFix_Click();
 
   signals:
     // A run has ended and its lines are shown.
