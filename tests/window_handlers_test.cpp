@@ -7,6 +7,7 @@
 #include "map_store.h"
 #include "memory_host.h"
 #include "program_image.h"
+#include "quarvane/check_box.h"
 #include "quarvane/paths.h"
 #include "quarvane/settings.h"
 #include "quarvane/window_handlers.h"
@@ -83,6 +84,25 @@ INSTANTIATE_TEST_SUITE_P(Values, FlagsForTest,
                                            FlagCase{"confirm_only", 1, 0, true, false},
                                            FlagCase{"verbose_only", 0, 1, false, true}),
                          test::CaseName());
+
+// A toolkit's three states, as a face names them.
+constexpr CheckStates<int> kStates{.clear = 10, .ticked = 11, .greyed = 12};
+
+TEST(CheckStatesTest, ValuesShowTheirStateAndAnyOtherValueAClearBox) {
+    const std::pair<std::int16_t, int> cases[] = {{0, 10}, {1, 11}, {2, 12}, {3, 10}, {-1, 10}};
+    for (const auto& [value, state] : cases) {
+        EXPECT_EQ(kStates.StateOf(value), state) << value;
+    }
+    EXPECT_EQ(kStates.ValueOf(10), kCheckClear);
+    EXPECT_EQ(kStates.ValueOf(11), kCheckTicked);
+    EXPECT_EQ(kStates.ValueOf(12), kCheckGreyed);
+}
+
+TEST(CheckStatesTest, AClickGivesTickedOrClearNeverGreyed) {
+    EXPECT_EQ(kStates.Clicked(10), 11);
+    EXPECT_EQ(kStates.Clicked(11), 10);
+    EXPECT_EQ(kStates.Clicked(12), 11);
+}
 
 TEST_F(WindowHandlersTest, FixRunsOverTheViewsTextWithItsFlags) {
     host.folders = {"/calc"};

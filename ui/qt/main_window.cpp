@@ -23,6 +23,7 @@
 #include "close_request_filter.h"
 #endif
 #include "focus_style.h"
+#include "quarvane/check_box.h"
 #include "quarvane/dialogs.h"
 #include "quarvane/messages.h"
 #include "quarvane/settings.h"
@@ -138,25 +139,22 @@ void Append(QPlainTextEdit& log, std::span<const LogLine> lines) {
 
 }  // namespace
 
+namespace {
+
+constexpr CheckStates<Qt::CheckState> kStates{Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
+
+}  // namespace
+
 std::int16_t OptionBox::value() const {
-    switch (checkState()) {
-        case Qt::Checked:
-            return kCheckTicked;
-        case Qt::PartiallyChecked:
-            return kCheckGreyed;
-        default:
-            return kCheckClear;
-    }
+    return kStates.ValueOf(checkState());
 }
 
 void OptionBox::setValue(std::int16_t value) {
-    setCheckState(value == kCheckGreyed   ? Qt::PartiallyChecked
-                  : value == kCheckTicked ? Qt::Checked
-                                          : Qt::Unchecked);
+    setCheckState(kStates.StateOf(value));
 }
 
 void OptionBox::nextCheckState() {
-    setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    setCheckState(kStates.Clicked(checkState()));
     setTristate(false);
 }
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "quarvane/check_box.h"
 #include "quarvane/listing.h"
 #include "quarvane/settings.h"
 #include "quarvane/version.h"
@@ -26,6 +27,8 @@ constexpr int kFirstId = 101;
 // timer of its frames.
 constexpr UINT kRunTask = WM_APP + 1;
 constexpr UINT_PTR kFrameTimer = 1;
+// A check box's states, as BM_GETCHECK gives them and BM_SETCHECK takes them.
+constexpr CheckStates<LRESULT> kStates{BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE};
 
 int IdOf(window::Control control) {
     return kFirstId + static_cast<int>(control);
@@ -256,11 +259,10 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
                     return 0;
                 }
                 if (id == IdOf(window::kConfirm) || id == IdOf(window::kVerbose)) {
-                    // A click gives ticked or clear; greyed comes only from the settings.
-                    const Check box =
-                        id == IdOf(window::kConfirm) ? Check::kConfirm : Check::kVerbose;
-                    SetCheckValue(box,
-                                  CheckValue(box) == kCheckTicked ? kCheckClear : kCheckTicked);
+                    const HWND box =
+                        Box(id == IdOf(window::kConfirm) ? Check::kConfirm : Check::kVerbose);
+                    const LRESULT now = ::SendMessageW(box, BM_GETCHECK, 0, 0);
+                    ::SendMessageW(box, BM_SETCHECK, static_cast<WPARAM>(kStates.Clicked(now)), 0);
                     return 0;
                 }
             }
@@ -345,21 +347,11 @@ HWND frm::Box(Check box) const {
 }
 
 std::int16_t frm::CheckValue(Check box) {
-    switch (::SendMessageW(Box(box), BM_GETCHECK, 0, 0)) {
-        case BST_CHECKED:
-            return kCheckTicked;
-        case BST_INDETERMINATE:
-            return kCheckGreyed;
-        default:
-            return kCheckClear;
-    }
+    return kStates.ValueOf(::SendMessageW(Box(box), BM_GETCHECK, 0, 0));
 }
 
 void frm::SetCheckValue(Check box, std::int16_t value) {
-    const WPARAM state = value == kCheckGreyed   ? BST_INDETERMINATE
-                         : value == kCheckTicked ? BST_CHECKED
-                                                 : BST_UNCHECKED;
-    ::SendMessageW(Box(box), BM_SETCHECK, state, 0);
+    ::SendMessageW(Box(box), BM_SETCHECK, static_cast<WPARAM>(kStates.StateOf(value)), 0);
 }
 
 std::string frm::DirectoryText() {
