@@ -112,14 +112,14 @@ void SetUpLog(QPlainTextEdit& log) {
 // Lines at the end of the log in one insert. A paragraph is a block of the document,
 // its lines parted by line separators (which copies and plain text give as line
 // ends): a block per file instead of one per line keeps a verbose run's log about
-// twice as quick to fill and half the size. A view at the newest line follows them,
-// with the caret at the end; a view the user scrolled up, or a selection, stays.
+// twice as quick to fill and half the size. The log follows them as LogPlace says.
 void Append(QPlainTextEdit& log, std::span<const LogLine> lines) {
     if (lines.empty()) {
         return;
     }
     QScrollBar* bar = log.verticalScrollBar();
-    const bool follow = bar->value() == bar->maximum() && !log.textCursor().hasSelection();
+    const LogPlace place{.atEnd = bar->value() == bar->maximum(),
+                         .selection = log.textCursor().hasSelection()};
     bool first = log.document()->isEmpty();
     QString text;
     for (const LogLine& line : lines) {
@@ -131,7 +131,7 @@ void Append(QPlainTextEdit& log, std::span<const LogLine> lines) {
     QTextCursor end(log.document());
     end.movePosition(QTextCursor::End);
     end.insertText(text);
-    if (follow) {
+    if (place.Follows()) {
         log.moveCursor(QTextCursor::End);
         bar->setValue(bar->maximum());
     }

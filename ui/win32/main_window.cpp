@@ -401,9 +401,8 @@ void frm::Frames(bool on) {
 }
 
 // Lines at the end of the log, each with its line end (a rich edit control keeps a
-// line end as one character, and copies it as CR LF). A log whose caret was at the
-// end with nothing selected follows them; otherwise the user's selection and view
-// stay as they were.
+// line end as one character, and copies it as CR LF). The log follows them as LogPlace
+// says, its view and selection put back when it does not.
 void frm::ShowLines(bool cleared, std::span<const LogLine> lines) {
     const HWND log = Control(window::kMessages);
     if (cleared) {
@@ -422,11 +421,11 @@ void frm::ShowLines(bool cleared, std::span<const LogLine> lines) {
     GETTEXTLENGTHEX characters{GTL_NUMCHARS | GTL_PRECISE, 1200};  // 1200: UTF-16
     const auto end = static_cast<int>(
         ::SendMessageW(log, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&characters), 0));
-    const bool follow = from == to && static_cast<int>(to) == end;
+    const LogPlace place{.atEnd = static_cast<int>(to) == end, .selection = from != to};
     const LRESULT top = ::SendMessageW(log, EM_GETFIRSTVISIBLELINE, 0, 0);
     ::SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(end), end);
     ::SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-    if (follow) {
+    if (place.Follows()) {
         const int length = end + static_cast<int>(text.size());
         ::SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(length), length);
         ::SendMessageW(log, EM_SCROLLCARET, 0, 0);

@@ -30,6 +30,16 @@ struct LogLine {
     bool opens = true;
 };
 
+// Where the user left the log before lines are added at its end, as a face reads it
+// off its control. A log left at its end with nothing selected follows the new lines,
+// its caret at the end; otherwise the user's selection and view stay as they were.
+struct LogPlace {
+    bool atEnd = true;       // the view shows the newest line (Windows: the caret is after it)
+    bool selection = false;  // some text is selected
+
+    bool Follows() const { return atEnd && !selection; }
+};
+
 class RunWorker {
   public:
     // What the face does for the worker; every call but Post comes on its own thread.
