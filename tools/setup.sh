@@ -22,9 +22,10 @@ test_packages=(
     xvfb openbox xdotool xclip x11-utils wmctrl
     # the accessibility end-to-end test: a session bus, the AT-SPI bus and its reader
     dbus at-spi2-core python3-pyatspi
-    # the Debian package and the checks of what it installs
+    # the Debian packages, the checks of what they install, and a bare root to install
+    # them on
     dpkg-dev lintian man-db groff-base desktop-file-utils appstream shared-mime-info
-    libglib2.0-bin
+    libglib2.0-bin mmdebstrap
     # the Windows build, cross-compiled and run under Wine
     mingw-w64 wine wine64 nsis
     # the permission tests run as an ordinary user when the tests run as root
