@@ -2,7 +2,9 @@
 # Installs Quarvane under Wine as a Windows user would, in a prefix of this test's own:
 # silently for the user alone, then over that install (an upgrade), then for all
 # users; checks the files, the Start-menu shortcut, the Apps & Features entry and the
-# "Open with" entries; starts the installed window from the Start menu's target and
+# "Open with" entries, the App Paths entries, the name "Open with" shows and the
+# user's Path; reads the version records of the setup program and of both installed
+# programs; starts the installed window from the Start menu's target and
 # sees it start in the Documents folder; opens a program file with the registered
 # ProgID, as Explorer's "Open with" does, and reads the window's directory box back;
 # uninstalls each time and compares the prefix's files and registry with those from
@@ -22,6 +24,8 @@ user_dir=$(winepath -u 'C:\users' | sed 's:/*$::')/$(wine cmd /c 'echo %USERNAME
 settings='HKCU\Software\Quarvane'
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Quarvane'
 progid='Software\Classes\Quarvane.ProgramFile'
+app_paths='Software\Microsoft\Windows\CurrentVersion\App Paths'
+environment='HKCU\Environment'
 
 value() {  # KEY NAME: the value's data, or nothing
     wine reg query "$1" ${2:+/v "$2"} 2>/dev/null | tr -d '\r' |
@@ -75,10 +79,29 @@ expect_value() {  # KEY NAME EXPECTED
     found=$(value "$1" "$2")
     [ "$found" = "$3" ] || fail "$1 ${2:-(Default)} is '$found', not '$3'"
 }
-expect_installed() {  # FOLDER (Unix) ROOT (HKCU or HKLM) START_MENU (Unix)
-    for file in quarvane.exe quarvane-cli.exe LICENSE.txt README.txt Uninstall.exe; do
-        [ -f "$1/$file" ] || fail "$file is not in $1"
+# The strings of a program's version record, one NAME=VALUE a line, as windres reads
+# them from the file.
+version_record() {  # EXE
+    x86_64-w64-mingw32-windres -J coff -i "$1" -O rc |
+        sed -n 's/^ *VALUE "\([A-Za-z]*\)", "\(.*\)"$/\1=\2/p'
+}
+expect_record() {  # EXE NAME=VALUE...
+    local record entry
+    record=$(version_record "$1")
+    shift
+    for entry in "$@"; do
+        grep -qxF "$entry" <<<"$record" || fail "no $entry in the version record: $record"
     done
+}
+# The folders of the user's Path, one a line.
+user_path() {
+    value "$environment" Path | tr ';' '\n'
+}
+expect_installed() {  # FOLDER (Unix) ROOT (HKCU or HKLM) START_MENU (Unix)
+    local found
+    found=$(cd "$1" && ls | xargs)
+    [ "$found" = "LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt Uninstall.exe quarvane-cli.exe quarvane.exe" ] ||
+        fail "$1 holds: $found"
     [ -f "$3/Quarvane.lnk" ] || fail "no Start-menu shortcut in $3"
     local exe key=$2\\$uninstall_key
     exe=$(winepath -w "$1/quarvane.exe")
@@ -98,6 +121,13 @@ expect_installed() {  # FOLDER (Unix) ROOT (HKCU or HKLM) START_MENU (Unix)
     wine reg query "$2\\Software\\Classes\\.8xp\\OpenWithProgids" /v Quarvane.ProgramFile >/dev/null 2>&1 ||
         fail "no OpenWithProgids entry"
     expect_value "$2\\Software\\Classes\\.8xp" "" ""
+    expect_value "$2\\Software\\Classes\\Applications\\quarvane.exe" FriendlyAppName Quarvane
+    wine reg query "$2\\Software\\Classes\\Applications\\quarvane.exe\\SupportedTypes" /v .8xp >/dev/null 2>&1 ||
+        fail "no SupportedTypes entry"
+    for program in quarvane quarvane-cli; do
+        expect_value "$2\\$app_paths\\$program.exe" "" "${exe%quarvane.exe}$program.exe"
+        expect_value "$2\\$app_paths\\$program.exe" Path "${exe%\\quarvane.exe}"
+    done
     wine "$1/quarvane-cli.exe" --version | grep -q "$version" || fail "the installed quarvane-cli does not run"
 }
 # The directory box of the window that is up, read through the clipboard; the window
@@ -115,6 +145,12 @@ window_shows() {  # TEXT_IN_IT
     await sh -c "! xdotool search --onlyvisible --name '^TI83\\+ Quarvane\$' >/dev/null"
 }
 version=$(basename "$setup" | sed -n 's/^Quarvane-\(.*\)-windows-x64-setup\.exe$/\1/p')
+numbers="${version%%.*}, $((10#${version#*.})), 0, 0"
+
+expect_record "$setup" "ProductName=Quarvane" "FileDescription=Quarvane Setup" \
+    "ProductVersion=$version" "FileVersion=$version"
+resources=$(x86_64-w64-mingw32-windres -J coff -i "$setup" -O rc)
+grep -q "PRODUCTVERSION $numbers" <<<"$resources" || fail "the setup program's version numbers are not $numbers"
 
 mkdir -p "$drive/Tools"  # a folder of the user's, where one install goes
 snapshot before
@@ -122,9 +158,31 @@ snapshot before
 # For the user alone, silently, without administrator rights asked for.
 local_programs="$user_dir/AppData/Local/Programs/Quarvane"
 user_menu="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+# The user's own Path, with a folder of theirs, a variable and a final ";": the
+# installer puts its folder at the end, and the uninstaller leaves it as it was.
+own_path='C:\mine;%SystemRoot%\tools;'
+wine reg add "$environment" /v Path /t REG_EXPAND_SZ /d "$own_path" /f >/dev/null 2>&1
+expect_path_entry() {  # TIMES
+    local folder times
+    folder=$(winepath -w "$local_programs")
+    times=$(user_path | grep -cxF "$folder" || true)
+    [ "$times" = "$1" ] || fail "the install folder is $times times in the Path: $(value "$environment" Path)"
+}
+expect_own_path() {  # WHAT
+    [ "$(value "$environment" Path)" = "$own_path" ] || fail "$1: the Path is '$(value "$environment" Path)'"
+    [[ $(wine reg query "$environment" /v Path) == *REG_EXPAND_SZ* ]] || fail "$1: the Path changed its type"
+}
 install
 expect_installed "$local_programs" HKCU "$user_menu"
 [ -z "$(value "HKLM\\$uninstall_key" DisplayName)" ] || fail "a per-user install wrote HKLM"
+expect_path_entry 1
+[[ $(value "$environment" Path) == 'C:\mine;%SystemRoot%\tools;;'* ]] || fail "the Path lost its own folders"
+expect_record "$local_programs/quarvane.exe" "FileDescription=Quarvane" "ProductName=Quarvane" \
+    "ProductVersion=$version" "OriginalFilename=quarvane.exe"
+expect_record "$local_programs/quarvane-cli.exe" "FileDescription=Quarvane console" \
+    "ProductName=Quarvane" "ProductVersion=$version" "OriginalFilename=quarvane-cli.exe"
+grep -q '^Comments=Quarvane repairs' <<<"$(version_record "$local_programs/quarvane.exe")" ||
+    fail "the window's version record has no description"
 # Started the first time, the installed window is in the user's Documents folder.
 wine "$local_programs/quarvane.exe" >>"$work/quarvane.log" 2>&1 &
 documents="$(wine cmd /c 'echo %USERPROFILE%' | tr -d '\r')\\Documents\\"
@@ -136,22 +194,34 @@ wine reg add "$settings\\Quarvane\\Defaults" /v Directory /d 'C:\calc\' /f >/dev
 install
 expect_installed "$local_programs" HKCU "$user_menu"
 [ "$(value "$settings\\Quarvane\\Defaults" Directory)" = 'C:\calc\' ] || fail "the upgrade lost the settings"
+expect_path_entry 1
 uninstall "$(winepath -w "$local_programs")"
 [ ! -e "$local_programs" ] || fail "the install folder is left"
 [ "$(value "$settings\\Quarvane\\Defaults" Directory)" = 'C:\calc\' ] || fail "the uninstall took the settings"
 same_as_before "per-user uninstall"
+expect_own_path "per-user uninstall"
 
-# A folder of the user's choice.
-install '/D=C:\Tools\Quarvane'
+# A folder of the user's choice, and the Path left alone.
+install /NoPath '/D=C:\Tools\Quarvane'
 expect_installed "$drive/Tools/Quarvane" HKCU "$user_menu"
+expect_own_path "an install with /NoPath"
 uninstall 'C:\Tools\Quarvane'
 same_as_before "uninstall from a chosen folder"
+# A Path too long for the installer to hold with its folder added is left as it is.
+own_path="$(printf 'C:\\folder%04d;' $(seq 90))C:\\last"
+wine reg add "$environment" /v Path /t REG_EXPAND_SZ /d "$own_path" /f >/dev/null 2>&1
+[ "$(value "$environment" Path)" = "$own_path" ] || fail "the long Path was not set"
+install '/D=C:\Tools\Quarvane'
+expect_own_path "an install over a long Path"
+uninstall 'C:\Tools\Quarvane'
+expect_own_path "an uninstall over a long Path"
 
 # For all users (every Wine user is an administrator): Program Files and HKLM, and a
 # program file opened through the association opens the window on its folder.
 install /AllUsers
 program_files="$drive/Program Files/Quarvane"
 expect_installed "$program_files" HKLM "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs"
+expect_own_path "an install for all users"
 calc="$work/calc files"
 mkdir -p "$calc"
 "$make_file" "$calc/GAME.8xp" --bad-checksum
