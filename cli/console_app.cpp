@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "quarvane/catalog.h"
 #include "quarvane/console_front_end.h"
 #include "quarvane/console_options.h"
 #include "quarvane/folder_run.h"
@@ -33,6 +34,11 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
         return parsed.exitCode;
     }
     const ConsoleOptions& options = *parsed.options;
+    // A script's JSON is never translated: its texts, the system's descriptions too,
+    // are the C locale's, and so is the rest of the run.
+    if (options.json) {
+        i18n::UseEnglish();
+    }
     const RunFlags flags{
         .verbose = options.verbose, .confirm = options.confirm, .write = !options.check};
     ConsoleFrontEnd console(in, out, err, outIsTerminal, options.verbose,
@@ -78,7 +84,10 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
     }
     console.Summary(total.counts);
     if (!console.Flush()) {
-        err << kProgram << ": cannot write the log: " << console.logFailure() << std::endl;
+        err << kProgram << ": "
+            << i18n::Format(Tr("cannot write the log: {reason}"),
+                            {{"reason", console.logFailure()}})
+            << std::endl;
         return kExitFaulty;
     }
     return total.AllSound() && named ? kExitSound : kExitFaulty;

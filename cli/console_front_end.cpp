@@ -1,5 +1,6 @@
 #include "quarvane/console_front_end.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -7,12 +8,26 @@
 #include <string_view>
 #include <utility>
 
+#include "quarvane/catalog.h"
 #include "quarvane/messages.h"
 
 namespace quarvane {
 
 namespace {
 
+// Whether `line` is one of the words of `words`, parted by "|".
+bool OneOf(std::string_view line, std::string_view words) {
+    while (!words.empty()) {
+        const std::size_t bar = std::min(words.find('|'), words.size());
+        if (words.substr(0, bar) == line) {
+            return true;
+        }
+        words.remove_prefix(std::min(bar + 1, words.size()));
+    }
+    return false;
+}
+
+// The answer in the user's language, or in English's words, which are always taken.
 std::optional<Answer> ParseAnswer(std::string line) {
     for (char& c : line) {
         c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -20,14 +35,15 @@ std::optional<Answer> ParseAnswer(std::string line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
         line.pop_back();
     }
-    if (line == "y" || line == "yes") {
-        return Answer::kYes;
-    }
-    if (line == "n" || line == "no") {
-        return Answer::kNo;
-    }
-    if (line == "c" || line == "cancel") {
-        return Answer::kCancel;
+    // TRANSLATORS: the answers to the question "[y/n/c]" as they may be typed, in lower
+    // case and parted by "|"; the English ones are understood as well.
+    const std::pair<const char*, Answer> answers[] = {{TrLater("y|yes"), Answer::kYes},
+                                                      {TrLater("n|no"), Answer::kNo},
+                                                      {TrLater("c|cancel"), Answer::kCancel}};
+    for (const auto& [words, answer] : answers) {
+        if (OneOf(line, Tr(words)) || OneOf(line, words)) {
+            return answer;
+        }
     }
     return std::nullopt;
 }
@@ -179,8 +195,8 @@ Answer ConsoleFrontEnd::Ask(std::string_view question) {
     Flush();
     std::string line;
     while (true) {
-        err_ << (errIsTerminal_ ? ShownOnTerminal(question) : std::string(question)) << " [y/n/c] "
-             << std::flush;
+        err_ << (errIsTerminal_ ? ShownOnTerminal(question) : std::string(question)) << " "
+             << Tr("[y/n/c]") << " " << std::flush;
         if (!std::getline(in_, line)) {
             err_ << '\n';
             return Answer::kCancel;

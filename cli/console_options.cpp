@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 
+#include "quarvane/catalog.h"
 #include "quarvane/version.h"
 
 namespace quarvane {
@@ -14,33 +15,6 @@ namespace {
 
 constexpr std::string_view kProgram = "quarvane-cli";
 constexpr std::string_view kCopyright = "Copyright (C) 2026 The Quarvane developers.";
-constexpr std::string_view kLicenceLine =
-    "License MIT: <https://opensource.org/licenses/MIT>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
-constexpr std::string_view kUsage = "Usage: quarvane-cli [OPTION]... [--] PATH...\n";
-constexpr std::string_view kHelp =
-    "\n"
-    "Options:\n"
-    "  -v, --verbose     log every step of every file\n"
-    "  -c, --confirm     ask before writing each repaired file\n"
-    "      --check       examine and log, but write nothing\n"
-    "  -r, --recursive   also check every folder below a folder\n"
-    "      --json        write the findings as JSON Lines, one object an event\n"
-    "  -h, --help        show this help and exit\n"
-    "      --version     show the version and exit\n"
-    "\n"
-    "Each PATH is a folder, a file, or a folder text ending in a name prefix, as in\n"
-    "the window (~/calc/ab checks the files of ~/calc whose names begin with ab).\n"
-    "\n"
-    "Examples:\n"
-    "  quarvane-cli ~/calc              repair every .8xp file in ~/calc\n"
-    "  quarvane-cli --check -r ~/calc   report, without writing, down the whole tree\n"
-    "  quarvane-cli -c ~/calc/*.8xp     ask before writing each repaired file\n"
-    "\n"
-    "Exit status: 0 every file checked and sound or repaired; 1 a file failed, was\n"
-    "left faulty or could not be checked (too short, too large, not a program);\n"
-    "2 a usage error.\n";
 
 enum LongOnly { kCheck = 256, kJson, kVersion };
 
@@ -55,32 +29,77 @@ constexpr std::array<option, 8> kOptions = {{
     {nullptr, 0, nullptr, 0},
 }};
 
-// Text broken at blanks into lines of at most `columns` characters.
+// Text broken at blanks into lines of at most `columns` characters, each UTF-8
+// sequence one character.
 std::string Wrapped(std::string_view text, std::size_t columns) {
+    const auto width = [](std::string_view word) {
+        return static_cast<std::size_t>(std::count_if(word.begin(), word.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    };
     std::string out;
-    std::size_t lineStart = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
+    std::size_t line = 0;  // the characters of the line so far
+    for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find(' ', at), text.size());
-        if (end - lineStart > columns && at > lineStart) {
-            out.back() = '\n';
-            lineStart = out.size();
+        const std::string_view word = text.substr(at, end - at);
+        if (line > 0) {
+            const bool breaks = line + 1 + width(word) > columns;
+            out.push_back(breaks ? '\n' : ' ');
+            line = breaks ? 0 : line + 1;
         }
-        out.append(text.substr(at, end - at));
-        if (end < text.size()) {
-            out.push_back(' ');
-        }
+        out.append(word);
+        line += width(word);
         at = end + 1;
-        lineStart = std::min(lineStart, out.size());
     }
     return out;
+}
+
+// The help's parts, each as a translator sees it.
+std::string Licence() {
+    return Tr(
+        "License MIT: <https://opensource.org/licenses/MIT>.\n"
+        "This is free software: you are free to change and redistribute it.\n"
+        "There is NO WARRANTY, to the extent permitted by law.\n");
+}
+
+std::string Help() {
+    std::string help = Wrapped(Tr(std::string(kDescription).c_str()), 80) + "\n\n";
+    help += Tr("Usage: quarvane-cli [OPTION]... [--] PATH...\n");
+    help += "\n";
+    help +=
+        Tr("Options:\n"
+           "  -v, --verbose     log every step of every file\n"
+           "  -c, --confirm     ask before writing each repaired file\n"
+           "      --check       examine and log, but write nothing\n"
+           "  -r, --recursive   also check every folder below a folder\n"
+           "      --json        write the findings as JSON Lines, one object an event\n"
+           "  -h, --help        show this help and exit\n"
+           "      --version     show the version and exit\n");
+    help += "\n";
+    help +=
+        Tr("Each PATH is a folder, a file, or a folder text ending in a name prefix, as in\n"
+           "the window (~/calc/ab checks the files of ~/calc whose names begin with ab).\n");
+    help += "\n";
+    help +=
+        Tr("Examples:\n"
+           "  quarvane-cli ~/calc              repair every .8xp file in ~/calc\n"
+           "  quarvane-cli --check -r ~/calc   report, without writing, down the whole tree\n"
+           "  quarvane-cli -c ~/calc/*.8xp     ask before writing each repaired file\n");
+    help += "\n";
+    help +=
+        Tr("Exit status: 0 every file checked and sound or repaired; 1 a file failed, was\n"
+           "left faulty or could not be checked (too short, too large, not a program);\n"
+           "2 a usage error.\n");
+    return help;
 }
 
 ParsedCommandLine UsageError(const std::string& message) {
     ParsedCommandLine parsed;
     parsed.exitCode = 2;
-    parsed.err = std::string(kProgram) + ": " + message + "\nTry '" + std::string(kProgram) +
-                 " --help' for more information.\n";
+    parsed.err =
+        std::string(kProgram) + ": " + message + "\n" +
+        i18n::Format(Tr("Try '{program} --help' for more information."), {{"program", kProgram}}) +
+        "\n";
     return parsed;
 }
 
@@ -98,19 +117,22 @@ std::vector<std::string_view> Matching(std::string_view name) {
 // What getopt_long refused, in GNU's words.
 ParsedCommandLine Refused(std::string_view argument, int option) {
     if (!argument.starts_with("--")) {
-        return UsageError("invalid option -- '" + std::string(1, static_cast<char>(option)) + "'");
+        return UsageError(i18n::Format(Tr("invalid option -- '{option}'"),
+                                       {{"option", std::string(1, static_cast<char>(option))}}));
     }
     const std::string_view written = argument.substr(0, argument.find('='));
     if (option != 0) {
         const std::vector<std::string_view> meant = Matching(written.substr(2));
         const std::string name =
             meant.size() == 1 ? std::string(meant[0]) : std::string(written.substr(2));
-        return UsageError("option '--" + name + "' doesn't allow an argument");
+        return UsageError(
+            i18n::Format(Tr("option '--{option}' doesn't allow an argument"), {{"option", name}}));
     }
     if (Matching(written.substr(2)).size() > 1) {
-        return UsageError("option '" + std::string(written) + "' is ambiguous");
+        return UsageError(
+            i18n::Format(Tr("option '{option}' is ambiguous"), {{"option", written}}));
     }
-    return UsageError("unrecognized option '" + std::string(argument) + "'");
+    return UsageError(i18n::Format(Tr("unrecognized option '{option}'"), {{"option", argument}}));
 }
 
 }  // namespace
@@ -157,15 +179,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                 break;
             case 'h': {
                 ParsedCommandLine parsed;
-                parsed.out =
-                    Wrapped(kDescription, 80) + "\n\n" + std::string(kUsage) + std::string(kHelp);
+                parsed.out = Help();
                 return parsed;
             }
             case kVersion: {
                 ParsedCommandLine parsed;
                 parsed.out = std::string(kProgram) + " (" + std::string(kAppName) + ") " +
                              std::string(kVersionText) + "\n" + std::string(kCopyright) + "\n" +
-                             std::string(kLicenceLine);
+                             Licence();
                 return parsed;
             }
             default:
@@ -176,7 +197,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         options.paths.emplace_back(args[static_cast<std::size_t>(i)]);
     }
     if (options.paths.empty()) {
-        return UsageError("missing PATH operand");
+        return UsageError(Tr("missing PATH operand"));
     }
     ParsedCommandLine parsed;
     parsed.options = std::move(options);

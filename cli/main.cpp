@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "quarvane/catalog.h"
 #include "quarvane/console_app.h"
 #include "quarvane/file_system.h"
 #include "quarvane/process.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     for (const std::string& arg : args) {
         argv8.push_back(arg.c_str());
     }
+    // In the user's language, as the locale asks; --json turns it back to the C locale's.
+    quarvane::i18n::UseUserLanguage();
     quarvane::IgnoreFileSizeLimitSignal();
     quarvane::LimitHeaps();
     std::ios::sync_with_stdio(false);

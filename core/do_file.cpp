@@ -39,7 +39,7 @@ std::optional<Program> ReadProgram(FileReport& file, FrontEnd& ui, FileOpener& o
     const auto size = static_cast<std::size_t>(length);
     ReadBytes read = in->ReadWhole(size);
     if (read.got != size) {
-        throw FileError(std::string(msg::kNotReadWhole));
+        throw FileError(msg::NotReadWhole());
     }
     in->Close();
     return Program{std::move(read.bytes), size};
@@ -48,7 +48,7 @@ std::optional<Program> ReadProgram(FileReport& file, FrontEnd& ui, FileOpener& o
 // Another program changed the file between the check and the write.
 class ChangedMeanwhile : public FileError {
   public:
-    ChangedMeanwhile() : FileError(std::string(msg::kChanged)) {}
+    ChangedMeanwhile() : FileError(msg::Changed()) {}
 };
 
 // A run of neighbouring bytes that the repair changed, and what they held as read:

@@ -1,97 +1,135 @@
 #include "quarvane/messages.h"
 
+#include "quarvane/catalog.h"
 #include "quarvane/program_file.h"
 
 namespace quarvane::msg {
 
 namespace {
 
-std::string Join(std::string_view a, std::string_view b, std::string_view c = {}) {
-    std::string text;
-    text.reserve(a.size() + b.size() + c.size());
-    text.append(a).append(b).append(c);
-    return text;
-}
+using i18n::Format;
 
 }  // namespace
 
 std::string ScanningFile(std::string_view path) {
-    return Join("Scanning file ", path);
+    return Format(Tr("Scanning file {path}"), {{"path", path}});
 }
 
-// The length is shown with a blank in the sign position, so two blanks follow the colon.
 std::string FileLength(std::int64_t length) {
-    return Join("File length:  ", std::to_string(length), " bytes");
+    const std::string count = std::to_string(length);
+    // TRANSLATORS: in English the length is shown with a blank in the sign position, so
+    // two blanks follow the colon; English says "bytes" for every count.
+    return Format(TrPlural("File length:  {length} bytes", "File length:  {length} bytes",
+                           static_cast<std::uint64_t>(length)),
+                  {{"length", count}});
 }
 
 std::string TooShort(std::string_view path) {
-    return Join("File ", path, " is too short to contain a TI83+ program.");
+    return Format(Tr("File {path} is too short to contain a TI83+ program."), {{"path", path}});
 }
 
 std::string TooLarge(std::string_view path) {
-    return Join("File ", path, " is too large to contain a TI83+ program.");
+    return Format(Tr("File {path} is too large to contain a TI83+ program."), {{"path", path}});
 }
 
 std::string OriginalChecksum(std::int32_t sum) {
-    return Join("Original Checksum: ", Hex2(sum));
+    // TRANSLATORS: {checksum} is four hexadecimal digits.
+    return Format(Tr("Original Checksum: {checksum}"), {{"checksum", Hex2(sum)}});
 }
 
 std::string OriginalCalculatedChecksum(std::int32_t sum) {
-    return Join("Original Calculated Checksum: ", Hex2(sum));
+    return Format(Tr("Original Calculated Checksum: {checksum}"), {{"checksum", Hex2(sum)}});
 }
 
 std::string NotAProgram(std::string_view path) {
-    return Join("File ", path, " is not a TI83+ program.");
+    return Format(Tr("File {path} is not a TI83+ program."), {{"path", path}});
 }
 
 std::string Damaged(std::string_view path) {
-    return Join("File ", path, " is damaged: its length does not match its header!");
+    return Format(Tr("File {path} is damaged: its length does not match its header!"),
+                  {{"path", path}});
 }
 
 std::string InvalidChecksum(std::string_view path) {
-    return Join("File ", path, " has an invalid checksum!");
+    return Format(Tr("File {path} has an invalid checksum!"), {{"path", path}});
 }
 
 std::string InvalidIonHeader(std::string_view path) {
-    return Join("File ", path, " has an invalid ion header!");
+    return Format(Tr("File {path} has an invalid ion header!"), {{"path", path}});
 }
 
 std::string NewChecksum(std::int32_t sum) {
-    return Join("New Checksum: ", Hex2(sum));
+    return Format(Tr("New Checksum: {checksum}"), {{"checksum", Hex2(sum)}});
 }
 
 std::string LeftLink(std::string_view path) {
-    return Join("File ", path, " is a link and was left as it is.");
+    return Format(Tr("File {path} is a link and was left as it is."), {{"path", path}});
 }
 
 std::string Proceed(std::string_view path) {
-    return Join("About to make changes to ", path, ".  Proceed?");
+    // TRANSLATORS: the question before a repaired file is written; its box has the
+    // buttons Yes, No and Cancel.
+    return Format(Tr("About to make changes to {path}.  Proceed?"), {{"path", path}});
+}
+
+std::string Corrected() {
+    return Tr("File has been corrected.");
 }
 
 std::string ErrorOccurred(std::string_view description) {
-    return Join("An error occurred: ", description);
+    // TRANSLATORS: {description} is the system's description of a failure, or one of
+    // Quarvane's own.
+    return Format(Tr("An error occurred: {description}"), {{"description", description}});
+}
+
+std::string NotReadWhole() {
+    return Tr("The file could not be read whole.");
+}
+
+std::string Changed() {
+    return Tr("The file changed while it was being checked.");
+}
+
+std::string FolderChanged() {
+    return Tr("The folder changed while it was being checked.");
+}
+
+std::string NameNotCarried() {
+    return Tr(
+        "The name holds bytes the file dialog cannot carry. Drop the file on the window or "
+        "start Quarvane on it instead.");
 }
 
 std::string OnlyWritten(std::size_t stored, std::size_t length) {
-    return "Only " + std::to_string(stored) + " of " + std::to_string(length) +
-           " bytes could be written.";
+    return Format(TrPlural("Only {stored} of {length} bytes could be written.",
+                           "Only {stored} of {length} bytes could be written.", length),
+                  {{"stored", std::to_string(stored)}, {"length", std::to_string(length)}});
 }
 
 std::string TooShortToCheck(std::int64_t length) {
-    return "too short to be a program (" + std::to_string(length) + " bytes)";
+    return Format(
+        TrPlural("too short to be a program ({length} bytes)",
+                 "too short to be a program ({length} bytes)", static_cast<std::uint64_t>(length)),
+        {{"length", std::to_string(length)}});
 }
 
 std::string TooLargeToCheck(std::int64_t length, std::int64_t most) {
-    return "too large to check (" + std::to_string(length) + " bytes, at most " +
-           std::to_string(most) + ")";
+    return Format(TrPlural("too large to check ({length} bytes, at most {most})",
+                           "too large to check ({length} bytes, at most {most})",
+                           static_cast<std::uint64_t>(length)),
+                  {{"length", std::to_string(length)}, {"most", std::to_string(most)}});
 }
 
 std::string ProcessingFiles(std::string_view pattern) {
-    return Join("Processing files: ", pattern);
+    return Format(Tr("Processing files: {pattern}"), {{"pattern", pattern}});
+}
+
+std::string Finished() {
+    return Tr("Finished.");
 }
 
 std::string NoFilesFound(std::string_view pattern) {
-    return Join("No Files Found matching ", pattern);
+    return Format(Tr("No Files Found matching {pattern}"), {{"pattern", pattern}});
 }
 
 std::vector<std::string> Lines(const RunBegin& run) {
@@ -143,7 +181,7 @@ std::vector<std::string> Lines(Step step, const FileReport& file, bool verbose) 
             }
             break;
         case Step::kWritten:
-            lines.emplace_back(kCorrected);
+            lines.push_back(Corrected());
             break;
         case Step::kDone:
             if (file.outcome == Outcome::kLink) {
@@ -155,7 +193,7 @@ std::vector<std::string> Lines(Step step, const FileReport& file, bool verbose) 
 }
 
 std::vector<std::string> Lines(const RunEnd& run) {
-    std::vector<std::string> lines{std::string(kFinished)};
+    std::vector<std::string> lines{Finished()};
     if (run.folder && run.counts.files == 0) {
         lines.push_back(NoFilesFound(run.pattern));
     }
@@ -176,7 +214,9 @@ std::string ErrorBox(const ErrorEvent& error) {
 }
 
 std::string PathError(std::string_view path, std::string_view reason) {
-    return Join(path, ": ", reason);
+    std::string text;
+    text.reserve(path.size() + 2 + reason.size());
+    return text.append(path).append(": ").append(reason);
 }
 
 // A file the log names (not a program, damaged) needs no second word; the lengths do,

@@ -94,9 +94,8 @@ void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
             // Neither it nor the folders between it and the top are gone into again.
             path.resize(parent.length);
             Listing lost;
-            lost.error = opened.state == OpenedFolder::State::kChanged
-                             ? std::string(msg::kFolderChanged)
-                             : opened.error;
+            lost.error =
+                opened.state == OpenedFolder::State::kChanged ? msg::FolderChanged() : opened.error;
             runOf(path, lost, nullptr);
             levels.resize(1);
             closed = 0;
@@ -115,7 +114,7 @@ void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
             continue;  // as a folder gone, or a link, would not have been listed
         }
         if (opened.state == State::kChanged) {
-            opened.error = msg::kFolderChanged;
+            opened.error = msg::FolderChanged();
         }
         FolderListing listed = ListOpened(opened, Wanted(everyProgram, true));
         std::vector<FolderEntry> below = FoldersIn(listed);

@@ -8,7 +8,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "case_name.h"
 #include "child_process.h"
@@ -86,6 +89,73 @@ TEST_F(ConsoleTest, CheckWritesNothingAndExitsOne) {
     EXPECT_EQ(run.out, "Processing files: " + folder.text() + "*.8xp\n" + "File " +
                            Path("BAD.8xp") + " has an invalid ion header!\nFinished.\n");
     EXPECT_EQ(folder.Read("BAD.8xp"), Faulty());
+}
+
+// The environment of the programs the test starts, as a user's shell sets it, back to
+// the test's own at the end.
+class Environment {
+  public:
+    void Set(const char* name, const std::string& value) {
+        Keep(name);
+        ::setenv(name, value.c_str(), 1);
+    }
+    void Unset(const char* name) {
+        Keep(name);
+        ::unsetenv(name);
+    }
+    ~Environment() {
+        for (const auto& [name, value] : kept_) {
+            value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+        }
+    }
+
+  private:
+    void Keep(const char* name) {
+        const char* value = std::getenv(name);
+        kept_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+};
+
+// Under a French locale the log, the question, its answers and the errors are French
+// (the system's description too); --json is the same as under the C locale, the
+// system's descriptions in English.
+TEST_F(ConsoleTest, SpeaksTheLanguageOfTheLocaleButNotInJson) {
+    const test::TempFolder locales;
+    const auto made = test::RunProcess(
+        "/usr/bin/localedef", {"-i", "fr_FR", "-f", "UTF-8", locales.text() + "fr_FR.UTF-8"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    fs::create_symlink("LOOP", folder.path() / "LOOP");
+    const std::vector<std::string> paths = {folder.text(), Path("LOOP/")};
+    Environment env;
+    env.Unset("LANGUAGE");
+    env.Set("LC_ALL", "C.UTF-8");
+    std::vector<std::string> json = {"--json", "--check"};
+    json.insert(json.end(), paths.begin(), paths.end());
+    const auto english = Cli(json);
+    env.Unset("LC_ALL");
+    env.Set("LOCPATH", locales.text());
+    env.Set("LANG", "fr_FR.UTF-8");
+
+    const auto inJson = Cli(json);
+    EXPECT_EQ(inJson.out, english.out);
+    EXPECT_NE(inJson.out.find("\"message\":\"Too many levels of symbolic links\""),
+              std::string::npos)
+        << inJson.out;
+
+    std::vector<std::string> asking = {"--confirm"};
+    asking.insert(asking.end(), paths.begin(), paths.end());
+    const auto french = Cli(asking, "o\n");
+    EXPECT_EQ(french.out,
+              "Traitement des fichiers\u00a0: " + folder.text() + "*.8xp\n" + "Le fichier " +
+                  Path("BAD.8xp") + " a un en-tête Ion invalide\u00a0!\n" +
+                  "Le fichier a été corrigé.\nTerminé.\n" +
+                  "Traitement des fichiers\u00a0: " + Path("LOOP/") + "*.8xp\n" +
+                  "Terminé.\nAucun fichier trouvé correspondant à " + Path("LOOP/") + "*.8xp\n");
+    EXPECT_EQ(french.err, "Le fichier " + Path("BAD.8xp") + " va être modifié. Continuer\u00a0? " +
+                              "[o/n/a] quarvane-cli: " + Path("LOOP/") +
+                              ": Trop de niveaux de liens symboliques\n");
+    EXPECT_EQ(folder.Read("BAD.8xp"), Repaired()) << "answered \"o\", oui";
 }
 
 struct AnswerCase {

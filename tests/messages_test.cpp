@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "case_name.h"
+#include "quarvane/catalog.h"
 #include "quarvane/messages.h"
 
 namespace quarvane {
@@ -131,6 +132,80 @@ TEST(RunLinesTest, BeginEndQuestionAndErrorBox) {
         << "the box names what failed on a second line";
     EXPECT_EQ(msg::ErrorBox({"", "Permission denied"}), "An error occurred: Permission denied")
         << "the working folder has no name to show";
+}
+
+// The formatter in each language: a line with a path, a question, an error, a count.
+// English is the sources' own text, byte for byte; French sets a no-break space before
+// ":", "!" and "?".
+struct LanguageCase {
+    const char* name;
+    std::string (*make)();
+    std::string english, french, german;
+};
+
+#define NBSP "\u00a0"
+class LanguageTest : public ::testing::TestWithParam<LanguageCase> {
+  protected:
+    void TearDown() override { i18n::UseEnglish(); }
+};
+
+TEST_P(LanguageTest, FormatsTheMessageInEachLanguage) {
+    const LanguageCase& c = GetParam();
+    for (const auto& [language, text] : {std::pair<const char*, const std::string&>{"", c.english},
+                                         {"fr", c.french},
+                                         {"de", c.german}}) {
+        i18n::UseLanguage(language);
+        EXPECT_EQ(i18n::Language(), std::string(language));
+        EXPECT_EQ(c.make(), text) << language;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, LanguageTest,
+    ::testing::Values(
+        LanguageCase{"path", [] { return msg::InvalidIonHeader(kPath); },
+                     "File /calc/GAME.8XP has an invalid ion header!",
+                     "Le fichier /calc/GAME.8XP a un en-tête Ion invalide" NBSP "!",
+                     "Die Datei /calc/GAME.8XP hat einen ungültigen Ion-Header!"},
+        LanguageCase{"question", [] { return msg::Question(Report()); },
+                     "About to make changes to /calc/GAME.8XP.  Proceed?",
+                     "Le fichier /calc/GAME.8XP va être modifié. Continuer" NBSP "?",
+                     "Die Datei /calc/GAME.8XP wird jetzt geändert. Fortfahren?"},
+        LanguageCase{"error",
+                     [] {
+                         return msg::ErrorBox({kPath, msg::NotReadWhole()});
+                     },
+                     "An error occurred: The file could not be read whole.\n/calc/GAME.8XP",
+                     "Une erreur s'est produite" NBSP
+                     ": Le fichier n'a pas pu être lu en entier.\n/calc/GAME.8XP",
+                     "Ein Fehler ist aufgetreten: Die Datei konnte nicht vollständig gelesen "
+                     "werden.\n/calc/GAME.8XP"},
+        LanguageCase{"no_byte", [] { return msg::FileLength(0); }, "File length:  0 bytes",
+                     "Longueur du fichier" NBSP ": 0 octet", "Dateilänge: 0 Bytes"},
+        LanguageCase{"one_byte", [] { return msg::FileLength(1); }, "File length:  1 bytes",
+                     "Longueur du fichier" NBSP ": 1 octet", "Dateilänge: 1 Byte"},
+        LanguageCase{"bytes", [] { return msg::FileLength(900); }, "File length:  900 bytes",
+                     "Longueur du fichier" NBSP ": 900 octets", "Dateilänge: 900 Bytes"},
+        LanguageCase{"written", [] { return msg::OnlyWritten(3, 900); },
+                     "Only 3 of 900 bytes could be written.",
+                     "Sur 900 octets, seuls 3 ont pu être écrits.",
+                     "Nur 3 von 900 Bytes konnten geschrieben werden."},
+        LanguageCase{"none_found",
+                     [] {
+                         return msg::Lines(RunEnd{"/calc/*.8xp", {}, true}).back();
+                     },
+                     "No Files Found matching /calc/*.8xp",
+                     "Aucun fichier trouvé correspondant à /calc/*.8xp",
+                     "Keine Dateien gefunden, die /calc/*.8xp entsprechen"}),
+    test::CaseName());
+
+// A language without a catalog is English, whatever it is asked for.
+TEST(LanguageFallbackTest, ALanguageWithoutACatalogIsEnglish) {
+    i18n::UseLanguage("xx");
+    EXPECT_EQ(i18n::Language(), "");
+    EXPECT_EQ(msg::Finished(), "Finished.");
+    EXPECT_EQ(msg::FileLength(1), "File length:  1 bytes");
+    i18n::UseEnglish();
 }
 
 }  // namespace

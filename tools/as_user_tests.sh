@@ -44,14 +44,17 @@ for base in "${TMPDIR:-/tmp}" /tmp /var/tmp; do
 done
 [ -n "$copy" ] || { echo "as_user_tests.sh: no folder that $user can reach" >&2; exit 1; }
 chmod 755 "$copy"
-cp build/cli/quarvane-cli "$copy/"
+# The program beside its catalogs, as an installation holds them.
+mkdir "$copy/bin"
+cp build/cli/quarvane-cli "$copy/bin/"
+cp -r build/share "$copy/"
 for suite in "${suites[@]}"; do cp "build/tests/$suite" "$copy/"; done
 mkdir -m 700 "$copy/tmp" "$copy/results"
 chown "$user:" "$copy/tmp" "$copy/results"
 
 status=0
 for suite in "${suites[@]}"; do
-    runuser -u "$user" -- env -C "$copy/tmp" TMPDIR="$copy/tmp" QUARVANE_CLI="$copy/quarvane-cli" \
+    runuser -u "$user" -- env -C "$copy/tmp" TMPDIR="$copy/tmp" QUARVANE_CLI="$copy/bin/quarvane-cli" \
         "$copy/$suite" --gtest_brief=1 --gtest_output="xml:$copy/results/$suite.xml" || status=1
 done
 left=$(find "$copy/tmp" -mindepth 1 -maxdepth 1 | head -n 5)

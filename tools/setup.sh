@@ -10,11 +10,15 @@ run_packages=(
     cmake ninja-build g++ pkg-config
     nlohmann-json3-dev libicu-dev
     qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+    # the message catalogs (msgfmt), and Qt's own translations of its boxes and dialogs
+    gettext qt6-translations-l10n
     # the window's close handling talks to the X server through xcb
     libxcb1-dev
 )
 test_packages=(
     libgtest-dev clang-format
+    # the tests in French and German: locales to make, and the C library's own messages
+    locales libc-l10n
     # the fuzz target: clang with libFuzzer and its sanitizers
     clang libclang-rt-14-dev
     # the end-to-end test of the window: a real X server and window manager, driven

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,14 +16,23 @@
 #include <system_error>
 
 #include "long_path.h"
+#include "quarvane/catalog.h"
 #include "quarvane/file_system.h"
 
 namespace quarvane {
 
 namespace {
 
+// The system's description of an error: in the user's language once the program
+// chose it, and as the C locale gives it otherwise (the console's --json), whatever
+// the process's locale.
+std::string Description(int error) {
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    return i18n::Translating() || c == nullptr ? std::strerror(error) : ::strerror_l(error, c);
+}
+
 [[noreturn]] void ThrowErrno(int error) {
-    throw FileError(std::strerror(error));
+    throw FileError(Description(error));
 }
 
 // Moves bytes between the file, from `offset` on, and `bytes` until all are moved or
@@ -107,8 +117,8 @@ std::unique_ptr<FileHandle> Open(int folder, const std::string& path, int access
     }
     auto handle = std::make_unique<PosixHandle>(fd, static_cast<std::int64_t>(info.st_size));
     if (!S_ISREG(info.st_mode)) {
-        throw FileError(S_ISDIR(info.st_mode) ? "Is a folder, not a program file."
-                                              : "Not a regular file.");
+        throw FileError(S_ISDIR(info.st_mode) ? Tr("Is a folder, not a program file.")
+                                              : Tr("Not a regular file."));
     }
     return handle;
 }
@@ -136,7 +146,7 @@ void Describe(int folder, const dirent& found, FolderEntry& entry) {
 
 OpenedFolder Failed(int error) {
     return error == ENOENT ? OpenedFolder::Not(OpenedFolder::State::kMissing)
-                           : OpenedFolder::Not(OpenedFolder::State::kFailed, std::strerror(error));
+                           : OpenedFolder::Not(OpenedFolder::State::kFailed, Description(error));
 }
 
 // A folder held by a descriptor of its own, open for reading.
@@ -182,7 +192,7 @@ class PosixFolder final : public FolderHandle {
         const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
         DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
         if (dir == nullptr) {
-            listing.error = std::strerror(errno);
+            listing.error = Description(errno);
             if (fd >= 0) {
                 ::close(fd);
             }
@@ -194,7 +204,7 @@ class PosixFolder final : public FolderHandle {
             const dirent* found = ::readdir(dir);
             if (found == nullptr) {
                 if (errno != 0) {
-                    listing.error = std::strerror(errno);
+                    listing.error = Description(errno);
                 }
                 break;
             }

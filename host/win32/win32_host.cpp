@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "quarvane/catalog.h"
 #include "quarvane/file_system.h"
 #include "quarvane/letter_case.h"
 #include "quarvane/win32_text.h"
@@ -17,14 +18,24 @@ namespace quarvane {
 
 namespace {
 
-// The system's own description of an error code, without its line end.
+// The system's own description of an error code, without its line end: in the user's
+// language once the program chose it, and in English where the system has it
+// otherwise (the console's --json).
 std::string Describe(DWORD code) {
     wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const auto format = [&](DWORD language) {
+        return ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                    FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, code, language, reinterpret_cast<wchar_t*>(&text), 0,
+                                nullptr);
+    };
+    DWORD length = i18n::Translating() ? 0 : format(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    if (length == 0) {
+        length = format(0);
+    }
     std::string description =
-        length > 0 ? Utf8(std::wstring_view(text, length)) : "Error " + std::to_string(code);
+        length > 0 ? Utf8(std::wstring_view(text, length))
+                   : i18n::Format(Tr("Error {code}"), {{"code", std::to_string(code)}});
     ::LocalFree(text);
     while (!description.empty() && (description.back() == '\n' || description.back() == '\r' ||
                                     description.back() == ' ')) {
@@ -195,14 +206,14 @@ std::unique_ptr<FileHandle> Checked(HANDLE handle, DWORD access) {
     }
     auto file = std::make_unique<Win32Handle>(handle);
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
-        throw FileError("Not a regular file.");
+        throw FileError(Tr("Not a regular file."));
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info)) {
         ThrowLastError();
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        throw FileError("Is a link, not a program file.");
+        throw FileError(Tr("Is a link, not a program file."));
     }
     // Windows refuses to write a read-only file; a session that may (an administrator,
     // Wine's root) refuses it the same way.

@@ -853,8 +853,7 @@ void MainWindowTest::aStartPathThatIsNotUtf8KeepsItsBytes() {
         box->button(QMessageBox::Ok)->click();
     });
     window.cmdBrowse_Click();
-    QCOMPARE(error,
-             "An error occurred: " + Text(std::string(msg::kNameNotCarried)) + "\n" + picked);
+    QCOMPARE(error, "An error occurred: " + Text(msg::NameNotCarried()) + "\n" + picked);
     QCOMPARE(dir->text(), "/before/");
 }
 

@@ -1,7 +1,11 @@
 #include "quarvane/app.h"
 
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <string>
+
+#include "quarvane/catalog.h"
 
 #include "quarvane/main_window.h"
 #include "quarvane/qt_settings_store.h"
@@ -15,7 +19,20 @@ QString Text(std::string_view text) {
 }
 }  // namespace
 
+bool UseQtTranslations(QApplication& app) {
+    static QTranslator qt;
+    QApplication::removeTranslator(&qt);
+    const std::string language = i18n::Language();
+    if (language.empty() ||
+        !qt.load(Text("qtbase_" + language), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        return false;
+    }
+    return app.installTranslator(&qt);
+}
+
 int RunWindow(QApplication& app, int argc, char** argv) {
+    i18n::UseUserLanguage();
+    UseQtTranslations(app);
     QApplication::setOrganizationName(Text(kAppName));
     QApplication::setApplicationName(Text(kAppName));
     QApplication::setApplicationVersion(Text(kVersionText));

@@ -52,11 +52,8 @@ void MessageBox::setSkipNextError() {
     skipNextError_ = true;
 }
 
-const QString& FileDialog::filter() {
-    static const QString text =
-        QString::fromUtf8(window::kFilterDescription.data(),
-                          static_cast<qsizetype>(window::kFilterDescription.size()));
-    return text;
+QString FileDialog::filter() {
+    return QString::fromStdString(window::Shown(window::kFilterDescription));
 }
 
 QString FileDialog::getOpenFileName(QWidget* parent, const QString& startFolder) {

@@ -58,8 +58,9 @@ std::string Utf8(const QString& text) {
 }
 
 // One control of the window's table, named and placed.
-QWidget* Make(const window::ControlInfo& info, int dpi, QWidget* parent) {
-    const QString caption = FromUtf8(info.caption);
+QWidget* Make(std::size_t index, int dpi, QWidget* parent) {
+    const window::ControlInfo& info = window::kControls[index];
+    const QString caption = FromUtf8(window::Caption(index));
     QWidget* control = nullptr;
     switch (info.kind) {
         case window::Kind::kLog:
@@ -196,9 +197,8 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
     std::string ChooseProgramFile(const std::string& startFolder) override {
         const QString chosen = FileDialog::getOpenFileName(&window_, FromUtf8(startFolder));
         if (chosen.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(chosen)) {
-            MessageBox::ShowError(
-                &window_,
-                FromUtf8(msg::ErrorBox({Utf8(chosen), std::string(msg::kNameNotCarried)})));
+            MessageBox::ShowError(&window_,
+                                  FromUtf8(msg::ErrorBox({Utf8(chosen), msg::NameNotCarried()})));
             return {};
         }
         return Utf8(chosen);
@@ -260,7 +260,7 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
                           Qt::WindowCloseButtonHint),
       host_(host) {
     setObjectName(FromUtf8(window::kName));
-    setWindowTitle(FromUtf8(window::kCaption));
+    setWindowTitle(FromUtf8(window::Shown(window::kCaption)));
     const int dpi = LayoutDpi(font());
     setFixedSize(Pixels(window::kClient, dpi).size());
     setAcceptDrops(true);
@@ -269,7 +269,7 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
 
     QWidget* controls[window::kControlCount] = {};
     for (std::size_t i = 0; i < window::kControlCount; ++i) {
-        controls[i] = Make(window::kControls[i], dpi, this);
+        controls[i] = Make(i, dpi, this);
     }
     txtMessages = static_cast<QPlainTextEdit*>(controls[window::kMessages]);
     SetUpLog(*txtMessages);

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "quarvane/catalog.h"
+#include "quarvane/win32_text.h"
+
 namespace quarvane::win32 {
 
 namespace {
@@ -15,14 +18,18 @@ struct Box {
 
 struct Button {
     int id;
-    const wchar_t* caption;
+    std::wstring caption;
 };
 
+// The buttons' captions in the language in use, as Qt's own catalogs have them.
 std::vector<Button> ButtonsOf(BoxKind kind) {
+    const auto caption = [](const char* text) { return Wide(Tr(text)); };
     if (kind == BoxKind::kQuestion) {
-        return {{IDYES, L"&Yes"}, {IDNO, L"&No"}, {IDCANCEL, L"Cancel"}};
+        return {{IDYES, caption(TrLater("&Yes"))},
+                {IDNO, caption(TrLater("&No"))},
+                {IDCANCEL, caption(TrLater("Cancel"))}};
     }
-    return {{IDOK, L"OK"}};
+    return {{IDOK, caption(TrLater("OK"))}};
 }
 
 // Dialog units to pixels in the dialog's own font.
@@ -92,7 +99,7 @@ void Layout(HWND dialog, const Box& box) {
     int left = clientWidth - gap - buttonsWidth;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         const HWND button = ::CreateWindowExW(
-            0, L"BUTTON", buttons[i].caption,
+            0, L"BUTTON", buttons[i].caption.c_str(),
             WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), left,
             top, buttonWidth, buttonHeight, dialog,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(buttons[i].id)), instance, nullptr);

@@ -117,9 +117,9 @@ frm::frm(HINSTANCE instance, SettingsStore& store, std::string programFolder, Ho
     RECT frame{0, 0, Pixels(window::kClient.width), Pixels(window::kClient.height)};
     ::AdjustWindowRectEx(&frame, style, FALSE, WS_EX_CONTROLPARENT);
     frm_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, windowClass.lpszClassName,
-                             Wide(window::kCaption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                             frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                             instance_, this);
+                             Wide(window::Shown(window::kCaption)).c_str(), style, CW_USEDEFAULT,
+                             CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                             nullptr, nullptr, instance_, this);
     CreateControls();
     // The focused control always shows its focus frame, the default button too, not
     // only after the keyboard was used.
@@ -169,14 +169,15 @@ void frm::CreateControls() {
 void frm::CreateControl(window::Control control) {
     const window::ControlInfo& info = window::Info(control);
     const ClassAndStyle kind = ClassFor(info.kind, control == window::kDefaultButton);
-    const std::wstring caption = Wide(info.caption);
+    const std::string captionText = window::Caption(control);
+    const std::wstring caption = Wide(captionText);
     const HWND handle = ::CreateWindowExW(
         kind.exStyle, kind.windowClass, caption.c_str(), WS_CHILD | WS_VISIBLE | kind.style,
         Pixels(info.place.left), Pixels(info.place.top), Pixels(info.place.width),
         Pixels(info.place.height), frm_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(control))), instance_, nullptr);
     ::SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
-    const std::wstring shown = Wide(window::ShownText(info.caption));
+    const std::wstring shown = Wide(window::ShownText(captionText));
     if (info.kind == window::Kind::kLabel) {
         // A label sizes itself to its caption.
         const SIZE size = CaptionSize(handle, font_, shown);
@@ -220,8 +221,9 @@ bool frm::PreTranslate(const MSG& message) {
     const auto upper = [](wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; };
     for (std::size_t i = 0; i < window::kControlCount; ++i) {
         const window::ControlInfo& info = window::kControls[i];
-        if (info.accessKey == 0 || upper(static_cast<wchar_t>(info.accessKey)) !=
-                                       upper(static_cast<wchar_t>(message.wParam))) {
+        const char key = window::AccessKey(i);
+        if (key == 0 ||
+            upper(static_cast<wchar_t>(key)) != upper(static_cast<wchar_t>(message.wParam))) {
             continue;
         }
         if (info.kind == window::Kind::kLabel) {
@@ -365,8 +367,9 @@ void frm::SetDirectoryText(const std::string& text) {
 std::string frm::ChooseProgramFile(const std::string& startFolder) {
     wchar_t name[MAX_PATH * 4] = {};
     const std::wstring start = Wide(startFolder);
-    const std::wstring filter = Wide(window::kFilterDescription) + std::wstring(1, L'\0') +
-                                Wide(kProgramPattern) + std::wstring(2, L'\0');
+    const std::wstring filter = Wide(window::Shown(window::kFilterDescription)) +
+                                std::wstring(1, L'\0') + Wide(kProgramPattern) +
+                                std::wstring(2, L'\0');
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = frm_;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Every text that Quarvane writes to the log or shows in a box, but the descriptions
-// of failures that come from the operating system itself.
+// of failures that come from the operating system itself: each a whole sentence of
+// the catalog (catalog.h), in the language in use.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,23 +44,21 @@ std::string InvalidIonHeader(std::string_view path);
 std::string NewChecksum(std::int32_t sum);
 std::string LeftLink(std::string_view path);
 std::string Proceed(std::string_view path);
-inline constexpr std::string_view kCorrected = "File has been corrected.";
+std::string Corrected();
 std::string ErrorOccurred(std::string_view description);
 
 // Descriptions of failures that Quarvane finds itself, shown after "An error occurred: ".
-inline constexpr std::string_view kNotReadWhole = "The file could not be read whole.";
-inline constexpr std::string_view kChanged = "The file changed while it was being checked.";
-inline constexpr std::string_view kFolderChanged = "The folder changed while it was being checked.";
+std::string NotReadWhole();
+std::string Changed();
+std::string FolderChanged();
 // A name the file dialog could not carry exactly (bytes that are not UTF-8).
-inline constexpr std::string_view kNameNotCarried =
-    "The name holds bytes the file dialog cannot carry. Drop the file on the window or "
-    "start Quarvane on it instead.";
+std::string NameNotCarried();
 std::string OnlyWritten(std::size_t stored, std::size_t length);
 std::string TooShortToCheck(std::int64_t length);
 std::string TooLargeToCheck(std::int64_t length, std::int64_t most);
 
 std::string ProcessingFiles(std::string_view pattern);
-inline constexpr std::string_view kFinished = "Finished.";
+std::string Finished();
 std::string NoFilesFound(std::string_view pattern);
 
 }  // namespace quarvane::msg

@@ -6,6 +6,12 @@ namespace quarvane {
 
 // Names the application, shows the main window with the user's settings and runs
 // until it is closed. `argv` gives the path it was started on, as its bytes.
+// The window speaks the user's language (catalog.h) and Qt's own texts (its boxes'
+// buttons, the file dialog) follow it.
 int RunWindow(QApplication& app, int argc, char** argv);
+
+// Loads Qt's own translations for the language of the catalog in use, as Qt installed
+// them (qtbase_LANGUAGE.qm); false when there are none, and then Qt stays English.
+bool UseQtTranslations(QApplication& app);
 
 }  // namespace quarvane

@@ -38,7 +38,7 @@ class FileDialog {
     // The next dialog returns this name instead of being shown.
     static void setNextFileName(const QString& name);
 
-    static const QString& filter();
+    static QString filter();
 
   private:
     static std::optional<QString> nextFileName_;

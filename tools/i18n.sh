@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The message catalogs of po/: quarvane.pot, made from the sources, and a .po file for
+# each language of po/LINGUAS.
+#   bash tools/i18n.sh update   extracts the texts into po/quarvane.pot (xgettext) and
+#                               merges it into every language's catalog (msgmerge);
+#                               then translate what is new or marked fuzzy
+#   bash tools/i18n.sh check    fails unless quarvane.pot is current with the sources
+#                               and every catalog holds all its texts, translated, none
+#                               fuzzy, each with the placeholders of its English text
+#   bash tools/i18n.sh add LL   starts the catalog of language LL (msginit)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+pot=po/quarvane.pot
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+languages() { grep -E '^[a-z]' po/LINGUAS; }
+
+# The catalog's texts as the sources have them now, into $1. The locations name files
+# only, so that the template changes when a text does, not when a line moves.
+extract() {
+    local out=$1 version
+    version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1)
+    # The program's description is written once, in CMakeLists.txt, and --help shows
+    # it: a copy of it as C++ stands in for that file (found first through -D).
+    sed -n '/^ *DESCRIPTION "/,/"$/p' CMakeLists.txt | sed -e 's/^ *DESCRIPTION //' \
+        -e 's/\\$//' | tr -d '\n' | sed -e 's/^/Tr(/' -e 's/$/);/' >"$scratch/CMakeLists.txt"
+    { git ls-files -- '*.cpp' '*.h' ':!tests' ':!bench' ':!fuzz'; echo CMakeLists.txt; } \
+        >"$scratch/files"
+    xgettext --from-code=UTF-8 --language=C++ -k -kTr -kTrPlural:1,2 -kTrLater \
+        --add-comments=TRANSLATORS: --add-location=file --package-name=Quarvane \
+        --package-version="$version" --msgid-bugs-address=developers@quarvane.org \
+        --copyright-holder="The Quarvane developers" -D "$scratch" -D . \
+        --files-from="$scratch/files" -o - |
+        sed -e '1s/.*/# The messages of Quarvane, the template of every language'"'"'s catalog./' \
+            -e 's/^"Content-Type: text\/plain; charset=CHARSET\\n"$/"Content-Type: text\/plain; charset=UTF-8\\n"/' \
+            >"$out"
+}
+
+# A template without the date it was made.
+undated() { grep -v '^"POT-Creation-Date:' "$1"; }
+
+case ${1:-} in
+update)
+    extract "$scratch/new.pot"
+    if [ -f "$pot" ] && diff -q <(undated "$pot") <(undated "$scratch/new.pot") >/dev/null; then
+        echo "$pot is current"
+    else
+        cp "$scratch/new.pot" "$pot"
+        echo "$pot updated"
+    fi
+    for language in $(languages); do
+        msgmerge --quiet --update --backup=none "po/$language.po" "$pot"
+        msgattrib --no-obsolete -o "po/$language.po" "po/$language.po"
+        echo "po/$language.po: $(msgfmt --check --statistics -o /dev/null "po/$language.po" 2>&1)"
+    done
+    ;;
+check)
+    extract "$scratch/new.pot"
+    if ! diff -u <(undated "$pot") <(undated "$scratch/new.pot") >"$scratch/diff"; then
+        cat "$scratch/diff"
+        echo "$pot is not current with the sources: run bash tools/i18n.sh update" >&2
+        exit 1
+    fi
+    status=0
+    for language in $(languages); do
+        catalog=po/$language.po
+        statistics=$(msgfmt --check --statistics -o /dev/null "$catalog" 2>&1) || {
+            echo "$catalog: $statistics" >&2
+            status=1
+            continue
+        }
+        if grep -qE 'fuzzy|untranslated' <<<"$statistics" ||
+            ! msgcmp --use-untranslated "$catalog" "$pot" 2>"$scratch/missing"; then
+            echo "$catalog: $statistics" >&2
+            cat "$scratch/missing" >&2
+            status=1
+        fi
+        python3 tools/po_placeholders.py "$catalog" || status=1
+    done
+    [ $status -eq 0 ] && echo "catalogs: $(languages | tr '\n' ' ')current, whole and checked"
+    exit $status
+    ;;
+add)
+    language=${2:?usage: i18n.sh add LL}
+    msginit --no-translator --locale="$language" --input="$pot" --output-file="po/$language.po"
+    grep -qx "$language" po/LINGUAS || echo "$language" >>po/LINGUAS
+    echo "po/$language.po started: translate it, then add it to po/glossary.md"
+    ;;
+*)
+    echo "usage: i18n.sh update|check|add LL" >&2
+    exit 2
+    ;;
+esac
