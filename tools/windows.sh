@@ -38,6 +38,18 @@ window_suite() {
     bash tests/e2e/windows_window_test.sh build-win/tests/windows_window_test.exe \
         --gtest_output="xml:$(xml_of windows_window)"
 }
+# The window in French: Wine set to a French locale made for the stage.
+languages_suite() {
+    local locales
+    locales=$(mktemp -d)
+    localedef -i fr_FR -f UTF-8 "$locales/fr_FR.UTF-8" &&
+        LOCPATH=$locales QUARVANE_WINE_LOCALE=fr_FR.UTF-8 bash tests/e2e/windows_window_test.sh \
+            build-win/tests/windows_languages_test.exe \
+            --gtest_output="xml:$(xml_of windows_languages)"
+    local status=$?
+    rm -rf "$locales"
+    return $status
+}
 window_e2e() {
     { [ -x build/tests/support/make_program_file ] || bash tools/build.sh; } &&
         bash tests/e2e/windows_window_e2e.sh build-win/ui/win32/quarvane.exe \
@@ -56,6 +68,7 @@ installer_e2e() {
 if build; then
     stage windows suite
     stage windows_window window_suite
+    stage windows_languages languages_suite
     stage windows_window_e2e window_e2e
     stage windows_console_e2e console_e2e
     stage windows_installer installer_e2e

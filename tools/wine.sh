@@ -17,8 +17,9 @@ wine_start() {
     # No Mono or Gecko installer, no menu entries or file associations on this desktop.
     export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d;winemenubuilder.exe=d"
     # Wine turns Unix file names into Windows ones through the locale: UTF-8, whatever
-    # the caller's.
-    export LC_ALL=C.UTF-8
+    # the caller's. The locale is also the user's interface language: English, or
+    # QUARVANE_WINE_LOCALE (a UTF-8 locale, from LOCPATH where it was made).
+    export LC_ALL=${QUARVANE_WINE_LOCALE:-C.UTF-8}
     wineserver -p </dev/null >/dev/null 2>&1
     # Wine hangs CTest unless its server is up and its prefix made before the first test.
     wine cmd /c exit </dev/null >/dev/null 2>&1

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "main_window.h"
+#include "quarvane/catalog.h"
 #include "quarvane/file_system.h"
 #include "quarvane/paths.h"
 #include "quarvane/process.h"
@@ -27,6 +28,7 @@ std::string ProgramFolder() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+    quarvane::i18n::UseUserLanguage();  // the user's interface language
     quarvane::RegistrySettingsStore store;
     quarvane::win32::frm window(instance, store, ProgramFolder(), quarvane::SystemHost());
     // quarvane.exe [PATH]: a folder dropped on the program in Explorer.
