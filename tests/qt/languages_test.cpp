@@ -2,6 +2,7 @@
 // and every caption of every language within the space the window gives it.
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -58,6 +59,7 @@ class LanguagesTest : public QObject {
     }
 
     void frenchCaptionsAndBoxButtons();
+    void theFileDialogSpeaksFrenchToo();
     void captionsFit_data();
     void captionsFit();
 };
@@ -81,6 +83,22 @@ void LanguagesTest::frenchCaptionsAndBoxButtons() {
     });
     QCOMPARE(MessageBox::Ask(window.get(), QStringLiteral("?")), Answer::kNo);
     QCOMPARE(buttons, (QStringList{"&Oui", "&Non", "Annuler"}));
+}
+
+// Qt's own dialog follows the window's language: no English label beside French sizes
+// and dates.
+void LanguagesTest::theFileDialogSpeaksFrenchToo() {
+    QtSettingsStore store(scratch_.filePath("Quarvane.conf"));
+    const auto window = makeWindow("fr", store);
+    QString lookIn, fileName;
+    test::WhenModalShows<QFileDialog>([&](QFileDialog* dialog) {
+        lookIn = dialog->findChild<QLabel*>("lookInLabel")->text();
+        fileName = dialog->findChild<QLabel*>("fileNameLabel")->text();
+        dialog->reject();
+    });
+    window->cmdBrowse_Click();
+    QVERIFY2(lookIn.startsWith("Voir dans"), qPrintable(lookIn));  // "Look in:"
+    QVERIFY2(fileName.startsWith("&Nom de fichier"), qPrintable(fileName));
 }
 
 // Each caption of each language, with its box or a button's edges, within the space
