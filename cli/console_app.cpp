@@ -9,6 +9,7 @@
 #include "quarvane/console_front_end.h"
 #include "quarvane/console_options.h"
 #include "quarvane/folder_run.h"
+#include "quarvane/outcome_table.h"
 #include "quarvane/paths.h"
 #include "quarvane/program_file.h"
 #include "quarvane/read_ahead.h"
@@ -18,8 +19,6 @@ namespace quarvane {
 
 namespace {
 
-constexpr int kExitSound = 0;
-constexpr int kExitFaulty = 1;
 constexpr std::string_view kProgram = "quarvane-cli";
 
 }  // namespace
@@ -46,20 +45,18 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
     // Files are read ahead of their turn, so that a cold disk is kept busy.
     ReadAheadHost host(system, {.largest = static_cast<std::size_t>(layout::kMaxLength)});
     RunSummary total;
-    bool named = true;  // every PATH named something
-    // A PATH that names nothing is said so on standard error, after its log.
-    const auto noSuchPath = [&](const std::string& shown) {
-        named = false;
+    ExitStatus status = kExitSound;
+    // A PATH that names nothing is an error, after its log.
+    const auto noSuchPath = [&](const std::string& path) {
+        status = kExitTrouble;
         if (console.logFailure().empty()) {
-            console.Flush();
-            err << kProgram << ": " << shown << ": "
-                << std::make_error_code(std::errc::no_such_file_or_directory).message()
-                << std::endl;
+            console.Error(
+                {path, std::make_error_code(std::errc::no_such_file_or_directory).message()});
         }
     };
     for (const std::string& operand : options.paths) {
         if (operand.empty()) {  // an unset "$DIR", never the working folder
-            noSuchPath("''");
+            noSuchPath(operand);
             continue;
         }
         // As the system resolves it: on Windows "C:" is drive C's current folder.
@@ -84,13 +81,20 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
     }
     console.Summary(total.counts);
     if (!console.Flush()) {
-        err << kProgram << ": "
-            << i18n::Format(Tr("cannot write the log: {reason}"),
-                            {{"reason", console.logFailure()}})
-            << std::endl;
-        return kExitFaulty;
+        // A reader that has gone ends the program by SIGPIPE where there is one; on
+        // Windows it ends it here, quietly.
+        if (!console.ReaderGone()) {
+            err << kProgram << ": "
+                << i18n::Format(Tr("cannot write the log: {reason}"),
+                                {{"reason", console.logFailure()}})
+                << std::endl;
+        }
+        return kExitTrouble;
     }
-    return total.AllSound() && named ? kExitSound : kExitFaulty;
+    if (total.listingFailed || total.stopped) {
+        status = kExitTrouble;
+    }
+    return std::max(status, StatusOf(total.counts));
 }
 
 }  // namespace quarvane

@@ -144,7 +144,9 @@ void ConsoleFrontEnd::Error(const ErrorEvent& error) {
     if (printer_ == Printer::kJson) {
         Object(json::Error(error));
     }
-    ShowError("quarvane-cli: " + msg::PathError(error.path, error.description));
+    // An empty name (an unset "$DIR") is shown as the shell would quote it.
+    ShowError("quarvane-cli: " +
+              msg::PathError(error.path.empty() ? "''" : error.path, error.description));
 }
 
 void ConsoleFrontEnd::End(const RunEnd& run) {
@@ -186,8 +188,8 @@ bool ConsoleFrontEnd::Flush() {
 // Taken at once, while errno still holds the failed write's reason.
 void ConsoleFrontEnd::NoteFailure() {
     if (!out_ && logFailure_.empty()) {
-        const int error = errno;
-        logFailure_ = std::strerror(error != 0 ? error : EIO);
+        logErrno_ = errno != 0 ? errno : EIO;
+        logFailure_ = std::strerror(logErrno_);
     }
 }
 

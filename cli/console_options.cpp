@@ -87,9 +87,10 @@ std::string Help() {
            "  quarvane-cli -c ~/calc/*.8xp     ask before writing each repaired file\n");
     help += "\n";
     help +=
-        Tr("Exit status: 0 every file checked and sound or repaired; 1 a file failed, was\n"
-           "left faulty or could not be checked (too short, too large, not a program);\n"
-           "2 a usage error.\n");
+        Tr("Exit status: 0 if every file was sound or was repaired, 1 if a file was left\n"
+           "faulty or could not be checked as a program, 2 if there was trouble (a file or\n"
+           "folder that could not be read or written, a PATH that names nothing, a usage\n"
+           "error, a log that could not be written).\n");
     return help;
 }
 

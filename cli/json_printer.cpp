@@ -5,6 +5,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "quarvane/outcome_table.h"
+
 namespace quarvane::json {
 
 namespace {
@@ -64,10 +66,7 @@ std::string Line(Make&& make) {
 }  // namespace
 
 std::string_view NameOf(Outcome outcome) {
-    static constexpr std::array<std::string_view, kOutcomeCount> kNames = {
-        "too_short",    "too_large", "not_a_program", "sound",   "corrected", "declined",
-        "checked_only", "damaged",   "link",          "changed", "failed"};
-    return kNames[static_cast<std::size_t>(outcome)];
+    return RowOf(outcome).name;
 }
 
 std::string_view NameOf(Answer answer) {

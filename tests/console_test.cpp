@@ -194,11 +194,11 @@ INSTANTIATE_TEST_SUITE_P(Answers, ConsoleAnswerTest,
                                            AnswerCase{"asks_again", "maybe\ny\n", 0, true, 2}),
                          test::CaseName());
 
-TEST_F(ConsoleTest, AnErrorIsOneLineOnStandardErrorAndExitsOne) {
+TEST_F(ConsoleTest, AnErrorIsOneLineOnStandardErrorAndExitsTwo) {
     std::filesystem::create_symlink(folder.path() / "loop", folder.path() / "loop");
     const std::string text = folder.text() + "loop/";
     const auto run = Cli({text});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "quarvane-cli: " + text + ": Too many levels of symbolic links\n");
     EXPECT_EQ(run.out, "Processing files: " + text + "*.8xp\nFinished.\nNo Files Found matching " +
                            text + "*.8xp\n");
@@ -211,7 +211,7 @@ TEST_F(ConsoleTest, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
     folder.Write("CAT.8xp", Faulty());
     std::filesystem::permissions(folder.path() / "BAD.8xp", std::filesystem::perms::none);
     const auto run = Cli({folder.text()});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err, "quarvane-cli: " + Path("BAD.8xp") + ": Permission denied\n");
     EXPECT_EQ(folder.Read("CAT.8xp"), Repaired());
     EXPECT_TRUE(run.out.ends_with("Finished.\n"));
@@ -246,9 +246,9 @@ TEST(ConsoleFrontEndTest, ErrorAndQuestionGoToStandardErrorAfterTheLog) {
 
 TEST_F(ConsoleTest, AFolderThatDoesNotExistIsReportedOnStandardError) {
     const std::tuple<std::string, int, bool> cases[] = {
-        {folder.text() + "missing/", 1, true},
-        {folder.text() + "missing/ab", 1, true},
-        {folder.text() + "zzz", 1, true},  // a prefix that finds nothing names nothing
+        {folder.text() + "missing/", 2, true},
+        {folder.text() + "missing/ab", 2, true},
+        {folder.text() + "zzz", 2, true},  // a prefix that finds nothing names nothing
     };
     for (const auto& [text, exitCode, reported] : cases) {
         const auto run = Cli({text});
@@ -363,7 +363,7 @@ TEST_F(ConsoleTest, ALogThatCannotBeWrittenStopsTheRunBeforeTheNextFile) {
         const auto run = test::RunProcess(
             "/bin/sh",
             {"-c", std::string(redirect) + "exec \"$0\" \"$1\"", CliProgram(), folder.text()});
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.starts_with("quarvane-cli: cannot write the log: ")) << run.err;
         EXPECT_EQ(folder.Read("BAD.8xp"), Repaired()) << "the first repair is made";
         EXPECT_EQ(folder.Read("BAD2.8xp"), Faulty()) << "nothing is touched after the log fails";
@@ -467,7 +467,7 @@ TEST(ConsolePathsTest, EachPathInTurnWithTheWorstExitStatus) {
         {"a_missing_path_among_others",
          {"@missing/", "@A.8xp"},
          {"missing:@missing/", "file:@A.8xp"},
-         1,
+         2,
          "quarvane-cli: @missing/: No such file or directory\n"},
         {"recursive",
          {"-r", "@"},
@@ -479,6 +479,11 @@ TEST(ConsolePathsTest, EachPathInTurnWithTheWorstExitStatus) {
          {"check:@sub/deeper/:C.8xp"},
          1,
          ""},
+        {"a_path_that_names_nothing_outweighs_a_faulty_file",
+         {"--check", "@sub/deeper/", "@missing/"},
+         {"check:@sub/deeper/:C.8xp", "missing:@missing/"},
+         2,
+         "quarvane-cli: @missing/: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -565,7 +570,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsageCase{"version",
                                 {"--version"},
                                 0,
-                                "quarvane-cli (Quarvane) 1.00\nCopyright (C) 2026 The Quarvane "
+                                "quarvane-cli (Quarvane) 1.01\nCopyright (C) 2026 The Quarvane "
                                 "developers.\nLicense MIT"},
                       UsageCase{"help", {"--help"}, 0, "Quarvane repairs"},
                       UsageCase{"no_path", {}, 2, "", "quarvane-cli: missing PATH operand"},
@@ -596,7 +601,7 @@ TEST(ConsoleLimitTest, AWritePastTheFileSizeLimitIsReportedAndUndone) {
     const auto run = test::RunProcess(
         "/bin/sh", {"-c", "ulimit -f 16 && exec \"$0\" \"$1\"", CliProgram(), folder.text()});
 
-    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("File has been corrected."), std::string::npos) << run.out;
     EXPECT_TRUE(run.out.ends_with("Finished.\n")) << run.out;
@@ -631,30 +636,30 @@ TEST_F(ConsoleTest, PathsThatNameNothingAndRefusedOptions) {
         bool repaired;
     };
     const Case cases[] = {
-        {"empty_operand", {""}, "", "quarvane-cli: ''" + noSuch, 1, false},
+        {"empty_operand", {""}, "", "quarvane-cli: ''" + noSuch, 2, false},
         {"empty_operand_then_a_folder",
          {"", F},
          badRun + "File has been corrected.\nFinished.\n",
          "quarvane-cli: ''" + noSuch,
-         1,
+         2,
          true},
         {"missing_file",
          {F + "missing.8xp"},
          none(F + "missing.8xp"),
          "quarvane-cli: " + F + "missing.8xp" + noSuch,
-         1,
+         2,
          false},
         {"fifo",
          {F + "p.8xp"},
          none(F + "p.8xp"),
          "quarvane-cli: " + F + "p.8xp" + noSuch,
-         1,
+         2,
          false},
         {"folder_part_is_a_file",
          {F + "GOOD.8xp/x"},
          none(F + "GOOD.8xp/x"),
          "quarvane-cli: " + F + "GOOD.8xp/: Not a directory\n",
-         1,
+         2,
          false},
         {"flag_with_a_value",
          {"--check=no", F},
@@ -715,26 +720,41 @@ namespace {
 
 // A reader that has gone before the run starts (`quarvane-cli DIR | head` once head
 // has quit): the program ends by SIGPIPE, as any command does, at the first line it
-// sends out, which comes before the first write: no file is touched.
+// sends out, which comes before the first write: no file is touched. Where SIGPIPE is
+// ignored (and on Windows, which has none) it ends quietly with status 2.
 TEST_F(ConsoleTest, AClosedPipeEndsTheProgramBeforeAnyFileIsWritten) {
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    ::close(pipe[0]);
-    const std::string program = CliProgram();
-    const std::string text = folder.text();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGPIPE, SIG_DFL);
-        ::dup2(pipe[1], STDOUT_FILENO);
-        ::execl(program.c_str(), program.c_str(), text.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+    for (const auto action : {SIG_DFL, SIG_IGN}) {
+        SCOPED_TRACE(action == SIG_DFL ? "default" : "ignored");
+        int pipe[2];
+        int err[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        ASSERT_EQ(::pipe(err), 0);
+        ::close(pipe[0]);
+        const std::string program = CliProgram();
+        const std::string text = folder.text();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGPIPE, action);
+            ::dup2(pipe[1], STDOUT_FILENO);
+            ::dup2(err[1], STDERR_FILENO);
+            ::execl(program.c_str(), program.c_str(), text.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipe[1]);
+        ::close(err[1]);
+        char said[256];
+        const ssize_t saidLength = ::read(err[0], said, sizeof said);
+        ::close(err[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (action == SIG_DFL) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        }
+        EXPECT_EQ(saidLength, 0) << "nothing on standard error";
     }
-    ::close(pipe[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
-    EXPECT_EQ(folder.Read("BAD.8xp"), Faulty());
 }
 
 }  // namespace

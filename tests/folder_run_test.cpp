@@ -459,8 +459,8 @@ TEST(TreeRunTest, AFolderBelowThatCannotBeListedIsReported) {
     EXPECT_EQ(summary.counts.files, 1) << "b/ is still checked";
 }
 
-// The same for real, as an ordinary user (root reads every folder): the console says
-// which folder, and exits 1.
+// The same for real, as an ordinary user (root reads every folder): the run says which
+// folder and is not sound.
 TEST(TreeRunTest, AnUnreadableFolderBelowIsReportedByTheConsoleRun) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads every folder";

@@ -100,9 +100,10 @@ TextOf LogOf(const std::string& jsonLines) {
         if (type == "begin") {
             add(msg::Lines(RunBegin{PathOf(event.at("pattern"))}));
         } else if (type == "error") {
+            const std::string path = PathOf(event.at("path"));
             const std::string said =
                 "quarvane-cli: " +
-                msg::PathError(PathOf(event.at("path")), event.at("message").get<std::string>()) +
+                msg::PathError(path.empty() ? "''" : path, event.at("message").get<std::string>()) +
                 "\n";
             errors += said;
             err += said;
@@ -224,7 +225,39 @@ TEST(JsonTest, CraftedFolderGivesTheTextLogAsData) {
                                         "error", "file", "file", "file", "end", "summary"}));
     EXPECT_EQ(outcomes, (std::vector<std::string>{"sound", "corrected", "damaged", "link",
                                                   "changed", "failed", "corrected", "too_short"}));
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2) << "a failed file outweighs the faulty ones";
+}
+
+// Every path that names nothing is an error event, as standard error says it.
+TEST(JsonTest, APathThatNamesNothingIsAnErrorEvent) {
+    const test::TempFolder folder;
+    const std::vector<std::string> args = {"-v",
+                                           "",
+                                           folder.text() + "missing/",
+                                           folder.text() + "zzz",
+                                           folder.text() + "missing.8xp",
+                                           folder.text()};
+    ExpectSameRun(args, [&] {
+        folder.Write("B.8xp", Faulty());
+        return std::make_unique<test::FaultyHost>(SystemHost());
+    });
+
+    test::FaultyHost host(SystemHost());
+    std::vector<std::string> withJson = args;
+    withJson.insert(withJson.begin(), "--json");
+    const Result run = Console(withJson, host);
+    std::vector<json> errors;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (const json event = json::parse(line); event.at("type") == "error") {
+            errors.push_back(event);
+        }
+    }
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_EQ(errors[0],
+              (json{{"type", "error"}, {"path", ""}, {"message", "No such file or directory"}}));
+    EXPECT_EQ(errors[3].at("path"), folder.text() + "missing.8xp");
+    EXPECT_EQ(run.status, 2);
 }
 
 // Every kind of file, with a program's faults: programs are corrected, the rest is

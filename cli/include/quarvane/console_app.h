@@ -8,8 +8,9 @@
 namespace quarvane {
 
 // quarvane-cli [--verbose] [--confirm] [--check] [--recursive] [--] PATH...
-// Exit status: 0 all sound or repaired, 1 a file failed or was left unrepaired,
-// 2 a usage error.
+// Exit status: the highest of the outcomes' statuses (outcome_table.h) and 2 for
+// a path that names nothing, a folder that cannot be listed, a usage error or a log
+// that cannot be written.
 // On a terminal (`outIsTerminal`, `errIsTerminal`) names are shown with their control
 // characters and invalid bytes as "?"; elsewhere byte for byte.
 int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream& out,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -54,6 +55,8 @@ class ConsoleFrontEnd final : public FrontEnd, private TextFace {
     bool Flush();
     // The system's description of the first failed write of the log, or empty.
     const std::string& logFailure() const { return logFailure_; }
+    // The log failed because its reader has gone: a pipe closed at the other end.
+    bool ReaderGone() const { return logErrno_ == EPIPE; }
 
   private:
     // The text face behind the log printer.
@@ -74,6 +77,7 @@ class ConsoleFrontEnd final : public FrontEnd, private TextFace {
     TextFrontEnd text_;
     json::FilePrinter fileObject_;
     std::string logFailure_;
+    int logErrno_ = 0;
 };
 
 }  // namespace quarvane
