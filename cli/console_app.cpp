@@ -1,6 +1,7 @@
 #include "quarvane/console_app.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -13,7 +14,6 @@
 #include "quarvane/paths.h"
 #include "quarvane/program_file.h"
 #include "quarvane/read_ahead.h"
-#include "quarvane/version.h"
 
 namespace quarvane {
 
@@ -21,13 +21,101 @@ namespace {
 
 constexpr std::string_view kProgram = "quarvane-cli";
 
+// One invocation's runs, over the PATHs or over a list of names.
+class Runs {
+  public:
+    Runs(const ConsoleOptions& options, ConsoleFrontEnd& console, Host& host)
+        : options_(options),
+          flags_{.verbose = options.verbose, .confirm = options.confirm, .write = !options.check},
+          console_(console),
+          host_(host) {}
+
+    // Each PATH in turn.
+    void Paths() {
+        for (const std::string& operand : options_.paths) {
+            if (operand.empty()) {  // an unset "$DIR", never the working folder
+                NamesNothing(operand);
+                continue;
+            }
+            // As the system resolves it: on Windows "C:" is drive C's current folder.
+            const std::string path = host_.Resolved(operand);
+            if (host_.IsFile(path)) {
+                total_.Add(FileRun(path, flags_, console_, host_));
+                continue;
+            }
+            const bool folder = host_.IsFolder(path);
+            const std::string text = *DirectoryTextFor(path, host_, NotAFolder::kPrefix);
+            const RunSummary summary = options_.recursive && folder
+                                           ? TreeRun(text, flags_, console_, host_)
+                                           : FolderRun(text, flags_, console_, host_);
+            total_.Add(summary);
+            // A prefix that finds files is a prefix run; one that finds none names nothing.
+            if (summary.folderMissing ||
+                (!folder && summary.count() == 0 && !summary.listingFailed)) {
+                NamesNothing(path);
+            }
+            if (!console_.BeforeFile()) {
+                break;
+            }
+        }
+    }
+
+    // The names of a list, ended by NUL bytes, as one run.
+    void List(const std::string& listName, std::istream& standardInput) {
+        std::unique_ptr<std::istream> opened;
+        std::istream* list = &standardInput;
+        if (listName != "-") {
+            std::string error;
+            opened = OpenNameList(listName, error);
+            if (!opened) {
+                Trouble({listName, error});
+                return;
+            }
+            list = opened.get();
+        }
+        std::vector<std::string> names;
+        for (std::string name; std::getline(*list, name, '\0');) {
+            names.push_back(name.empty() ? name : host_.Resolved(name));
+        }
+        total_.Add(ListRun(listName, names, flags_, console_, host_));
+    }
+
+    const RunSummary& total() const { return total_; }
+
+    ExitStatus Status() const {
+        const bool trouble =
+            trouble_ || total_.listingFailed || total_.stopped || total_.nameRefused;
+        return std::max(trouble ? kExitTrouble : kExitSound, StatusOf(total_.counts));
+    }
+
+  private:
+    // A PATH that names nothing is an error, after its log.
+    void NamesNothing(const std::string& path) {
+        Trouble({path, std::make_error_code(std::errc::no_such_file_or_directory).message()});
+    }
+
+    void Trouble(const ErrorEvent& error) {
+        trouble_ = true;
+        if (console_.logFailure().empty()) {
+            console_.Error(error);
+        }
+    }
+
+    const ConsoleOptions& options_;
+    const RunFlags flags_;
+    ConsoleFrontEnd& console_;
+    Host& host_;
+    RunSummary total_;
+    bool trouble_ = false;
+};
+
 }  // namespace
 
 int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                std::ostream& err, Host& system, bool outIsTerminal, bool errIsTerminal) {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     out << parsed.out;
-    err << parsed.err;
+    err << (errIsTerminal ? ShownOnTerminal(parsed.err, true) : parsed.err);
     if (!parsed.options) {
         out.flush();
         return parsed.exitCode;
@@ -38,48 +126,17 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
     if (options.json) {
         i18n::UseEnglish();
     }
-    const RunFlags flags{
-        .verbose = options.verbose, .confirm = options.confirm, .write = !options.check};
     ConsoleFrontEnd console(in, out, err, outIsTerminal, options.verbose,
                             options.json ? Printer::kJson : Printer::kLog, errIsTerminal);
     // Files are read ahead of their turn, so that a cold disk is kept busy.
     ReadAheadHost host(system, {.largest = static_cast<std::size_t>(layout::kMaxLength)});
-    RunSummary total;
-    ExitStatus status = kExitSound;
-    // A PATH that names nothing is an error, after its log.
-    const auto noSuchPath = [&](const std::string& path) {
-        status = kExitTrouble;
-        if (console.logFailure().empty()) {
-            console.Error(
-                {path, std::make_error_code(std::errc::no_such_file_or_directory).message()});
-        }
-    };
-    for (const std::string& operand : options.paths) {
-        if (operand.empty()) {  // an unset "$DIR", never the working folder
-            noSuchPath(operand);
-            continue;
-        }
-        // As the system resolves it: on Windows "C:" is drive C's current folder.
-        const std::string path = host.Resolved(operand);
-        if (host.IsFile(path)) {
-            total.Add(FileRun(path, flags, console, host));
-            continue;
-        }
-        const bool folder = host.IsFolder(path);
-        const std::string text = *DirectoryTextFor(path, host, NotAFolder::kPrefix);
-        const RunSummary summary = options.recursive && folder
-                                       ? TreeRun(text, flags, console, host)
-                                       : FolderRun(text, flags, console, host);
-        total.Add(summary);
-        // A prefix that finds files is a prefix run; one that finds none names nothing.
-        if (summary.folderMissing || (!folder && summary.count() == 0 && !summary.listingFailed)) {
-            noSuchPath(path);
-        }
-        if (!console.BeforeFile()) {
-            break;
-        }
+    Runs runs(options, console, host);
+    if (options.files0From) {
+        runs.List(*options.files0From, in);
+    } else {
+        runs.Paths();
     }
-    console.Summary(total.counts);
+    console.Summary(runs.total().counts);
     if (!console.Flush()) {
         // A reader that has gone ends the program by SIGPIPE where there is one; on
         // Windows it ends it here, quietly.
@@ -91,10 +148,7 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
         }
         return kExitTrouble;
     }
-    if (total.listingFailed || total.stopped) {
-        status = kExitTrouble;
-    }
-    return std::max(status, StatusOf(total.counts));
+    return runs.Status();
 }
 
 }  // namespace quarvane

@@ -77,17 +77,37 @@ std::optional<std::pair<std::size_t, char32_t>> Decoded(std::string_view text) {
 
 }  // namespace
 
-std::string ShownOnTerminal(std::string_view text) {
+std::string ShownOnTerminal(std::string_view text, bool lineBreaks) {
     std::string shown;
     shown.reserve(text.size());
     while (!text.empty()) {
         const auto decoded = Decoded(text);
         const std::size_t size = decoded ? decoded->first : 1;
         const char32_t point = decoded ? decoded->second : 0;
-        const bool control =
-            !decoded || point < 0x20 || point == 0x7F || (point >= 0x80 && point <= 0x9F);
+        const bool control = !decoded || (point < 0x20 && !(lineBreaks && point == '\n')) ||
+                             point == 0x7F || (point >= 0x80 && point <= 0x9F);
         shown.append(control ? std::string_view("?") : text.substr(0, size));
         text.remove_prefix(size);
+    }
+    return shown;
+}
+
+std::string JsonOnTerminal(std::string_view line) {
+    std::string shown;
+    shown.reserve(line.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        const auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
+        if (byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F)) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            const unsigned point = byte == 0x7F ? 0x7Fu : next;
+            shown += "\\u00";
+            shown += kHex[point >> 4];
+            shown += kHex[point & 0xF];
+            i += byte == 0x7F ? 0 : 1;
+        } else {
+            shown += line[i];
+        }
     }
     return shown;
 }
@@ -164,8 +184,8 @@ void ConsoleFrontEnd::Summary(const RunCounts& counts) {
 }
 
 void ConsoleFrontEnd::Disp(std::string_view text) {
-    if (lineByLine_ && printer_ == Printer::kLog) {
-        out_ << ShownOnTerminal(text) << '\n';
+    if (lineByLine_) {
+        out_ << (printer_ == Printer::kLog ? ShownOnTerminal(text) : JsonOnTerminal(text)) << '\n';
     } else {
         out_ << text << '\n';
     }

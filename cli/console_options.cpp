@@ -3,10 +3,11 @@
 #include <getopt.h>
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "quarvane/catalog.h"
+#include "quarvane/messages.h"
+#include "quarvane/option_table.h"
 #include "quarvane/version.h"
 
 namespace quarvane {
@@ -14,21 +15,6 @@ namespace quarvane {
 namespace {
 
 constexpr std::string_view kProgram = "quarvane-cli";
-constexpr std::string_view kCopyright = "Copyright (C) 2026 The Quarvane developers.";
-
-enum LongOnly { kCheck = 256, kJson, kVersion };
-
-constexpr std::array<option, 8> kOptions = {{
-    {"verbose", no_argument, nullptr, 'v'},
-    {"confirm", no_argument, nullptr, 'c'},
-    {"check", no_argument, nullptr, kCheck},
-    {"recursive", no_argument, nullptr, 'r'},
-    {"json", no_argument, nullptr, kJson},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
-}};
-
 // Text broken at blanks into lines of at most `columns` characters, each UTF-8
 // sequence one character.
 std::string Wrapped(std::string_view text, std::size_t columns) {
@@ -54,44 +40,42 @@ std::string Wrapped(std::string_view text, std::size_t columns) {
     return out;
 }
 
-// The help's parts, each as a translator sees it.
-std::string Licence() {
-    return Tr(
-        "License MIT: <https://opensource.org/licenses/MIT>.\n"
-        "This is free software: you are free to change and redistribute it.\n"
-        "There is NO WARRANTY, to the extent permitted by law.\n");
-}
-
-std::string Help() {
-    std::string help = Wrapped(Tr(std::string(kDescription).c_str()), 80) + "\n\n";
-    help += Tr("Usage: quarvane-cli [OPTION]... [--] PATH...\n");
-    help += "\n";
-    help +=
-        Tr("Options:\n"
-           "  -v, --verbose     log every step of every file\n"
-           "  -c, --confirm     ask before writing each repaired file\n"
-           "      --check       examine and log, but write nothing\n"
-           "  -r, --recursive   also check every folder below a folder\n"
-           "      --json        write the findings as JSON Lines, one object an event\n"
-           "  -h, --help        show this help and exit\n"
-           "      --version     show the version and exit\n");
-    help += "\n";
-    help +=
-        Tr("Each PATH is a folder, a file, or a folder text ending in a name prefix, as in\n"
-           "the window (~/calc/ab checks the files of ~/calc whose names begin with ab).\n");
-    help += "\n";
-    help +=
-        Tr("Examples:\n"
-           "  quarvane-cli ~/calc              repair every .8xp file in ~/calc\n"
-           "  quarvane-cli --check -r ~/calc   report, without writing, down the whole tree\n"
-           "  quarvane-cli -c ~/calc/*.8xp     ask before writing each repaired file\n");
-    help += "\n";
-    help +=
-        Tr("Exit status: 0 if every file was sound or was repaired, 1 if a file was left\n"
-           "faulty or could not be checked as a program, 2 if there was trouble (a file or\n"
-           "folder that could not be read or written, a PATH that names nothing, a usage\n"
-           "error, a log that could not be written).\n");
-    return help;
+// The options section of --help: each option's names, its sentence in a column.
+std::string OptionsHelp() {
+    constexpr std::size_t kColumn = 26;
+    const std::string indent(kColumn, ' ');
+    std::string out = Tr("Options:\n");
+    for (const OptionSpec& o : kOptionTable) {
+        if (o.help.empty()) {
+            continue;  // an alias, shown beside the option it names
+        }
+        std::string names = "      --";
+        if (o.letter != 0) {
+            names[2] = '-';
+            names[3] = o.letter;
+            names[4] = ',';
+        }
+        names.append(o.name);
+        if (!o.argument.empty()) {
+            names.append("=").append(o.argument);
+        }
+        for (const OptionSpec& alias : kOptionTable) {
+            if (alias.code == o.code && alias.help.empty()) {
+                names.append(", --").append(alias.name);
+            }
+        }
+        names.resize(std::max(names.size() + 2, kColumn), ' ');
+        if (names.size() > kColumn) {
+            names = names.substr(0, names.size() - 2) + "\n" + indent;
+        }
+        std::string text = Wrapped(Tr(std::string(o.help).c_str()), 80 - kColumn);
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+            text.insert(at + 1, indent);
+            at += indent.size() + 1;
+        }
+        out += names + text + "\n";
+    }
+    return out;
 }
 
 ParsedCommandLine UsageError(const std::string& message) {
@@ -107,36 +91,75 @@ ParsedCommandLine UsageError(const std::string& message) {
 // The long options that an abbreviated one could mean.
 std::vector<std::string_view> Matching(std::string_view name) {
     std::vector<std::string_view> found;
-    for (const option& o : kOptions) {
-        if (o.name != nullptr && std::string_view(o.name).starts_with(name)) {
-            found.emplace_back(o.name);
+    for (const OptionSpec& o : kOptionTable) {
+        if (o.name.starts_with(name)) {
+            found.push_back(o.name);
         }
     }
     return found;
 }
 
-// What getopt_long refused, in GNU's words.
-ParsedCommandLine Refused(std::string_view argument, int option) {
-    if (!argument.starts_with("--")) {
+const OptionSpec* WithCode(int code) {
+    const auto* found = std::find_if(kOptionTable.begin(), kOptionTable.end(),
+                                     [code](const OptionSpec& o) { return o.code == code; });
+    return found != kOptionTable.end() ? found : nullptr;
+}
+
+// What getopt_long refused, in GNU's words. `optopt` is the code of a long option
+// whose value was wrong, the letter that no option has, or 0 for a long name that
+// names no option or more than one; `last` the argument getopt_long took last.
+ParsedCommandLine Refused(std::string_view last, int option) {
+    const OptionSpec* known = option != 0 ? WithCode(option) : nullptr;
+    if (option != 0 && known == nullptr) {
+        // A letter no option has, maybe in a cluster of letters (-xv), whose argument
+        // getopt_long has not passed yet.
         return UsageError(i18n::Format(Tr("invalid option -- '{option}'"),
                                        {{"option", std::string(1, static_cast<char>(option))}}));
     }
-    const std::string_view written = argument.substr(0, argument.find('='));
-    if (option != 0) {
+    const std::string_view written = last.substr(0, last.find('='));
+    if (known != nullptr) {
         const std::vector<std::string_view> meant = Matching(written.substr(2));
         const std::string name =
-            meant.size() == 1 ? std::string(meant[0]) : std::string(written.substr(2));
-        return UsageError(
-            i18n::Format(Tr("option '--{option}' doesn't allow an argument"), {{"option", name}}));
+            meant.size() == 1 ? std::string(meant[0]) : std::string(known->name);
+        return UsageError(i18n::Format(known->argument.empty()
+                                           ? Tr("option '--{option}' doesn't allow an argument")
+                                           : Tr("option '--{option}' requires an argument"),
+                                       {{"option", name}}));
     }
     if (Matching(written.substr(2)).size() > 1) {
         return UsageError(
             i18n::Format(Tr("option '{option}' is ambiguous"), {{"option", written}}));
     }
-    return UsageError(i18n::Format(Tr("unrecognized option '{option}'"), {{"option", argument}}));
+    return UsageError(i18n::Format(Tr("unrecognized option '{option}'"), {{"option", last}}));
 }
 
 }  // namespace
+
+std::string HelpText() {
+    std::string help = Wrapped(Tr(std::string(kDescription).c_str()), 80) + "\n\n";
+    help +=
+        Tr("Usage: quarvane-cli [OPTION]... [--] PATH...\n"
+           "  or:  quarvane-cli [OPTION]... --files0-from=FILE\n");
+    help.append("\n").append(OptionsHelp()).append("\n");
+    help +=
+        Tr("Each PATH is a folder, a file, or a folder text ending in a name prefix, as in\n"
+           "the window (~/calc/ab checks the files of ~/calc whose names begin with ab).\n");
+    help += "\n";
+    help +=
+        Tr("Examples:\n"
+           "  quarvane-cli ~/calc              repair every .8xp file in ~/calc\n"
+           "  quarvane-cli --check -r ~/calc   report, without writing, down the whole tree\n"
+           "  quarvane-cli -c ~/calc/*.8xp     ask before writing each repaired file\n"
+           "  find ~/calc -name '*.8xp' -print0 | quarvane-cli -n --files0-from=-\n"
+           "                                   report on the files find names, as one run\n");
+    help += "\n";
+    help +=
+        Tr("Exit status: 0 if every file was sound or was repaired, 1 if a file was left\n"
+           "faulty or could not be checked as a program, 2 if there was trouble (a file or\n"
+           "folder that could not be read or written, a PATH that names nothing, a usage\n"
+           "error, a log that could not be written).\n");
+    return help;
+}
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
 #ifdef _WIN32
@@ -147,6 +170,17 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         return ParseCommandLine(2, help);
     }
 #endif
+    std::vector<option> longOptions;
+    std::string letters;
+    for (const OptionSpec& o : kOptionTable) {
+        const int takes = o.argument.empty() ? no_argument : required_argument;
+        longOptions.push_back({o.name.data(), takes, nullptr, o.code});
+        if (o.letter != 0) {
+            letters += o.letter;
+            letters += takes == no_argument ? "" : ":";
+        }
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
     // getopt_long moves operands after the options, so it works on a copy.
     std::vector<std::string> words(argv, argv + argc);
     std::vector<char*> args;
@@ -158,36 +192,38 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     opterr = 0;
     optind = 0;  // a new scan, whatever an earlier one left
     while (true) {
-        const int got = getopt_long(argc, args.data(), "vcrh", kOptions.data(), nullptr);
+        const int got =
+            getopt_long(argc, args.data(), letters.c_str(), longOptions.data(), nullptr);
         if (got == -1) {
             break;
         }
         switch (got) {
-            case 'v':
+            case kOptionVerbose:
                 options.verbose = true;
                 break;
-            case 'c':
+            case kOptionConfirm:
                 options.confirm = true;
                 break;
-            case kCheck:
+            case kOptionCheck:
                 options.check = true;
                 break;
-            case 'r':
+            case kOptionRecursive:
                 options.recursive = true;
                 break;
-            case kJson:
+            case kOptionJson:
                 options.json = true;
                 break;
-            case 'h': {
+            case kOptionFiles0From:
+                options.files0From = optarg;
+                break;
+            case kOptionHelp: {
                 ParsedCommandLine parsed;
-                parsed.out = Help();
+                parsed.out = HelpText();
                 return parsed;
             }
-            case kVersion: {
+            case kOptionVersion: {
                 ParsedCommandLine parsed;
-                parsed.out = std::string(kProgram) + " (" + std::string(kAppName) + ") " +
-                             std::string(kVersionText) + "\n" + std::string(kCopyright) + "\n" +
-                             Licence();
+                parsed.out = msg::VersionText(kProgram);
                 return parsed;
             }
             default:
@@ -197,7 +233,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     for (int i = optind; i < argc; ++i) {
         options.paths.emplace_back(args[static_cast<std::size_t>(i)]);
     }
-    if (options.paths.empty()) {
+    if (options.files0From) {
+        if (!options.paths.empty()) {
+            return UsageError(
+                i18n::Format(Tr("extra operand '{operand}'\n"
+                                "file operands cannot be combined with --files0-from"),
+                             {{"operand", options.paths.front()}}));
+        }
+        if (*options.files0From == "-" && options.confirm) {
+            return UsageError(
+                Tr("--confirm reads its answers from standard input, which --files0-from=- "
+                   "reads the names from"));
+        }
+    } else if (options.paths.empty()) {
         return UsageError(Tr("missing PATH operand"));
     }
     ParsedCommandLine parsed;

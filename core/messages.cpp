@@ -2,6 +2,7 @@
 
 #include "quarvane/catalog.h"
 #include "quarvane/program_file.h"
+#include "quarvane/version.h"
 
 namespace quarvane::msg {
 
@@ -211,6 +212,14 @@ std::string ErrorBox(const ErrorEvent& error) {
         text.append("\n").append(error.path);
     }
     return text;
+}
+
+std::string VersionText(std::string_view program) {
+    return std::string(program) + " (" + std::string(kAppName) + ") " + std::string(kVersionText) +
+           "\nCopyright (C) 2026 The Quarvane developers.\n" +
+           Tr("License MIT: <https://opensource.org/licenses/MIT>.\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 std::string PathError(std::string_view path, std::string_view reason) {

@@ -1,5 +1,6 @@
 #include "quarvane/folder_run.h"
 
+#include "quarvane/catalog.h"
 #include "quarvane/do_file.h"
 #include "quarvane/listing.h"
 #include "quarvane/messages.h"
@@ -12,6 +13,7 @@ void RunSummary::Add(const RunSummary& other) {
     listingFailed |= other.listingFailed;
     folderMissing |= other.folderMissing;
     stopped |= other.stopped;
+    nameRefused |= other.nameRefused;
 }
 
 namespace {
@@ -176,6 +178,28 @@ RunSummary FileRun(const std::string& path, const RunFlags& flags, FrontEnd& ui,
         summary.stopped = true;
     }
     ui.End({path, summary.counts, false});
+    return summary;
+}
+
+RunSummary ListRun(std::string_view listName, const std::vector<std::string>& names,
+                   const RunFlags& flags, FrontEnd& ui, Host& host) {
+    const std::string pattern(listName);
+    ui.Begin({pattern});
+    RunSummary summary;
+    for (const std::string& name : names) {
+        if (!ui.BeforeFile()) {
+            summary.stopped = true;
+            break;
+        }
+        if (name.empty() || host.IsFolder(name)) {
+            summary.nameRefused = true;
+            ui.Error({name, name.empty() ? Tr("invalid zero-length file name")
+                                         : Tr("Is a folder, not a program file.")});
+        } else {
+            summary.Count(DoFile(name, ui, flags, host));
+        }
+    }
+    ui.End({pattern, summary.counts, false});
     return summary;
 }
 

@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
 #include "quarvane/console_options.h"
+#include "quarvane/option_table.h"
 
 namespace quarvane {
 namespace {
@@ -28,6 +35,99 @@ TEST(ConsoleOptionsTest, GnuSyntaxOnEverySystem) {
     EXPECT_TRUE(parsed.options->check);
     EXPECT_EQ(parsed.options->paths, (std::vector<std::string>{"/calc2", "-odd"}))
         << "a text that begins with / is a path";
+}
+
+// What each refused command line says, in GNU's words, and the option it names.
+TEST(ConsoleOptionsTest, RefusedCommandLines) {
+    const std::pair<std::vector<const char*>, std::string> cases[] = {
+        {{"--verbose", "-xv", "x"}, "invalid option -- 'x'"},
+        {{"-vx", "x"}, "invalid option -- 'x'"},
+        {{"--verbose=1", "x"}, "option '--verbose' doesn't allow an argument"},
+        {{"--dry=1", "x"}, "option '--dry-run' doesn't allow an argument"},
+        {{"--files0-from"}, "option '--files0-from' requires an argument"},
+        {{"--files0-from=list", "x"},
+         "extra operand 'x'\nfile operands cannot be combined with --files0-from"},
+        {{"--files0-from=-", "--confirm"},
+         "--confirm reads its answers from standard input, which --files0-from=- reads the "
+         "names from"},
+        {{"--c", "x"}, "option '--c' is ambiguous"},
+    };
+    for (const auto& [args, message] : cases) {
+        const ParsedCommandLine parsed = Parse(args);
+        EXPECT_FALSE(parsed.options) << message;
+        EXPECT_EQ(parsed.exitCode, 2);
+        EXPECT_EQ(parsed.err, "quarvane-cli: " + message +
+                                  "\nTry 'quarvane-cli --help' for more information.\n");
+    }
+}
+
+// -n and --dry-run are --check, as rsync and make name it; the list of names takes
+// its value either way.
+TEST(ConsoleOptionsTest, AliasesAndTheListOfNames) {
+    for (const char* check : {"-n", "--check", "--dry-run", "--dr"}) {
+        const ParsedCommandLine parsed = Parse({check, "x"});
+        ASSERT_TRUE(parsed.options) << check;
+        EXPECT_TRUE(parsed.options->check) << check;
+    }
+    for (const auto& args : {std::vector<const char*>{"--files0-from=names"},
+                             std::vector<const char*>{"--files0-from", "names"}}) {
+        const ParsedCommandLine parsed = Parse(args);
+        ASSERT_TRUE(parsed.options);
+        EXPECT_EQ(parsed.options->files0From, "names");
+        EXPECT_TRUE(parsed.options->paths.empty());
+    }
+}
+
+// The help shows every option of the table with its sentence, aliases beside the
+// option they name, in 80 columns.
+TEST(ConsoleOptionsTest, TheHelpComesFromTheTable) {
+    const std::string help = HelpText();
+    for (const OptionSpec& o : kOptionTable) {
+        EXPECT_NE(help.find("--" + std::string(o.name)), std::string::npos) << o.name;
+        EXPECT_TRUE(o.help.empty() || (o.help.back() == '.' && std::isupper(o.help[0])))
+            << "a whole sentence, for a translator: " << o.help;
+    }
+    EXPECT_NE(help.find("\n  -n, --check, --dry-run  Examine and log, but write nothing.\n"),
+              std::string::npos)
+        << help;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
+}
+
+// The manual's OPTIONS section names exactly the options of the table.
+TEST(ConsoleOptionsTest, TheManualListsTheOptionsOfTheTable) {
+    std::ifstream page(QUARVANE_MANUAL);
+    if (!page) {
+        GTEST_SKIP() << "no manual at " << QUARVANE_MANUAL;
+    }
+    std::set<std::string> listed;
+    bool inOptions = false;
+    bool tag = false;
+    const std::regex name(R"((^|[ "])(--?[a-z0-9][a-z0-9-]*))");
+    for (std::string line; std::getline(page, line);) {
+        if (line.starts_with(".SH")) {
+            inOptions = line == ".SH OPTIONS";
+        } else if (inOptions && line == ".TP") {
+            tag = true;
+        } else if (tag) {
+            tag = false;
+            line = std::regex_replace(line, std::regex(R"(\\-)"), "-");  // troff's dash
+            for (auto it = std::sregex_iterator(line.begin(), line.end(), name);
+                 it != std::sregex_iterator(); ++it) {
+                listed.insert((*it)[2]);
+            }
+        }
+    }
+    std::set<std::string> table;
+    for (const OptionSpec& o : kOptionTable) {
+        table.insert("--" + std::string(o.name));
+        if (o.letter != 0) {
+            table.insert({'-', o.letter});
+        }
+    }
+    EXPECT_EQ(listed, table);
 }
 
 TEST(ConsoleOptionsTest, SlashQuestionMarkAloneAsksForTheHelpOnWindows) {

@@ -800,3 +800,70 @@ TEST(TerminalTextTest, TheConsoleEscapesOnATerminalAndNowhereElse) {
 
 }  // namespace
 }  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// --files0-from: the names of a list (a file, or standard input as "-"), NUL after
+// each, as one run of named files: one "Processing files: LIST" and one "Finished.";
+// an empty name, a folder and a missing file are errors of their own (status 2), and
+// the run goes on.
+TEST_F(ConsoleTest, AListOfNamesIsOneRun) {
+    fs::create_directory(folder.path() / "sub");
+    const std::string F = folder.text();
+    const std::string names = F + "GOOD.8xp" + '\0' + F + "sub" + '\0' + '\0' + F + "missing.8xp" +
+                              '\0' + F + "BAD.8xp";  // the last NUL may go
+    const std::string list = F + "names";
+    test::WriteFile(list, Bytes(names.begin(), names.end()));
+    const std::string errors = "quarvane-cli: " + F +
+                               "sub: Is a folder, not a program file.\n"
+                               "quarvane-cli: '': invalid zero-length file name\n"
+                               "quarvane-cli: " +
+                               F + "missing.8xp: No such file or directory\n";
+    const auto log = [&](const std::string& shown) {
+        return "Processing files: " + shown + "\nFile " + F +
+               "BAD.8xp has an invalid ion header!\nFile has been corrected.\nFinished.\n";
+    };
+    const std::tuple<const char*, std::string, std::string> cases[] = {
+        {"file", "--files0-from=" + list, list},
+        {"standard_input", "--files0-from=-", "-"},
+    };
+    for (const auto& [name, option, shown] : cases) {
+        SCOPED_TRACE(name);
+        folder.Write("BAD.8xp", Faulty());
+        const auto run = Cli({option}, names);
+        EXPECT_EQ(run.out, log(shown));
+        EXPECT_EQ(run.err, errors);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(folder.Read("BAD.8xp"), Repaired());
+    }
+
+    folder.Write("BAD.8xp", Faulty());
+    const auto run = Cli({"--json", "-n", "--files0-from=-"}, names);
+    std::string types;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        types += line.substr(0, line.find(',')) + "\n";
+    }
+    EXPECT_EQ(types,
+              "{\"type\":\"begin\"\n{\"type\":\"file\"\n{\"type\":\"error\"\n{\"type\":\"error\"\n"
+              "{\"type\":\"error\"\n{\"type\":\"file\"\n{\"type\":\"file\"\n{\"type\":\"end\"\n"
+              "{\"type\":\"summary\"\n");
+    EXPECT_TRUE(run.out.starts_with(R"({"type":"begin","version":1,"pattern":"-"})")) << run.out;
+    EXPECT_EQ(run.exitCode, 2);
+}
+
+TEST_F(ConsoleTest, AListThatCannotBeReadIsTrouble) {
+    for (const std::string& list : {folder.text() + "none", folder.text()}) {
+        const auto run = Cli({"--files0-from=" + list});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with("quarvane-cli: " + list + ": ")) << run.err;
+    }
+    const auto empty = Cli({"--files0-from=-"});
+    EXPECT_EQ(empty.out, "Processing files: -\nFinished.\n");
+    EXPECT_EQ(empty.exitCode, 0);
+}
+
+}  // namespace
+}  // namespace quarvane

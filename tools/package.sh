@@ -9,7 +9,7 @@
 #                     warnings; every installed file is in exactly one package, and
 #                     quarvane-cli needs no Qt
 #   package_console   a build without the window installs the console program, its
-#                     manual page and the catalogs
+#                     manual page, its shell completions and the catalogs
 #   package_bare_root (as root) on a bare Debian root, each package installed and
 #                     purged; the single package of 1.00 (built from its commit) and
 #                     the pair over it, in either order
@@ -91,9 +91,10 @@ debs() {
 console() {
     cmake --preset console >/dev/null && cmake --build --preset console >/dev/null &&
         DESTDIR="$work/console" cmake --install build-console --prefix /usr >/dev/null || return 1
-    local expected="./usr/bin/quarvane-cli ./usr/share/doc/quarvane-cli/changelog.gz
-./usr/share/doc/quarvane-cli/copyright ./usr/share/locale/de/LC_MESSAGES/quarvane.mo
-./usr/share/locale/fr/LC_MESSAGES/quarvane.mo ./usr/share/man/man1/quarvane-cli.1.gz"
+    local expected="./usr/bin/quarvane-cli ./usr/share/bash-completion/completions/quarvane-cli
+./usr/share/doc/quarvane-cli/changelog.gz ./usr/share/doc/quarvane-cli/copyright
+./usr/share/locale/de/LC_MESSAGES/quarvane.mo ./usr/share/locale/fr/LC_MESSAGES/quarvane.mo
+./usr/share/man/man1/quarvane-cli.1.gz ./usr/share/zsh/vendor-completions/_quarvane-cli"
     local found
     found=$(cd "$work/console" && find . ! -type d | sort | xargs)
     [ "$found" = "$(echo $expected)" ] || { echo "a build without the window installs: $found"; return 1; }

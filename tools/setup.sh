@@ -32,6 +32,8 @@ test_packages=(
     libglib2.0-bin mmdebstrap
     # the Windows build, cross-compiled and run under Wine
     mingw-w64 wine wine64 nsis
+    # the shell completions, tested with the shells' own completion functions
+    bash-completion zsh
     # the permission tests run as an ordinary user when the tests run as root
     passwd util-linux
     # the windows' benchmarks time the window manager's ping

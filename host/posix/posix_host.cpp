@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -313,6 +315,17 @@ class PosixHost final : public Host {
 Host& SystemHost() {
     static PosixHost host;
     return host;
+}
+
+std::unique_ptr<std::istream> OpenNameList(const std::string& path, std::string& error) {
+    auto list = std::make_unique<std::ifstream>(path, std::ios::binary);
+    const int opened = errno;
+    std::error_code unused;
+    if (!*list || std::filesystem::is_directory(path, unused)) {
+        error = std::strerror(*list ? EISDIR : opened);
+        return nullptr;
+    }
+    return list;
 }
 
 }  // namespace quarvane

@@ -7,6 +7,8 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "quarvane/catalog.h"
@@ -505,6 +507,18 @@ class Win32Host final : public Host {
 Host& SystemHost() {
     static Win32Host host;
     return host;
+}
+
+std::unique_ptr<std::istream> OpenNameList(const std::string& path, std::string& error) {
+    const std::filesystem::path name(Wide(path));
+    auto list = std::make_unique<std::ifstream>(name, std::ios::binary);
+    const DWORD opened = ::GetLastError();
+    std::error_code unused;
+    if (!*list || std::filesystem::is_directory(name, unused)) {
+        error = Describe(*list ? ERROR_DIRECTORY : opened);
+        return nullptr;
+    }
+    return list;
 }
 
 }  // namespace quarvane

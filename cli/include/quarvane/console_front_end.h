@@ -19,8 +19,14 @@ enum class Printer {
 
 // A text as a terminal may show it: every control character (C0, DEL, C1) and every
 // byte that is not part of valid UTF-8 becomes "?", as `ls -q` shows names, so that a
-// file name can neither drive the terminal nor forge a line of the log.
-std::string ShownOnTerminal(std::string_view text);
+// file name can neither drive the terminal nor forge a line of the log. With
+// `lineBreaks`, a text of several lines keeps its line feeds.
+std::string ShownOnTerminal(std::string_view text, bool lineBreaks = false);
+
+// A JSON line as a terminal may show it: DEL and the C1 controls, which JSON lets
+// stand as they are, written as \u escapes (the C0 controls are escaped already), so
+// that the object means the same.
+std::string JsonOnTerminal(std::string_view line);
 
 // The log on standard output; the question and the errors on standard error, with
 // the answer read from standard input. On a terminal every line goes out at once;

@@ -17,6 +17,7 @@ struct ConsoleOptions {
     bool check = false;
     bool recursive = false;
     bool json = false;
+    std::optional<std::string> files0From;  // the list of names, "-" standard input
     std::vector<std::string> paths;
 };
 
@@ -28,5 +29,8 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// What --help shows.
+std::string HelpText();
 
 }  // namespace quarvane

@@ -25,6 +25,10 @@ std::string Question(const FileReport& file);
 std::string ErrorBox(const ErrorEvent& error);
 // A failure as a command-line program names it: "PATH: REASON".
 std::string PathError(std::string_view path, std::string_view reason);
+
+// What both programs show for --version: "PROGRAM (Quarvane) VERSION", the copyright
+// and the licence, as GNU programs show theirs.
+std::string VersionText(std::string_view program);
 // Why the console did not check a file, as it names it on standard error; nothing for
 // a file it checked.
 std::optional<std::string> NotChecked(const FileReport& file);

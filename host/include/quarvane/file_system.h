@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -190,5 +191,10 @@ class Host : public FileOpener {
 
 // The operating system's own files and folders.
 Host& SystemHost();
+
+// A file of names (the console's --files0-from) opened for reading as bytes, whatever
+// kind of file it is, so that a pipe (as `<(find ...)` gives) serves too; null, with
+// the system's description in `error`, when it cannot be opened or is a folder.
+std::unique_ptr<std::istream> OpenNameList(const std::string& path, std::string& error);
 
 }  // namespace quarvane

@@ -17,6 +17,7 @@ struct RunSummary {
     bool listingFailed = false;
     bool folderMissing = false;  // the folder part of the text names no folder
     bool stopped = false;        // the front end ended the run before a file
+    bool nameRefused = false;    // a list named a folder, or held an empty name
 
     void Count(Outcome outcome) {
         ++counts.files;
@@ -46,7 +47,7 @@ struct RunSummary {
     // file too short or too large to check, or not a program, does not pass as sound.
     bool AllSound() const {
         return notChecked() == 0 && leftFaulty() == 0 && failed() == 0 && !listingFailed &&
-               !folderMissing && !stopped;
+               !folderMissing && !stopped && !nameRefused;
     }
 };
 
@@ -58,6 +59,12 @@ RunSummary FolderRun(std::string_view directoryText, const RunFlags& flags, Fron
 // One named file, whatever its name ends with: "Processing files: " and the path,
 // DoFile's lines, "Finished.".
 RunSummary FileRun(const std::string& path, const RunFlags& flags, FrontEnd& ui, Host& host);
+
+// The files a list names (each may be anywhere), as one run: "Processing files: "
+// and the list's name, each file's lines, "Finished.". An empty name and a name of a
+// folder are errors of their own; the run goes on with the next name.
+RunSummary ListRun(std::string_view listName, const std::vector<std::string>& names,
+                   const RunFlags& flags, FrontEnd& ui, Host& host);
 
 // A folder and every folder below it, each listed once: the folder's own run as
 // FolderRun gives it, then each folder below that holds program files as a run of its
