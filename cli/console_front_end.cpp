@@ -10,6 +10,7 @@
 
 #include "quarvane/catalog.h"
 #include "quarvane/messages.h"
+#include "quarvane/utf8.h"
 
 namespace quarvane {
 
@@ -48,42 +49,15 @@ std::optional<Answer> ParseAnswer(std::string line) {
     return std::nullopt;
 }
 
-// The length of the UTF-8 sequence at the start of `text` and its code point, or
-// nothing when it is not valid UTF-8.
-std::optional<std::pair<std::size_t, char32_t>> Decoded(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t size = lead < 0x80                    ? 1
-                       : lead >= 0xC2 && lead <= 0xDF ? 2
-                       : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                      : 0;
-    if (size == 0 || size > text.size()) {
-        return std::nullopt;
-    }
-    char32_t point = size == 1 ? lead : lead & (0x7F >> size);
-    for (std::size_t i = 1; i < size; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        point = (point << 6) | (byte(i) & 0x3F);
-    }
-    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < least[size] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    return std::make_pair(size, point);
-}
-
 }  // namespace
 
 std::string ShownOnTerminal(std::string_view text, bool lineBreaks) {
     std::string shown;
     shown.reserve(text.size());
     while (!text.empty()) {
-        const auto decoded = Decoded(text);
-        const std::size_t size = decoded ? decoded->first : 1;
-        const char32_t point = decoded ? decoded->second : 0;
+        const auto decoded = DecodeUtf8(text);
+        const std::size_t size = decoded ? decoded->size : 1;
+        const char32_t point = decoded ? decoded->point : 0;
         const bool control = !decoded || (point < 0x20 && !(lineBreaks && point == '\n')) ||
                              point == 0x7F || (point >= 0x80 && point <= 0x9F);
         shown.append(control ? std::string_view("?") : text.substr(0, size));

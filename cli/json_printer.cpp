@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quarvane/outcome_table.h"
+#include "quarvane/utf8.h"
 
 namespace quarvane::json {
 
@@ -31,11 +32,21 @@ std::string Base64(std::string_view bytes) {
     return out;
 }
 
-// A path exactly as the system gave it: a string when it is UTF-8, its bytes otherwise.
-// A path exactly as the system gave it: a string when it is UTF-8, its bytes
-// otherwise (see Line).
-json Path(const std::string& path, bool asBytes) {
-    return asBytes ? json{{"bytes", Base64(path)}} : json(path);
+// A field that carries a name: the name as a string, with U+FFFD for each byte that
+// is not part of valid UTF-8, and beside it, when there is such a byte, "KEY_bytes"
+// with the exact bytes in Base64.
+void Name(json& object, const std::string& key, const std::string& name) {
+    if (IsUtf8(name)) {
+        object[key] = name;
+    } else {
+        object[key] = WithReplacements(name);
+        object[key + "_bytes"] = Base64(name);
+    }
+}
+
+// Any other text (a description): such bytes replaced.
+json Text(const std::string& text) {
+    return IsUtf8(text) ? json(text) : json(WithReplacements(text));
 }
 
 template <class T>
@@ -45,22 +56,19 @@ json OrNull(const std::optional<T>& value) {
 
 json Counts(const RunCounts& counts) {
     json out{{"files", counts.files}};
-    for (std::size_t i = 0; i < kOutcomeCount; ++i) {
-        out[std::string(NameOf(static_cast<Outcome>(i)))] = counts.outcomes[i];
+    for (const OutcomeRow& row : kOutcomeTable) {
+        out[std::string(row.name)] = counts.Of(row.outcome);
     }
     return out;
 }
 
-// One object as one line. The library's strict dump is the test of UTF-8: an object
-// whose texts are not all UTF-8 is made again with its paths as bytes, and any other
-// text has such bytes replaced.
-template <class Make>
-std::string Line(Make&& make) {
-    try {
-        return make(false).dump();
-    } catch (const json::type_error&) {
-        return make(true).dump(-1, ' ', false, json::error_handler_t::replace);
-    }
+// One object as one line: every text in it is valid UTF-8 by now.
+std::string Line(const json& object) {
+    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+json Typed(std::string_view type) {
+    return json{{"type", type}};
 }
 
 }  // namespace
@@ -82,28 +90,29 @@ std::string_view NameOf(Answer answer) {
 }
 
 std::string Begin(const RunBegin& run) {
-    return Line([&](bool bytes) {
-        return json{{"type", "begin"}, {"pattern", Path(run.pattern, bytes)}};
-    });
+    json out = Typed("begin");
+    out["version"] = kFormatVersion;
+    Name(out, "pattern", run.pattern);
+    return Line(out);
 }
 
 std::string Question(const FileReport& file) {
-    return Line([&](bool bytes) {
-        return json{{"type", "question"},
-                    {"path", Path(file.path, bytes)},
-                    {"answer", NameOf(file.answer.value_or(Answer::kCancel))}};
-    });
+    json out = Typed("question");
+    Name(out, "path", file.path);
+    out["answer"] = NameOf(file.answer.value_or(Answer::kCancel));
+    return Line(out);
 }
 
 std::string Error(const ErrorEvent& error) {
-    return Line([&](bool bytes) {
-        return json{
-            {"type", "error"}, {"path", Path(error.path, bytes)}, {"message", error.description}};
-    });
+    json out = Typed("error");
+    Name(out, "path", error.path);
+    out["message"] = Text(error.description);
+    return Line(out);
 }
 
 // The object of a file, made once with its keys in order and filled anew for each
-// file: a run over a big folder then builds no keys and no map again.
+// file: a run over a big folder then builds no keys and no map again. A name that is
+// not UTF-8 gets an object of its own, for its "path_bytes" to follow "path".
 struct FilePrinter::Kept {
     json object{{"type", "file"},      {"path", nullptr},       {"length", nullptr},
                 {"stored", nullptr},   {"calculated", nullptr}, {"repaired", nullptr},
@@ -114,37 +123,42 @@ FilePrinter::FilePrinter() : kept_(std::make_unique<Kept>()) {}
 FilePrinter::~FilePrinter() = default;
 
 std::string FilePrinter::operator()(const FileReport& file) {
-    return Line([&](bool bytes) -> const json& {
-        json& out = kept_->object;
-        out.erase("answer");
-        out.erase("error");
-        out["path"] = Path(file.path, bytes);
-        out["length"] = OrNull(file.length);
-        out["stored"] = OrNull(file.stored);
-        out["calculated"] = OrNull(file.calculated);
-        out["repaired"] = OrNull(file.repaired);
-        out["bad_header"] = file.badHeader;
-        out["bad_checksum"] = file.badChecksum;
-        out["outcome"] = NameOf(file.outcome);
-        if (file.answer) {
-            out["answer"] = NameOf(*file.answer);
-        }
-        if (!file.error.empty()) {
-            out["error"] = file.error;
-        }
-        return out;
-    });
+    json odd;
+    if (!IsUtf8(file.path)) {
+        odd = Typed("file");
+        Name(odd, "path", file.path);
+    }
+    json& out = odd.is_null() ? kept_->object : odd;
+    out.erase("answer");
+    out.erase("error");
+    out["path"] = odd.is_null() ? json(file.path) : odd["path"];
+    out["length"] = OrNull(file.length);
+    out["stored"] = OrNull(file.stored);
+    out["calculated"] = OrNull(file.calculated);
+    out["repaired"] = OrNull(file.repaired);
+    out["bad_header"] = file.badHeader;
+    out["bad_checksum"] = file.badChecksum;
+    out["outcome"] = NameOf(file.outcome);
+    if (file.answer) {
+        out["answer"] = NameOf(*file.answer);
+    }
+    if (!file.error.empty()) {
+        out["error"] = Text(file.error);
+    }
+    return Line(out);
 }
 
 std::string End(const RunEnd& run) {
-    return Line([&](bool bytes) {
-        return json{
-            {"type", "end"}, {"pattern", Path(run.pattern, bytes)}, {"counts", Counts(run.counts)}};
-    });
+    json out = Typed("end");
+    Name(out, "pattern", run.pattern);
+    out["counts"] = Counts(run.counts);
+    return Line(out);
 }
 
 std::string Summary(const RunCounts& counts) {
-    return Line([&](bool) { return json{{"type", "summary"}, {"counts", Counts(counts)}}; });
+    json out = Typed("summary");
+    out["counts"] = Counts(counts);
+    return Line(out);
 }
 
 }  // namespace quarvane::json

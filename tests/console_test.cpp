@@ -13,9 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include "case_name.h"
 #include "child_process.h"
 #include "program_image.h"
+
+#include "quarvane/console_app.h"
 #include "quarvane/console_front_end.h"
 #include "temp_folder.h"
 
@@ -778,6 +781,41 @@ TEST(TerminalTextTest, ControlCharactersAndInvalidBytesShowAsQuestionMarks) {
     for (const auto& [raw, shown] : cases) {
         EXPECT_EQ(ShownOnTerminal(raw), shown) << raw;
     }
+}
+
+// --json on a terminal: DEL and the C1 controls, which JSON may carry raw, are
+// escaped, so that the line means the same object and cannot drive the terminal.
+TEST(TerminalTextTest, JsonOnATerminalEscapesEveryControl) {
+    const std::string path =
+        "/calc/x\xc2\x9b"
+        "2J\x7f\x1b\xc2\xa0y.8xp";
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal);
+        std::istringstream in;
+        std::ostringstream out, err;
+        ConsoleFrontEnd console(in, out, err, terminal, false, Printer::kJson, terminal);
+        console.Error({path, "Broken"});
+        const std::string line = out.str().substr(0, out.str().find('\n'));
+        EXPECT_EQ(line.find("\xc2\x9b") == std::string::npos, terminal) << line;
+        EXPECT_EQ(line.find('\x7f') == std::string::npos, terminal) << line;
+        EXPECT_NE(line.find("\xc2\xa0"), std::string::npos) << "a letter that is no control stays";
+        EXPECT_EQ(nlohmann::json::parse(line).at("path"), path);
+        EXPECT_EQ(err.str().find('\x1b') == std::string::npos, terminal);
+    }
+}
+
+// A usage error on a terminal names what was typed, its controls shown as "?", on
+// lines of its own.
+TEST(TerminalTextTest, AUsageErrorOnATerminalShowsNoControl) {
+    const char* const argv[] = {"quarvane-cli",
+                                "--\xc2\x9b"
+                                "2J"};
+    std::istringstream in;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunConsole(2, argv, in, out, err, SystemHost(), true, true), 2);
+    EXPECT_EQ(err.str(),
+              "quarvane-cli: unrecognized option '--?2J'\n"
+              "Try 'quarvane-cli --help' for more information.\n");
 }
 
 TEST(TerminalTextTest, TheConsoleEscapesOnATerminalAndNowhereElse) {

@@ -61,8 +61,11 @@ std::string FromBase64(const std::string& text) {
     return bytes;
 }
 
-std::string PathOf(const json& value) {
-    return value.is_string() ? value.get<std::string>() : FromBase64(value.at("bytes"));
+// A name field as its exact bytes: from "KEY_bytes" where the name is not UTF-8.
+std::string NameIn(const json& event, const std::string& key) {
+    EXPECT_TRUE(event.at(key).is_string()) << "a name is always a string";
+    return event.contains(key + "_bytes") ? FromBase64(event.at(key + "_bytes"))
+                                          : event.at(key).get<std::string>();
 }
 
 template <class T>
@@ -98,9 +101,9 @@ TextOf LogOf(const std::string& jsonLines) {
         const json event = json::parse(line);  // every line is one whole object
         const std::string type = event.at("type");
         if (type == "begin") {
-            add(msg::Lines(RunBegin{PathOf(event.at("pattern"))}));
+            add(msg::Lines(RunBegin{NameIn(event, "pattern")}));
         } else if (type == "error") {
-            const std::string path = PathOf(event.at("path"));
+            const std::string path = NameIn(event, "path");
             const std::string said =
                 "quarvane-cli: " +
                 msg::PathError(path.empty() ? "''" : path, event.at("message").get<std::string>()) +
@@ -109,7 +112,7 @@ TextOf LogOf(const std::string& jsonLines) {
             err += said;
         } else if (type == "file") {
             FileReport file;
-            file.path = PathOf(event.at("path"));
+            file.path = NameIn(event, "path");
             file.length = Optional<std::int64_t>(event.at("length"));
             file.stored = Optional<std::int32_t>(event.at("stored"));
             file.calculated = Optional<std::int32_t>(event.at("calculated"));
@@ -133,7 +136,7 @@ TextOf LogOf(const std::string& jsonLines) {
                 err += "quarvane-cli: " + *why + "\n";
             }
         } else if (type == "end") {
-            RunEnd end{PathOf(event.at("pattern")), {}, true};
+            RunEnd end{NameIn(event, "pattern"), {}, true};
             end.counts.files = event.at("counts").at("files");
             add(msg::Lines(end));
         } else {
@@ -211,8 +214,9 @@ TEST(JsonTest, CraftedFolderGivesTheTextLogAsData) {
             EXPECT_EQ(event.contains("error"),
                       outcomes.back() == "changed" || outcomes.back() == "failed")
                 << "an error belongs to its own file only";
-            if (event.at("path").is_object()) {
-                EXPECT_EQ(PathOf(event.at("path")), folder.text() + bad);
+            if (event.contains("path_bytes")) {
+                EXPECT_EQ(NameIn(event, "path"), folder.text() + bad);
+                EXPECT_EQ(event.at("path"), folder.text() + "G\uFFFD\uFFFD.8xp");
             }
         }
         if (event.at("type") == "summary") {
@@ -292,6 +296,58 @@ TEST(JsonTest, FilesOfOtherKindsAreNotAProgram) {
     }
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 1);
+}
+
+// A name is a string in every object, a byte that is not part of valid UTF-8 one
+// U+FFFD; the exact bytes follow in Base64 only when there is such a byte.
+TEST(JsonTest, ANameIsAlwaysAStringWithItsBytesBesideWhenNotUtf8) {
+    const std::tuple<const char*, std::string, std::string> cases[] = {
+        {"ascii", "/calc/A.8xp", "/calc/A.8xp"},
+        {"letters", "/calc/Größe 日本.8xp", "/calc/Größe 日本.8xp"},
+        {"invalid_bytes", "G\xff\xfe.8xp", "G\uFFFD\uFFFD.8xp"},
+        {"cut_sequence", "\xe2\x82X", "\uFFFD\uFFFDX"},
+        {"surrogate", "\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"overlong", "\xc0\xaf", "\uFFFD\uFFFD"},
+        {"at_the_end", "ab\xf0\x9f\x98", "ab\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const auto& [name, raw, shown] : cases) {
+        SCOPED_TRACE(name);
+        FileReport file;
+        file.path = raw;
+        file.outcome = Outcome::kSound;
+        const json objects[] = {json::parse(quarvane::json::Begin({raw})),
+                                json::parse(quarvane::json::End({raw, {}, true})),
+                                json::parse(quarvane::json::Error({raw, "Broken \xff"})),
+                                json::parse(quarvane::json::Question(file)),
+                                json::parse(quarvane::json::FilePrinter()(file))};
+        for (const json& object : objects) {
+            const std::string key = object.contains("pattern") ? "pattern" : "path";
+            EXPECT_EQ(object.at(key), shown) << object;
+            EXPECT_EQ(object.contains(key + "_bytes"), raw != shown) << object;
+            EXPECT_EQ(NameIn(object, key), raw);
+        }
+        EXPECT_EQ(objects[2].at("message"), "Broken \uFFFD");
+    }
+    EXPECT_EQ(json::parse(quarvane::json::Begin({"calc/*.8xp"})),
+              (json{{"type", "begin"}, {"version", 1}, {"pattern", "calc/*.8xp"}}));
+}
+
+// The printer keeps one object for the files: a name that is not UTF-8 leaves it as
+// it was for the next file.
+TEST(JsonTest, AnOddNameLeavesTheNextFilesObjectAlone) {
+    quarvane::json::FilePrinter print;
+    FileReport odd;
+    odd.path = "x\xff";
+    odd.outcome = Outcome::kFailed;
+    odd.error = "Broken";
+    FileReport plain;
+    plain.path = "y";
+    plain.outcome = Outcome::kSound;
+    print(odd);
+    const json next = json::parse(print(plain));
+    EXPECT_FALSE(next.contains("path_bytes"));
+    EXPECT_FALSE(next.contains("error"));
+    EXPECT_EQ(next.at("path"), "y");
 }
 
 TEST(JsonTest, TheQuestionAndItsAnswerAreEvents) {

@@ -1,15 +1,17 @@
 #pragma once
 
 // The events as JSON objects, one line each (JSON Lines), for scripts:
-//   {"type":"begin","pattern":P}
+//   {"type":"begin","version":1,"pattern":P}
 //   {"type":"question","path":P,"answer":"yes"|"no"|"cancel"}
 //   {"type":"error","path":P,"message":M}
 //   {"type":"file","path":P,"length":N,"stored":N,"calculated":N,"repaired":N,
 //    "bad_header":B,"bad_checksum":B,"outcome":O[,"answer":A][,"error":M]}
 //   {"type":"end","pattern":P,"counts":C}
 //   {"type":"summary","counts":C}
-// Numbers the check did not reach are null. A path that is not valid UTF-8 is
-// {"bytes": its bytes in Base64}; other texts have such bytes replaced by U+FFFD.
+// Numbers the check did not reach are null. A name (a path or a pattern) is always a
+// string, with U+FFFD for each byte that is not part of valid UTF-8; such a name has
+// its exact bytes in Base64 beside it, as "path_bytes" or "pattern_bytes". Other
+// texts have such bytes replaced alike.
 
 #include <memory>
 #include <string>
@@ -18,6 +20,9 @@
 #include "quarvane/front_end.h"
 
 namespace quarvane::json {
+
+// The version of this format, in the first object: a consumer checks it.
+inline constexpr int kFormatVersion = 1;
 
 std::string_view NameOf(Outcome outcome);
 std::string_view NameOf(Answer answer);
