@@ -15,30 +15,6 @@ namespace quarvane {
 namespace {
 
 constexpr std::string_view kProgram = "quarvane-cli";
-// Text broken at blanks into lines of at most `columns` characters, each UTF-8
-// sequence one character.
-std::string Wrapped(std::string_view text, std::size_t columns) {
-    const auto width = [](std::string_view word) {
-        return static_cast<std::size_t>(std::count_if(word.begin(), word.end(), [](char c) {
-            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        }));
-    };
-    std::string out;
-    std::size_t line = 0;  // the characters of the line so far
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find(' ', at), text.size());
-        const std::string_view word = text.substr(at, end - at);
-        if (line > 0) {
-            const bool breaks = line + 1 + width(word) > columns;
-            out.push_back(breaks ? '\n' : ' ');
-            line = breaks ? 0 : line + 1;
-        }
-        out.append(word);
-        line += width(word);
-        at = end + 1;
-    }
-    return out;
-}
 
 // The options section of --help: each option's names, its sentence in a column.
 std::string OptionsHelp() {
@@ -68,7 +44,7 @@ std::string OptionsHelp() {
         if (names.size() > kColumn) {
             names = names.substr(0, names.size() - 2) + "\n" + indent;
         }
-        std::string text = Wrapped(Tr(std::string(o.help).c_str()), 80 - kColumn);
+        std::string text = msg::Wrapped(Tr(std::string(o.help).c_str()), 80 - kColumn);
         for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
             text.insert(at + 1, indent);
             at += indent.size() + 1;
@@ -136,7 +112,7 @@ ParsedCommandLine Refused(std::string_view last, int option) {
 }  // namespace
 
 std::string HelpText() {
-    std::string help = Wrapped(Tr(std::string(kDescription).c_str()), 80) + "\n\n";
+    std::string help = msg::Wrapped(Tr(std::string(kDescription).c_str()), 80) + "\n\n";
     help +=
         Tr("Usage: quarvane-cli [OPTION]... [--] PATH...\n"
            "  or:  quarvane-cli [OPTION]... --files0-from=FILE\n");

@@ -1,5 +1,7 @@
 #include "quarvane/messages.h"
 
+#include <algorithm>
+
 #include "quarvane/catalog.h"
 #include "quarvane/program_file.h"
 #include "quarvane/version.h"
@@ -212,6 +214,29 @@ std::string ErrorBox(const ErrorEvent& error) {
         text.append("\n").append(error.path);
     }
     return text;
+}
+
+std::string Wrapped(std::string_view text, std::size_t columns) {
+    const auto width = [](std::string_view word) {
+        return static_cast<std::size_t>(std::count_if(word.begin(), word.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    };
+    std::string out;
+    std::size_t line = 0;  // the characters of the line so far
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        if (line > 0) {
+            const bool breaks = line + 1 + width(word) > columns;
+            out.push_back(breaks ? '\n' : ' ');
+            line = breaks ? 0 : line + 1;
+        }
+        out.append(word);
+        line += width(word);
+        at = end + 1;
+    }
+    return out;
 }
 
 std::string VersionText(std::string_view program) {

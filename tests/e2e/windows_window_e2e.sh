@@ -15,6 +15,14 @@ source "$(dirname "$0")/desktop.sh" wine wineserver winepath wmctrl
 start_display
 start_wine_for_display
 key='HKCU\Software\Quarvane\Quarvane\Defaults'
+# --help and --version into a file (as a shell's redirection gives it) open no window.
+for option in --version --help; do
+    wine "$exe" "$option" >"$work/answer.txt" 2>>"$work/quarvane.log"
+    case $option in
+    --version) grep -q '^quarvane (Quarvane) [0-9]' "$work/answer.txt" ;;
+    --help) grep -q '^Usage: quarvane \[PATH\]' "$work/answer.txt" ;;
+    esac || fail "quarvane.exe $option wrote: $(cat "$work/answer.txt")"
+done
 wine reg delete 'HKCU\Software\Quarvane' /f >/dev/null 2>&1 || true
 
 calc="$work/calc files"

@@ -33,6 +33,10 @@ std::string VersionText(std::string_view program);
 // a file it checked.
 std::optional<std::string> NotChecked(const FileReport& file);
 
+// A text broken at blanks into lines of at most `columns` characters, as the help of
+// both programs shows its paragraphs.
+std::string Wrapped(std::string_view text, std::size_t columns);
+
 // The single texts.
 
 std::string ScanningFile(std::string_view path);

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The Qt window answers --help and --version on standard output before it makes its
+# application object: with no display at all it neither opens nor aborts.
+#   window_help.sh QUARVANE
+set -uo pipefail
+quarvane=$1
+fail() { echo "FAIL: $*"; exit 1; }
+for option in --version --help; do
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LANGUAGE LC_ALL=C.UTF-8 \
+        "$quarvane" "$option" 2>&1)
+    status=$?
+    [ $status = 0 ] || fail "$option: status $status: $out"
+    case $option in
+    --version) [[ $out == "quarvane (Quarvane) "*"Copyright"* ]] || fail "$option: $out" ;;
+    --help) [[ $out == "Quarvane repairs"*"Usage: quarvane [PATH]"* ]] || fail "$option: $out" ;;
+    esac
+done
+echo "window help and version: passed"
