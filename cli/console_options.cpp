@@ -33,7 +33,7 @@ std::string OptionsHelp() {
         }
         names.append(o.name);
         if (!o.argument.empty()) {
-            names.append("=").append(o.argument);
+            names.append("=").append(Tr(std::string(o.argument).c_str()));
         }
         for (const OptionSpec& alias : kOptionTable) {
             if (alias.code == o.code && alias.help.empty()) {

@@ -40,7 +40,7 @@ inline constexpr std::array<OptionSpec, 9> kOptionTable = {{
     {"recursive", 'r', kOptionRecursive, "", TrLater("Also check every folder below a folder.")},
     {"json", 0, kOptionJson, "",
      TrLater("Write the findings as JSON Lines, one object for each event.")},
-    {"files0-from", 0, kOptionFiles0From, "FILE",
+    {"files0-from", 0, kOptionFiles0From, TrLater("FILE"),
      TrLater("Check the files named in FILE, each name ended by a NUL byte, as one run; "
              "with - as FILE, read the names from standard input.")},
     {"help", 'h', kOptionHelp, "", TrLater("Show this help and exit.")},
