@@ -27,14 +27,23 @@ extract() {
         -e 's/\\$//' | tr -d '\n' | sed -e 's/^/Tr(/' -e 's/$/);/' >"$scratch/CMakeLists.txt"
     { git ls-files -- '*.cpp' '*.h' ':!tests' ':!bench' ':!fuzz'; echo CMakeLists.txt; } \
         >"$scratch/files"
+    # The installer's own texts, its English LangStrings, stand in as C++ too.
+    sed -n 's/^LangString [A-Za-z]* ${LANG_ENGLISH} \(".*"\)$/Tr(\1);/p' \
+        packaging/windows/NSIS.template.in >"$scratch/installer.h"
+    echo installer.h >>"$scratch/files"
     xgettext --from-code=UTF-8 --language=C++ -k -kTr -kTrPlural:1,2 -kTrLater \
         --add-comments=TRANSLATORS: --add-location=file --package-name=Quarvane \
         --package-version="$version" --msgid-bugs-address=developers@quarvane.org \
         --copyright-holder="The Quarvane developers" -D "$scratch" -D . \
-        --files-from="$scratch/files" -o - |
-        sed -e '1s/.*/# The messages of Quarvane, the template of every language'"'"'s catalog./' \
+        --files-from="$scratch/files" -o "$scratch/code.pot"
+    # The desktop entry, the AppStream metainfo and the MIME type, by their own rules
+    # (the Desktop language, and the ITS rules that gettext has for the XML files).
+    xgettext --join-existing --add-location=file -o "$scratch/code.pot" \
+        packaging/linux/org.quarvane.Quarvane.desktop.in \
+        packaging/linux/org.quarvane.Quarvane.metainfo.xml.in packaging/linux/quarvane.xml.in
+    sed -e '1s/.*/# The messages of Quarvane, the template of every language'"'"'s catalog./' \
             -e 's/^"Content-Type: text\/plain; charset=CHARSET\\n"$/"Content-Type: text\/plain; charset=UTF-8\\n"/' \
-            >"$out"
+            "$scratch/code.pot" >"$out"
 }
 
 # A template without the date it was made.

@@ -18,7 +18,9 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source tools/results.sh
-linux=packaging/linux
+# The desktop entry, the metainfo and the MIME type as the build made them, with their
+# French and German from the catalogs.
+linux=build/packaging/linux
 work=$(mktemp -d) || exit 1
 trap 'rm -r -- "$work" || exit 1' EXIT
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
@@ -32,6 +34,16 @@ files() {
     desktop-file-validate "$linux/org.quarvane.Quarvane.desktop" &&
         appstreamcli validate --no-net "$linux/org.quarvane.Quarvane.metainfo.xml" >/dev/null ||
         return 1
+    local language
+    for language in fr de; do
+        grep -q "^Name\[$language\]=" "$linux/org.quarvane.Quarvane.desktop" &&
+            grep -q "^Comment\[$language\]=" "$linux/org.quarvane.Quarvane.desktop" &&
+            grep -q "^GenericName\[$language\]=" "$linux/org.quarvane.Quarvane.desktop" &&
+            grep -q "^Keywords\[$language\]=" "$linux/org.quarvane.Quarvane.desktop" &&
+            grep -q "<summary xml:lang=\"$language\">" "$linux/org.quarvane.Quarvane.metainfo.xml" &&
+            grep -q "<p xml:lang=\"$language\">" "$linux/org.quarvane.Quarvane.metainfo.xml" ||
+            { echo "the desktop entry or the metainfo lacks $language"; return 1; }
+    done
     local data=$work/data  # a data folder of its own, as XDG_DATA_DIRS names one
     local mime=$data/mime
     mkdir -p "$mime/packages"
@@ -54,6 +66,16 @@ files() {
         type=$(XDG_DATA_DIRS=$data XDG_DATA_HOME=$data/none \
             gio info -a standard::content-type "$data/files/${file%%:*}" | sed -n 's/.*content-type: //p')
         [ "$type" = "${file#*:}" ] || { echo "${file%%:*} is typed $type, not ${file#*:}"; return 1; }
+    done
+    # A file manager names the type in the user's language, as GLib describes it.
+    local description
+    for language in C:"TI-83 Plus program" fr:"Programme TI-83 Plus" de:"TI-83-Plus-Programm"; do
+        description=$(LANGUAGE=${language%%:*} XDG_DATA_DIRS=$data XDG_DATA_HOME=$data/none \
+            /usr/bin/python3 -c 'import gi; gi.require_version("Gio", "2.0")
+from gi.repository import Gio
+print(Gio.content_type_get_description("application/x-ti83plus-program"))')
+        [ "$description" = "${language#*:}" ] ||
+            { echo "the type is described as '$description' in ${language%%:*}"; return 1; }
     done
 }
 

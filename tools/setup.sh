@@ -29,6 +29,8 @@ test_packages=(
     # the Debian packages, the checks of what they install, and a bare root to install
     # them on
     dpkg-dev lintian man-db groff-base desktop-file-utils appstream shared-mime-info
+    # the MIME type's description in each language, read back through GLib
+    python3-gi gir1.2-glib-2.0
     libglib2.0-bin mmdebstrap
     # the Windows build, cross-compiled and run under Wine
     mingw-w64 wine wine64 nsis

@@ -65,6 +65,9 @@ installer_e2e() {
         bash tests/e2e/windows_installer_e2e.sh build-win/Quarvane-*-setup.exe \
             build/tests/support/make_program_file build-win/tests/support/open_with.exe
 }
+installer_languages_e2e() {
+    bash tests/e2e/windows_installer_language_e2e.sh build-win/Quarvane-*-setup.exe
+}
 if build; then
     stage windows suite
     stage windows_window window_suite
@@ -72,6 +75,7 @@ if build; then
     stage windows_window_e2e window_e2e
     stage windows_console_e2e console_e2e
     stage windows_installer installer_e2e
+    stage windows_installer_languages installer_languages_e2e
 else
     stage windows_build false
 fi

@@ -3,11 +3,33 @@
 # icon, all in the hicolor theme at 16 to 256 pixels and as SVG.
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/quarvane.1.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT window)
-install(FILES "${linux}/org.quarvane.Quarvane.desktop"
+
+# The desktop entry, the metainfo and the MIME type get their French and German from
+# the message catalogs (msgfmt's Desktop and XML modes), into linux/ of the build.
+set(translated)
+set(catalogs)
+foreach(language ${QUARVANE_LANGUAGES})
+    list(APPEND catalogs "${PROJECT_SOURCE_DIR}/po/${language}.po")
+endforeach()
+foreach(file org.quarvane.Quarvane.desktop org.quarvane.Quarvane.metainfo.xml quarvane.xml)
+    set(mode --xml)
+    if(file MATCHES "[.]desktop$")
+        set(mode --desktop)
+    endif()
+    set(output "${CMAKE_CURRENT_BINARY_DIR}/linux/${file}")
+    add_custom_command(OUTPUT "${output}"
+                       COMMAND "${MSGFMT}" ${mode} "--template=${linux}/${file}.in"
+                               -d "${PROJECT_SOURCE_DIR}/po" -o "${output}"
+                       DEPENDS "${linux}/${file}.in" ${catalogs} "${PROJECT_SOURCE_DIR}/po/LINGUAS"
+                       VERBATIM)
+    list(APPEND translated "${output}")
+endforeach()
+add_custom_target(quarvane_translated_metadata ALL DEPENDS ${translated})
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/linux/org.quarvane.Quarvane.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT window)
-install(FILES "${linux}/org.quarvane.Quarvane.metainfo.xml"
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/linux/org.quarvane.Quarvane.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT window)
-install(FILES "${linux}/quarvane.xml"
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/linux/quarvane.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages" COMPONENT window)
 # A program file shows the program's icon in a file manager: the MIME type's icon is
 # named after the type.

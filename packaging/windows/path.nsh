@@ -67,7 +67,7 @@
 !macro PathAdd
   !insertmacro PathRead
   ${If} ${Errors}
-    DetailPrint "Your Path is left as it is: it is too long to change here."
+    DetailPrint "$(PathTooLong)"
   ${Else}
     ${WordFind} ";$R0;" ";$INSTDIR;" "E*" $R3
     ${If} ${Errors}
