@@ -6,7 +6,7 @@ set(checks
     "docs/man/quarvane.1|\"Quarvane ${VERSION}\""
     "docs/man/quarvane-cli.1|\"Quarvane ${VERSION}\""
     "packaging/linux/changelog|^quarvane \\(${VERSION}\\)"
-    "packaging/linux/org.quarvane.Quarvane.metainfo.xml|<releases>[ \n]*<release version=\"${VERSION}\""
+    "packaging/linux/org.quarvane.Quarvane.metainfo.xml.in|<releases>[ \n]*<release version=\"${VERSION}\""
     "NEWS|\n${VERSION}\n----\n")
 string(REPLACE "." "\\." escaped "${VERSION}")
 set(failed FALSE)
