@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The shell completions quarvane-cli's build makes: bash's through bash-completion's
 # own functions, as bash calls them on a TAB (the words split at "=" as bash splits
-# them), in a folder of its own; zsh's read by zsh.
+# them), in a folder of its own; zsh's in an interactive zsh, as a TAB completes.
 #   completion_test.sh BASH_COMPLETION ZSH_COMPLETION
 set -uo pipefail
 bash_file=$1
@@ -48,9 +48,32 @@ expect "calc calc.8xp" quarvane-cli -v ca
 [ "$(complete -p quarvane-cli)" = "complete -F _quarvane_cli quarvane-cli" ] ||
     { echo "FAIL: not registered: $(complete -p quarvane-cli)"; failed=1; }
 
+# zsh's: an interactive zsh on a pseudo-terminal (zpty) with the completion's folder
+# first in its fpath types the words and a TAB, then prints the line's words.
+cat >"$work/complete.zsh" <<'ZSH'
+zmodload zsh/zpty
+folder=$1
+shift
+zpty z 'zsh -f -i'
+zpty -w z "PS1='> '; fpath=($folder \$fpath); autoload -Uz compinit; compinit -u -D; print -r -- READY"
+zpty -r -m z out '*READY*'
+zpty -w -n z "$*"$'\t'$'\x01''print -rl -- BEGIN '
+zpty -w -n z $'\x05'' END'$'\n'
+zpty -r -m z out $'*BEGIN\r\n*\r\nEND*'
+print -r -- "${${out##*BEGIN$'\r\n'}%%$'\r\n'END*}" | tr -d '\r'
+zpty -d z
+ZSH
+zsh_expect() {
+    local want=$1 got
+    shift
+    got=$(HOME=$work timeout 60 zsh -f "$work/complete.zsh" "$(dirname "$zsh_file")" "$@" | paste -sd' ')
+    [ "$got" = "$want" ] || { echo "FAIL: zsh completes '$*' as '$got', not '$want'"; failed=1; }
+}
 if command -v zsh >/dev/null; then
-    zsh -n "$zsh_file" || { echo "FAIL: zsh does not read $zsh_file"; failed=1; }
     head -1 "$zsh_file" | grep -qx '#compdef quarvane-cli' || { echo "FAIL: no #compdef"; failed=1; }
+    zsh_expect "quarvane-cli --check" quarvane-cli --ch
+    zsh_expect "quarvane-cli --dry-run" quarvane-cli --dr
+    zsh_expect "quarvane-cli -v --recursive" quarvane-cli -v --rec
 fi
 [ $failed = 0 ] && echo "completions: passed"
 exit $failed
