@@ -10,6 +10,7 @@
 
 #include "quarvane/catalog.h"
 #include "quarvane/messages.h"
+#include "quarvane/stop_signals.h"
 #include "quarvane/utf8.h"
 
 namespace quarvane {
@@ -94,12 +95,22 @@ void ConsoleFrontEnd::Begin(const RunBegin& run) {
     }
 }
 
-// The record of a written file goes out before the next file is opened.
+// The findings of a file go out before it is opened for writing, so that a log that
+// can no longer be written (a reader that has gone) is noticed before a file is
+// touched, and the record of a written file before the next file is opened. A close that
+// failed after the repair was written whole is a warning on standard error, as the
+// errors are, and in the JSON the file's "warning".
 void ConsoleFrontEnd::File(Step step, const FileReport& file) {
-    if (printer_ == Printer::kJson) {
-        if (step == Step::kExamined && (file.badHeader || file.badChecksum)) {
-            Flush();  // as for the log: a reader that has gone is noticed before a write
+    if (step == Step::kWritten && !file.warning.empty()) {
+        if (printer_ == Printer::kLog) {
+            FileReport told = file;
+            told.warning.clear();
+            File(step, told);
         }
+        ShowError("quarvane-cli: " + msg::RepairedButNotClosed(file.path, file.warning));
+        return;
+    }
+    if (printer_ == Printer::kJson) {
         if (step == Step::kDone) {
             Object(fileObject_(file));
             if (file.outcome == Outcome::kCorrected) {
@@ -114,11 +125,8 @@ void ConsoleFrontEnd::File(Step step, const FileReport& file) {
             ShowError("quarvane-cli: " + *why);
         }
     }
-    // The findings of a file that may be written go out before the write, and its
-    // record after: a log that can no longer be written (a reader that has gone) is
-    // noticed before a file is touched.
-    const bool mayBeWritten = step == Step::kExamined && (file.badHeader || file.badChecksum);
-    if ((mayBeWritten || step == Step::kWritten) && !lineByLine_) {
+    // The findings went out before the write (MayWrite), its record goes out after.
+    if (step == Step::kWritten && !lineByLine_) {
         Flush();
     }
 }
@@ -187,8 +195,18 @@ void ConsoleFrontEnd::NoteFailure() {
     }
 }
 
+bool ConsoleFrontEnd::BeforeFile() {
+    return logFailure_.empty() && StopSignal() == 0;
+}
+
+// A stop signal ends the program while it waits for the answer; one that came before
+// is a Cancel.
 Answer ConsoleFrontEnd::Ask(std::string_view question) {
     Flush();
+    const WaitingForUser waiting;
+    if (StopSignal() != 0) {
+        return Answer::kCancel;
+    }
     std::string line;
     while (true) {
         err_ << (errIsTerminal_ ? ShownOnTerminal(question) : std::string(question)) << " "

@@ -131,6 +131,7 @@ std::string FilePrinter::operator()(const FileReport& file) {
     json& out = odd.is_null() ? kept_->object : odd;
     out.erase("answer");
     out.erase("error");
+    out.erase("warning");
     out["path"] = odd.is_null() ? json(file.path) : odd["path"];
     out["length"] = OrNull(file.length);
     out["stored"] = OrNull(file.stored);
@@ -144,6 +145,9 @@ std::string FilePrinter::operator()(const FileReport& file) {
     }
     if (!file.error.empty()) {
         out["error"] = Text(file.error);
+    }
+    if (!file.warning.empty()) {
+        out["warning"] = Text(file.warning);
     }
     return Line(out);
 }

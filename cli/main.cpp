@@ -8,6 +8,7 @@
 #include "quarvane/console_app.h"
 #include "quarvane/file_system.h"
 #include "quarvane/process.h"
+#include "quarvane/stop_signals.h"
 
 #ifdef _WIN32
 // The console program's entry point takes its arguments from the host, as UTF-8.
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     // In the user's language, as the locale asks; --json turns it back to the C locale's.
     quarvane::i18n::UseUserLanguage();
     quarvane::IgnoreFileSizeLimitSignal();
+    quarvane::HoldStopSignals();
     quarvane::LimitHeaps();
     std::ios::sync_with_stdio(false);
     // On a Windows console the log and the question go out as UTF-16.
@@ -31,8 +33,15 @@ int main(int argc, char** argv) {
     const std::unique_ptr<std::streambuf> errConsole = quarvane::ConsoleBuffer(true);
     std::ostream consoleOut(outConsole.get());
     std::ostream consoleErr(errConsole.get());
-    return quarvane::RunConsole(
-        static_cast<int>(argv8.size()), argv8.data(), std::cin, outConsole ? consoleOut : std::cout,
-        errConsole ? consoleErr : std::cerr, quarvane::SystemHost(),
+    std::ostream& out = outConsole ? consoleOut : std::cout;
+    std::ostream& err = errConsole ? consoleErr : std::cerr;
+    const int status = quarvane::RunConsole(
+        static_cast<int>(argv8.size()), argv8.data(), std::cin, out, err, quarvane::SystemHost(),
         quarvane::StandardOutputIsTerminal(), quarvane::StandardErrorIsTerminal());
+    // A run that a stop signal ended has stopped before its next file: the program now
+    // ends as the signal asked.
+    out.flush();
+    err.flush();
+    quarvane::EndIfStopped();
+    return status;
 }

@@ -5,6 +5,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "quarvane/messages.h"
@@ -104,16 +106,29 @@ bool Unchanged(FileHandle& out, std::span<const std::uint8_t> repaired,
     return std::ranges::equal(bytes, repaired);
 }
 
+// A write failed and the bytes it may have reached could not all be put back.
+class NotRestored : public FileError {
+  public:
+    NotRestored(const FileError& failed, std::string why)
+        : FileError(failed.what()), why_(std::move(why)) {}
+    const std::string& why() const { return why_; }
+
+  private:
+    std::string why_;
+};
+
 // Writes the bytes the repair changed, each run at its offset, unless another program
 // changed the file since it was read: only those bytes, so that a change another
 // program makes elsewhere meanwhile is never undone. A write that fails or stops
 // short puts the bytes it may have reached back as they were read before the failure
-// is reported. A repair that changes no byte opens nothing.
-void WriteProgram(FileOpener& opener, const std::string& name, std::span<const std::uint8_t> prog,
-                  const Inspection& found) {
+// is reported; when that fails too, so is it. A repair that changes no byte opens
+// nothing. Returns why the close failed after the repair was written whole, or
+// nothing.
+std::string WriteProgram(FileOpener& opener, const std::string& name,
+                         std::span<const std::uint8_t> prog, const Inspection& found) {
     const std::vector<Run> runs = ChangedRuns(prog.size(), found);
     if (runs.empty()) {
-        return;
+        return {};
     }
     auto out = opener.OpenForWriting(name);
     if (!Unchanged(*out, prog, runs)) {
@@ -128,17 +143,31 @@ void WriteProgram(FileOpener& opener, const std::string& name, std::span<const s
                 throw FileError(msg::OnlyWritten(stored, run.size));
             }
         }
-    } catch (const FileError&) {
+    } catch (const FileError& failed) {
+        std::string notBack;  // why putting the bytes back failed; the first such reason
         for (std::size_t i = 0; i < reached; ++i) {
             try {
-                out->WriteAt(runs[i].offset, runs[i].before());
-            } catch (const FileError&) {
-                // The first failure is the one to report.
+                const std::size_t stored = out->WriteAt(runs[i].offset, runs[i].before());
+                if (stored != runs[i].size && notBack.empty()) {
+                    notBack = msg::OnlyWritten(stored, runs[i].size);
+                }
+            } catch (const FileError& again) {
+                if (notBack.empty()) {
+                    notBack = again.what();
+                }
             }
+        }
+        if (!notBack.empty()) {
+            throw NotRestored(failed, std::move(notBack));
         }
         throw;
     }
-    out->Close();
+    try {
+        out->Close();
+    } catch (const FileError& e) {
+        return e.what();
+    }
+    return {};
 }
 
 // The file shown as `File`, opened as `name` by `opener`; `isLink` is asked only when
@@ -192,12 +221,20 @@ Outcome Check(const std::string& File, FileOpener& opener, const std::string& na
                 return done(Outcome::kDeclined);
             }
         }
-        WriteProgram(opener, name, prog->span(), found);
+        // Nothing is opened for writing once the findings could not be told.
+        if (!ui.MayWrite()) {
+            return done(Outcome::kCheckedOnly);
+        }
+        file.warning = WriteProgram(opener, name, prog->span(), found);
         ui.File(Step::kWritten, file);
         return done(Outcome::kCorrected);
     } catch (const std::exception& e) {
         file.error = e.what();
         ui.Error({File, file.error});
+        if (const auto* torn = dynamic_cast<const NotRestored*>(&e)) {
+            file.warning = torn->why();
+            return done(Outcome::kNotRestored);
+        }
         return done(dynamic_cast<const ChangedMeanwhile*>(&e) != nullptr ? Outcome::kChanged
                                                                          : Outcome::kFailed);
     }

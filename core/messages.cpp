@@ -79,6 +79,20 @@ std::string Corrected() {
     return Tr("File has been corrected.");
 }
 
+std::string RepairedButNotClosed(std::string_view path, std::string_view reason) {
+    // TRANSLATORS: the file was written whole; {reason} is the system's description of
+    // the failed close.
+    return Format(Tr("{path}: repaired, but closing it failed: {reason}"),
+                  {{"path", path}, {"reason", reason}});
+}
+
+std::string NotRestored(std::string_view path, std::string_view reason) {
+    // TRANSLATORS: a write failed, and so did putting back the bytes it may have
+    // reached; {reason} is the system's description of that second failure.
+    return Format(Tr("File {path} could not be put back: {reason}"),
+                  {{"path", path}, {"reason", reason}});
+}
+
 std::string ErrorOccurred(std::string_view description) {
     // TRANSLATORS: {description} is the system's description of a failure, or one of
     // Quarvane's own.
@@ -185,10 +199,15 @@ std::vector<std::string> Lines(Step step, const FileReport& file, bool verbose) 
             break;
         case Step::kWritten:
             lines.push_back(Corrected());
+            if (!file.warning.empty()) {
+                lines.push_back(RepairedButNotClosed(file.path, file.warning));
+            }
             break;
         case Step::kDone:
             if (file.outcome == Outcome::kLink) {
                 lines.push_back(LeftLink(file.path));
+            } else if (file.outcome == Outcome::kNotRestored) {
+                lines.push_back(NotRestored(file.path, file.warning));
             }
             break;
     }

@@ -198,10 +198,15 @@ void CheckFault(const Bytes& in, Fault fault) {
     const auto outcome = DoFileAhead(ui, {}, host);
 
     const Bytes& out = files.files[kPath];
-    Require(out == in || out == expected.file, "as it was or fully repaired");
+    // Only a file whose bytes could not be put back may be neither, and it says so.
+    const bool torn = outcome == quarvane::Outcome::kNotRestored;
+    Require(out == in || out == expected.file || torn, "as it was or fully repaired");
+    Require(!torn || (!ui.lines.empty() &&
+                      ui.lines.back().starts_with("File " + kPath + " could not be put back: ")),
+            "a file not put back says so");
     Require(files.openHandles == 0, "closed after a failure");
     const bool failed =
-        outcome == quarvane::Outcome::kFailed || outcome == quarvane::Outcome::kChanged;
+        outcome == quarvane::Outcome::kFailed || outcome == quarvane::Outcome::kChanged || torn;
     Require(failed == (ui.errors.size() == 1), "a failure shows one error box");
     if (failed) {
         Require(std::find(ui.lines.begin(), ui.lines.end(), "File has been corrected.") ==

@@ -353,7 +353,7 @@ TEST_F(ConsoleTest, AFileNotCheckedGivesStatusOne) {
     EXPECT_EQ(Cli({folder.text()}).exitCode, 0) << "a folder of sound programs passes";
 }
 
-TEST_F(ConsoleTest, ALogThatCannotBeWrittenStopsTheRunBeforeTheNextFile) {
+TEST_F(ConsoleTest, ALogThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {
     folder.Write("BAD2.8xp", Faulty());
     const std::tuple<const char*, const char*> cases[] = {
         {"full", "exec >/dev/full; "},
@@ -368,7 +368,7 @@ TEST_F(ConsoleTest, ALogThatCannotBeWrittenStopsTheRunBeforeTheNextFile) {
             {"-c", std::string(redirect) + "exec \"$0\" \"$1\"", CliProgram(), folder.text()});
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.starts_with("quarvane-cli: cannot write the log: ")) << run.err;
-        EXPECT_EQ(folder.Read("BAD.8xp"), Repaired()) << "the first repair is made";
+        EXPECT_EQ(folder.Read("BAD.8xp"), Faulty()) << "no file is written unlogged";
         EXPECT_EQ(folder.Read("BAD2.8xp"), Faulty()) << "nothing is touched after the log fails";
     }
 }
@@ -391,12 +391,13 @@ TEST(ConsoleFrontEndTest, SendsTheLogOutAroundEachWriteOrEveryLineOnATerminal) {
         console.Begin({"/calc/*.8xp"});
         FileReport file = WrongChecksum();
         console.File(Step::kExamined, file);
-        EXPECT_EQ(buffer.syncs, terminal ? 2 : 1) << "the findings are out before a write";
+        EXPECT_TRUE(console.MayWrite());
+        EXPECT_EQ(buffer.syncs, terminal ? 3 : 1) << "the findings are out before a write";
         console.File(Step::kWritten, file);
-        EXPECT_EQ(buffer.syncs, terminal ? 3 : 2) << "out after the written event";
+        EXPECT_EQ(buffer.syncs, terminal ? 4 : 2) << "out after the written event";
         file.outcome = Outcome::kCorrected;
         console.File(Step::kDone, file);
-        EXPECT_EQ(buffer.syncs, terminal ? 3 : 2);
+        EXPECT_EQ(buffer.syncs, terminal ? 4 : 2);
         EXPECT_EQ(buffer.str(),
                   "Processing files: /calc/*.8xp\nFile /calc/A.8xp has an invalid checksum!\n"
                   "File has been corrected.\n");

@@ -382,6 +382,46 @@ struct FaultCase {
     bool endsRepaired;  // the whole buffer reached the file before the failure
 };
 
+// A close that fails after the repair was written whole: the file is corrected, and
+// the failure is one more line; a write that fails and cannot be undone says so.
+TEST(DoFileAfterWriteTest, AFailureAfterTheWritesIsToldWithTheOutcome) {
+    struct Case {
+        const char* name;
+        Fault fault;
+        Outcome outcome;
+        Lines errors;
+        Lines lastLines;
+    };
+    const Case cases[] = {
+        {"close_write",
+         Fault::kCloseWrite,
+         Outcome::kCorrected,
+         {},
+         {"File has been corrected.", kPath + ": repaired, but closing it failed: Close failed"}},
+        {"write_and_restore",
+         Fault::kWriteAndRestore,
+         Outcome::kNotRestored,
+         {"An error occurred: Write failed\n" + kPath},
+         {"File " + kPath + " has an invalid ion header!",
+          "File " + kPath + " could not be put back: Write failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MemoryHost files;
+        test::FaultyHost host(files);
+        test::RecordingFrontEnd ui;
+        host.Inject(kPath, c.fault);
+        files.files[kPath] = BothFaultsFile();
+
+        EXPECT_EQ(DoFile(kPath, ui, {}, host), c.outcome);
+
+        EXPECT_EQ(ui.errors, c.errors);
+        ASSERT_GE(ui.lines.size(), 2u);
+        EXPECT_EQ(Lines(ui.lines.end() - 2, ui.lines.end()), c.lastLines);
+        EXPECT_EQ(files.openHandles, 0);
+    }
+}
+
 class DoFileFaultTest : public DoFileTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(DoFileFaultTest, ShowsTheErrorAndLeavesNoHalfWrittenFile) {
@@ -418,8 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"length_write", Fault::kLengthWrite, "Length failed", false},
         FaultCase{"write", Fault::kWrite, "Write failed", false},
         FaultCase{"short_write", Fault::kShortWrite, "Only 0 of 1 bytes could be written.", false},
-        FaultCase{"second_write", Fault::kWriteSecond, "Write failed", false},
-        FaultCase{"close_write", Fault::kCloseWrite, "Close failed", true}),
+        FaultCase{"second_write", Fault::kWriteSecond, "Write failed", false}),
     test::CaseName());
 
 TEST_F(DoFileTest, MissingFileFailsAndIsNotCreated) {
@@ -459,6 +498,7 @@ TEST(DoFileReportTest, EveryOutcomeIsReportedWithItsFindings) {
         std::optional<Answer> answer;  // the one question's answer, when it is asked
         Outcome outcome;
         bool badChecksum, badHeader;
+        const char* warning = "";
     };
     Bytes damaged = BothFaultsFile();
     damaged.pop_back();
@@ -534,6 +574,26 @@ TEST(DoFileReportTest, EveryOutcomeIsReportedWithItsFindings) {
          Outcome::kFailed,
          true,
          false},
+        {"not_restored",
+         WrongChecksumFile(),
+         {},
+         [](test::MemoryHost&, test::FaultyHost& host) {
+             host.Inject(kPath, Fault::kWriteAndRestore);
+         },
+         {},
+         Outcome::kNotRestored,
+         true,
+         false,
+         "Write failed"},
+        {"closed_with_an_error",
+         WrongChecksumFile(),
+         {},
+         [](test::MemoryHost&, test::FaultyHost& host) { host.Inject(kPath, Fault::kCloseWrite); },
+         {},
+         Outcome::kCorrected,
+         true,
+         false,
+         "Close failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -560,8 +620,10 @@ TEST(DoFileReportTest, EveryOutcomeIsReportedWithItsFindings) {
                               c.outcome != Outcome::kNotAProgram && c.outcome != Outcome::kDamaged;
         EXPECT_EQ(report.stored.has_value(), examined);
         EXPECT_EQ(report.repaired != report.stored, c.badChecksum || c.badHeader);
-        const bool failed = c.outcome == Outcome::kFailed || c.outcome == Outcome::kChanged;
+        const bool failed = c.outcome == Outcome::kFailed || c.outcome == Outcome::kChanged ||
+                            c.outcome == Outcome::kNotRestored;
         EXPECT_EQ(report.error.empty(), !failed);
+        EXPECT_EQ(report.warning, c.warning);
         EXPECT_EQ(ui.failures.size(), failed ? 1u : 0u);
     }
 }

@@ -32,6 +32,7 @@ using Lines = std::vector<std::string>;
 struct FaultCase {
     const char* name;
     Fault fault;
+    Outcome outcome = Outcome::kFailed;  // B's
 };
 
 class FaultOnDiskTest : public ::testing::TestWithParam<FaultCase> {};
@@ -48,32 +49,33 @@ TEST_P(FaultOnDiskTest, FileIsAsItWasOrFullyRepairedAndTheRunGoesOn) {
 
     const RunSummary summary = FolderRun(folder.text(), {.verbose = true}, ui, host);
 
+    const bool corrected = GetParam().outcome == Outcome::kCorrected;
     EXPECT_EQ(summary.count(), 3);
-    EXPECT_EQ(summary.failed(), 1);
-    EXPECT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.Outcomes()[1], GetParam().outcome);
+    EXPECT_EQ(summary.failed(), corrected ? 0 : 1);
+    EXPECT_EQ(ui.errors.size(), corrected ? 0u : 1u);
     EXPECT_EQ(folder.Read("A.8xp"), test::RepairedProgram());
     EXPECT_EQ(folder.Read("C.8xp"), test::RepairedProgram());
     const Bytes b = folder.Read("B.8xp");
     EXPECT_TRUE(b == test::FaultyProgram() || b == test::RepairedProgram())
         << "half-written or truncated";
-    EXPECT_EQ(std::count(ui.lines.begin(), ui.lines.end(), "File has been corrected."), 2);
+    EXPECT_EQ(std::count(ui.lines.begin(), ui.lines.end(), "File has been corrected."),
+              corrected ? 3 : 2);
     EXPECT_EQ(ui.lines.back(), "Finished.");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOperation, FaultOnDiskTest,
-                         ::testing::Values(FaultCase{"open_read", Fault::kOpenRead},
-                                           FaultCase{"length_read", Fault::kLengthRead},
-                                           FaultCase{"read", Fault::kRead},
-                                           FaultCase{"short_read", Fault::kShortRead},
-                                           FaultCase{"close_read", Fault::kCloseRead},
-                                           FaultCase{"open_write", Fault::kOpenWrite},
-                                           FaultCase{"length_write", Fault::kLengthWrite},
-                                           FaultCase{"write", Fault::kWrite},
-                                           FaultCase{"short_write", Fault::kShortWrite},
-                                           FaultCase{"second_write", Fault::kWriteSecond},
-                                           FaultCase{"close_write", Fault::kCloseWrite},
-                                           FaultCase{"write_and_restore", Fault::kWriteAndRestore}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    EveryOperation, FaultOnDiskTest,
+    ::testing::Values(
+        FaultCase{"open_read", Fault::kOpenRead}, FaultCase{"length_read", Fault::kLengthRead},
+        FaultCase{"read", Fault::kRead}, FaultCase{"short_read", Fault::kShortRead},
+        FaultCase{"close_read", Fault::kCloseRead}, FaultCase{"open_write", Fault::kOpenWrite},
+        FaultCase{"length_write", Fault::kLengthWrite}, FaultCase{"write", Fault::kWrite},
+        FaultCase{"short_write", Fault::kShortWrite},
+        FaultCase{"second_write", Fault::kWriteSecond},
+        FaultCase{"close_write", Fault::kCloseWrite, Outcome::kCorrected},
+        FaultCase{"write_and_restore", Fault::kWriteAndRestore, Outcome::kNotRestored}),
+    test::CaseName());
 
 TEST(HostileFolderTest, EntriesThatAreNotProgramFilesAreLeftOut) {
     const test::TempFolder folder;

@@ -83,8 +83,9 @@ Outcome OutcomeNamed(const std::string& name) {
     return Outcome::kFailed;
 }
 
-// What the text printer makes of the same events: the verbose log, the errors, and the
-// whole standard error, which names too the files that were not checked.
+// What the text printer makes of the same events: the verbose log, the errors (and the
+// warnings of files whose close failed), and the whole standard error, which names too
+// the files that were not checked.
 struct TextOf {
     std::string log, errors, err;
 };
@@ -120,6 +121,7 @@ TextOf LogOf(const std::string& jsonLines) {
             file.badHeader = event.at("bad_header");
             file.badChecksum = event.at("bad_checksum");
             file.outcome = OutcomeNamed(event.at("outcome"));
+            file.warning = event.value("warning", "");
             add(msg::Lines(Step::kStarted, file, true));
             if (file.length) {
                 add(msg::Lines(Step::kMeasured, file, true));
@@ -128,8 +130,19 @@ TextOf LogOf(const std::string& jsonLines) {
                 file.outcome == Outcome::kNotAProgram) {
                 add(msg::Lines(Step::kExamined, file, true));
             }
+            // A failed close is a warning on standard error, as the errors are, not a
+            // line of the log.
             if (file.outcome == Outcome::kCorrected) {
-                add(msg::Lines(Step::kWritten, file, true));
+                FileReport told = file;
+                told.warning.clear();
+                add(msg::Lines(Step::kWritten, told, true));
+                if (!file.warning.empty()) {
+                    const std::string said =
+                        "quarvane-cli: " + msg::RepairedButNotClosed(file.path, file.warning) +
+                        "\n";
+                    errors += said;
+                    err += said;
+                }
             }
             add(msg::Lines(Step::kDone, file, true));
             if (const auto why = msg::NotChecked(file)) {
@@ -188,6 +201,8 @@ TEST(JsonTest, CraftedFolderGivesTheTextLogAsData) {
         folder.Write("F.8xp", Faulty());
         folder.Write(bad, Faulty());
         folder.Write("H.8xp", Bytes(10, 0));
+        folder.Write("I.8xp", Faulty());
+        folder.Write("J.8xp", Faulty());
         auto host = std::make_unique<test::FaultyHost>(SystemHost());
         const std::string changed = folder.text() + "E.8xp";
         host->Before(changed, test::Op::kOpenWrite, [changed] {
@@ -196,6 +211,8 @@ TEST(JsonTest, CraftedFolderGivesTheTextLogAsData) {
             test::WriteFile(changed, now);
         });
         host->Inject(folder.text() + "F.8xp", test::Fault::kOpenRead);
+        host->Inject(folder.text() + "I.8xp", test::Fault::kCloseWrite);
+        host->Inject(folder.text() + "J.8xp", test::Fault::kWriteAndRestore);
         return host;
     };
     ExpectSameRun({"-v", folder.text()}, fresh);
@@ -211,24 +228,32 @@ TEST(JsonTest, CraftedFolderGivesTheTextLogAsData) {
         types.push_back(event.at("type"));
         if (event.at("type") == "file") {
             outcomes.push_back(event.at("outcome"));
-            EXPECT_EQ(event.contains("error"),
-                      outcomes.back() == "changed" || outcomes.back() == "failed")
+            EXPECT_EQ(event.contains("error"), outcomes.back() == "changed" ||
+                                                   outcomes.back() == "failed" ||
+                                                   outcomes.back() == "not_restored")
                 << "an error belongs to its own file only";
+            EXPECT_EQ(event.contains("warning"), event.at("path") == folder.text() + "I.8xp" ||
+                                                     outcomes.back() == "not_restored");
             if (event.contains("path_bytes")) {
                 EXPECT_EQ(NameIn(event, "path"), folder.text() + bad);
                 EXPECT_EQ(event.at("path"), folder.text() + "G\uFFFD\uFFFD.8xp");
             }
         }
         if (event.at("type") == "summary") {
-            EXPECT_EQ(event.at("counts").at("files"), 8);
-            EXPECT_EQ(event.at("counts").at("corrected"), 2);
+            EXPECT_EQ(event.at("counts").at("files"), 10);
+            EXPECT_EQ(event.at("counts").at("corrected"), 3);
+            EXPECT_EQ(event.at("counts").at("not_restored"), 1);
         }
     }
-    EXPECT_EQ(types,
-              (std::vector<std::string>{"begin", "file", "file", "file", "file", "error", "file",
-                                        "error", "file", "file", "file", "end", "summary"}));
+    EXPECT_EQ(types, (std::vector<std::string>{"begin", "file", "file", "file", "file", "error",
+                                               "file", "error", "file", "file", "file", "file",
+                                               "error", "file", "end", "summary"}));
     EXPECT_EQ(outcomes, (std::vector<std::string>{"sound", "corrected", "damaged", "link",
-                                                  "changed", "failed", "corrected", "too_short"}));
+                                                  "changed", "failed", "corrected", "too_short",
+                                                  "corrected", "not_restored"}));
+    EXPECT_NE(run.err.find("quarvane-cli: " + folder.text() +
+                           "I.8xp: repaired, but closing it failed: Close failed\n"),
+              std::string::npos);
     EXPECT_EQ(run.status, 2) << "a failed file outweighs the faulty ones";
 }
 

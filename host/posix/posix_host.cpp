@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
+#include "../held_writes.h"
 #include "long_path.h"
 #include "quarvane/catalog.h"
 #include "quarvane/file_system.h"
@@ -62,7 +64,11 @@ std::size_t Transfer(std::span<Byte> bytes, std::size_t offset, Op op) {
 class PosixHandle final : public FileHandle {
   public:
     // `length` is the file's length as the open found it.
-    PosixHandle(int fd, std::int64_t length) : fd_(fd), length_(length) {}
+    PosixHandle(int fd, std::int64_t length, bool writing) : fd_(fd), length_(length) {
+        if (writing) {
+            held_.emplace();
+        }
+    }
     ~PosixHandle() override {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -89,7 +95,9 @@ class PosixHandle final : public FileHandle {
     void Close() override {
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) {
+        const int closed = ::close(fd);
+        held_.reset();
+        if (closed != 0 && errno != EINTR) {
             ThrowErrno(errno);
         }
     }
@@ -97,6 +105,7 @@ class PosixHandle final : public FileHandle {
   private:
     int fd_;
     std::int64_t length_;
+    std::optional<HeldWrite> held_;  // while open for writing
 };
 
 [[nodiscard]] FileId IdOf(const struct stat& info) {
@@ -117,7 +126,9 @@ std::unique_ptr<FileHandle> Open(int folder, const std::string& path, int access
         ::close(fd);
         ThrowErrno(error);
     }
-    auto handle = std::make_unique<PosixHandle>(fd, static_cast<std::int64_t>(info.st_size));
+    const bool writing = (access & O_ACCMODE) != O_RDONLY;
+    auto handle =
+        std::make_unique<PosixHandle>(fd, static_cast<std::int64_t>(info.st_size), writing);
     if (!S_ISREG(info.st_mode)) {
         throw FileError(S_ISDIR(info.st_mode) ? Tr("Is a folder, not a program file.")
                                               : Tr("Not a regular file."));

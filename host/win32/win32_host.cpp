@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "../held_writes.h"
 #include "quarvane/catalog.h"
 #include "quarvane/file_system.h"
 #include "quarvane/letter_case.h"
@@ -52,7 +54,11 @@ std::string Describe(DWORD code) {
 
 class Win32Handle final : public FileHandle {
   public:
-    explicit Win32Handle(HANDLE handle) : handle_(handle) {}
+    Win32Handle(HANDLE handle, bool writing) : handle_(handle) {
+        if (writing) {
+            held_.emplace();
+        }
+    }
     ~Win32Handle() override {
         if (handle_ != INVALID_HANDLE_VALUE) {
             ::CloseHandle(handle_);
@@ -89,8 +95,11 @@ class Win32Handle final : public FileHandle {
     void Close() override {
         const HANDLE handle = handle_;
         handle_ = INVALID_HANDLE_VALUE;
-        if (!::CloseHandle(handle)) {
-            ThrowLastError();
+        const BOOL closed = ::CloseHandle(handle);
+        const DWORD error = ::GetLastError();
+        held_.reset();
+        if (!closed) {
+            throw FileError(Describe(error));
         }
     }
 
@@ -115,6 +124,7 @@ class Win32Handle final : public FileHandle {
     }
 
     HANDLE handle_;
+    std::optional<HeldWrite> held_;  // while open for writing
 };
 
 std::wstring FullPathName(const std::wstring& text) {
@@ -206,7 +216,7 @@ std::unique_ptr<FileHandle> Checked(HANDLE handle, DWORD access) {
     if (handle == INVALID_HANDLE_VALUE) {
         ThrowLastError();
     }
-    auto file = std::make_unique<Win32Handle>(handle);
+    auto file = std::make_unique<Win32Handle>(handle, (access & GENERIC_WRITE) != 0);
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         throw FileError(Tr("Not a regular file."));
     }

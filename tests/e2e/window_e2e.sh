@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Drives the real Quarvane window under Xvfb with a window manager, as a person would:
 # types a folder, ticks "Confirm Changes", presses Enter, answers the question, starts
-# a second run with Alt+F, copies the log, and closes the window with Alt+F4. Then
-# checks the files on disk and the settings file.
+# a second run with Alt+F, copies the log, and closes the window with Alt+F4, with a
+# close request during a question and a run, and with a stop signal. Then checks the
+# files on disk and the settings file.
 #   window_e2e.sh QUARVANE MAKE_PROGRAM_FILE [SCREENSHOT.png]
 set -euo pipefail
 quarvane=$1
@@ -153,4 +154,23 @@ await_exit "$app" || fail "a close during a run was lost"
 repaired=$(all_whole "$many") || fail "a file was left half written"
 echo "closed during a run after $repaired of 30000 files"
 grep -qxF "Directory=$many/" "$conf" || fail "closed during a run: $(cat "$conf")"
+
+# A stop signal is a close: during a big run the window stops before its next file,
+# stores its settings (written over a change made meanwhile) and ends as the signal
+# asks, which a shell shows as 143.
+rm -rf "$many"
+make_many "$many" 30000 "$make_file"
+start_window
+xdotool windowactivate --sync "$window"
+await_active "$window"
+xdotool key Return
+await sh -c "cmp -s '$many/M00000.8xp' '$work/many-sound.8xp'"
+sed -i 's|^Directory=.*|Directory=/elsewhere/|' "$conf"
+kill -TERM "$app"
+status=0
+wait "$app" || status=$?
+[ "$status" = 143 ] || fail "a stop signal during a run ended the window with status $status"
+repaired=$(all_whole "$many") || fail "a file was left half written at a stop signal"
+echo "stopped by a signal after $repaired of 30000 files"
+grep -qxF "Directory=$many/" "$conf" || fail "stopped by a signal: $(cat "$conf")"
 echo "window end to end: passed"

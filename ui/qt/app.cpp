@@ -2,13 +2,16 @@
 
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QSocketNotifier>
 #include <QTranslator>
+#include <memory>
 #include <string>
 
 #include "quarvane/catalog.h"
 
 #include "quarvane/main_window.h"
 #include "quarvane/qt_settings_store.h"
+#include "quarvane/stop_signals.h"
 #include "quarvane/version.h"
 
 namespace quarvane {
@@ -44,6 +47,16 @@ int RunWindow(QApplication& app, int argc, char** argv) {
     // as the system gives it (Qt's own arguments() would lose bytes that are not UTF-8).
     if (argc > 1 && argv[1][0] != '\0') {
         window.OpenPath(std::string(argv[1]));
+    }
+    // A stop signal is a close, of the file dialog too: a run stops before its next
+    // file, and the settings are saved.
+    std::unique_ptr<QSocketNotifier> stop;
+    if (StopSignalDescriptor() >= 0) {
+        stop = std::make_unique<QSocketNotifier>(StopSignalDescriptor(), QSocketNotifier::Read);
+        QObject::connect(stop.get(), &QSocketNotifier::activated, &window, [&stop] {
+            stop->setEnabled(false);
+            QApplication::closeAllWindows();
+        });
     }
     window.show();
     return app.exec();

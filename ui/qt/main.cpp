@@ -6,6 +6,7 @@
 #include "quarvane/app.h"
 #include "quarvane/catalog.h"
 #include "quarvane/process.h"
+#include "quarvane/stop_signals.h"
 #include "quarvane/window_command_line.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,13 @@ int main(int argc, char** argv) {
         return std::cout ? 0 : 2;
     }
     quarvane::IgnoreFileSizeLimitSignal();
-    QApplication app(argc, argv);
-    return quarvane::RunWindow(app, argc, argv);
+    quarvane::HoldStopSignals();
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        status = quarvane::RunWindow(app, argc, argv);
+    }
+    // Closed by a stop signal: the program ends as the signal asked.
+    quarvane::EndIfStopped();
+    return status;
 }

@@ -32,7 +32,8 @@ std::string JsonOnTerminal(std::string_view line);
 // the answer read from standard input. On a terminal every line goes out at once;
 // elsewhere the log goes out at least after each file that was written, so that the
 // record of every change is out before the next file is opened. A log that can no
-// longer be written ends the run before the next file.
+// longer be written ends the run before the next file, and no file is written after
+// it failed.
 class ConsoleFrontEnd final : public FrontEnd, private TextFace {
   public:
     // `lineByLine`: standard output is a terminal; `errIsTerminal`: standard error is.
@@ -52,7 +53,10 @@ class ConsoleFrontEnd final : public FrontEnd, private TextFace {
     Answer Ask(const FileReport& file) override;
     void Error(const ErrorEvent& error) override;
     void End(const RunEnd& run) override;
-    bool BeforeFile() override { return logFailure_.empty(); }
+    // A run ends before its next file once the log failed or a stop signal came.
+    bool BeforeFile() override;
+    // Nothing is written once the log failed: the findings went out first.
+    bool MayWrite() override { return Flush(); }
 
     // The closing totals of all runs of one invocation (JSON only).
     void Summary(const RunCounts& counts);

@@ -5,9 +5,11 @@
 //   {"type":"question","path":P,"answer":"yes"|"no"|"cancel"}
 //   {"type":"error","path":P,"message":M}
 //   {"type":"file","path":P,"length":N,"stored":N,"calculated":N,"repaired":N,
-//    "bad_header":B,"bad_checksum":B,"outcome":O[,"answer":A][,"error":M]}
+//    "bad_header":B,"bad_checksum":B,"outcome":O[,"answer":A][,"error":M][,"warning":M]}
 //   {"type":"end","pattern":P,"counts":C}
 //   {"type":"summary","counts":C}
+// "warning" tells what failed after the outcome was settled: the close of a file
+// written whole ("corrected"), or putting the bytes back ("not_restored").
 // Numbers the check did not reach are null. A name (a path or a pattern) is always a
 // string, with U+FFFD for each byte that is not part of valid UTF-8; such a name has
 // its exact bytes in Base64 beside it, as "path_bytes" or "pattern_bytes". Other

@@ -35,6 +35,7 @@ inline constexpr std::array<OutcomeRow, kOutcomeCount> kOutcomeTable = {{
     {Outcome::kDamaged, "damaged", kExitFaulty},
     {Outcome::kLink, "link", kExitFaulty},
     {Outcome::kChanged, "changed", kExitFaulty},
+    {Outcome::kNotRestored, "not_restored", kExitTrouble},
     {Outcome::kFailed, "failed", kExitTrouble},
 }};
 

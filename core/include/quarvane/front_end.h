@@ -32,10 +32,11 @@ enum class Outcome {
     kSound,        // nothing to repair
     kCorrected,    // repaired and written back
     kDeclined,     // needed repair; the question was answered No or Cancel
-    kCheckedOnly,  // needed repair; nothing is written in this run
+    kCheckedOnly,  // needed repair; nothing is written in this run (or its log failed)
     kDamaged,      // its length does not match its header: left as it is
     kLink,         // needed repair, but its name is a link: never written
     kChanged,      // another program changed it before the write: left as it is
+    kNotRestored,  // a write failed, and so did putting the bytes back: it may be torn
     kFailed,       // a file operation failed
 };
 inline constexpr std::size_t kOutcomeCount = static_cast<std::size_t>(Outcome::kFailed) + 1;
@@ -51,7 +52,10 @@ struct FileReport {
     bool badChecksum = false;
     std::optional<Answer> answer;  // when the user was asked
     Outcome outcome = Outcome::kFailed;
-    std::string error;  // the description of the failure (kFailed, kChanged)
+    std::string error;  // the description of the failure (kFailed, kChanged, kNotRestored)
+    // What failed after the outcome was settled: putting the bytes back (kNotRestored),
+    // or closing a file whose repair was written whole (kCorrected).
+    std::string warning;
 };
 
 // Where the check of a file stands when it tells its front end.
@@ -60,7 +64,7 @@ enum class Step {
     kMeasured,  // its length is known
     kExamined,  // its checksums and header were examined (or it was found to be no
                 // program, or damaged)
-    kWritten,   // the repaired file was written and closed
+    kWritten,   // the repaired file was written and closed (see FileReport::warning)
     kDone,      // the outcome is known: the report is whole
 };
 
@@ -102,6 +106,10 @@ class FrontEnd {
     // The run calls this before each file: a front end may show waiting lines here,
     // and ends the run by returning false.
     virtual bool BeforeFile() { return true; }
+    // The check calls this once the findings are told, just before it opens a file for
+    // writing: false when the front end can no longer tell what is written (its log
+    // failed), and the file is left as it is.
+    virtual bool MayWrite() { return true; }
 };
 
 // What a face that shows the log as text implements: lines, and two modal boxes.

@@ -53,6 +53,8 @@ std::string NewChecksum(std::int32_t sum);
 std::string LeftLink(std::string_view path);
 std::string Proceed(std::string_view path);
 std::string Corrected();
+std::string RepairedButNotClosed(std::string_view path, std::string_view reason);
+std::string NotRestored(std::string_view path, std::string_view reason);
 std::string ErrorOccurred(std::string_view description);
 
 // Descriptions of failures that Quarvane finds itself, shown after "An error occurred: ".

@@ -40,7 +40,8 @@ struct RunSummary {
                counts.Of(Outcome::kDamaged) + counts.Of(Outcome::kLink);
     }
     std::int32_t failed() const {
-        return counts.Of(Outcome::kChanged) + counts.Of(Outcome::kFailed);
+        return counts.Of(Outcome::kChanged) + counts.Of(Outcome::kNotRestored) +
+               counts.Of(Outcome::kFailed);
     }
 
     // Every file taken was checked and found sound or repaired, and nothing failed: a
