@@ -10,6 +10,7 @@
 
 #include "quarvane/catalog.h"
 #include "quarvane/messages.h"
+#include "quarvane/process.h"
 #include "quarvane/stop_signals.h"
 #include "quarvane/utf8.h"
 
@@ -190,8 +191,9 @@ bool ConsoleFrontEnd::Flush() {
 // Taken at once, while errno still holds the failed write's reason.
 void ConsoleFrontEnd::NoteFailure() {
     if (!out_ && logFailure_.empty()) {
-        logErrno_ = errno != 0 ? errno : EIO;
-        logFailure_ = std::strerror(logErrno_);
+        const int error = errno != 0 ? errno : EIO;
+        readerGone_ = NoReaderLeft(error);
+        logFailure_ = std::strerror(error);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <malloc.h>
 #endif
 
+#include <cerrno>
 #include <csignal>
 
 #include "quarvane/process.h"
@@ -24,6 +25,10 @@ void LimitHeaps() {
 
 void IgnoreFileSizeLimitSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool NoReaderLeft(int error) {
+    return error == EPIPE;
 }
 
 bool StandardOutputIsTerminal() {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cerrno>
+
 #include "quarvane/process.h"
 #include "quarvane/win32_text.h"
 
@@ -115,6 +117,12 @@ std::unique_ptr<std::streambuf> ConsoleBuffer(bool standardError) {
 // Windows has no file-size limit signal, and its heap is one for all threads.
 void IgnoreFileSizeLimitSignal() {}
 void LimitHeaps() {}
+
+bool NoReaderLeft(int error) {
+    const DWORD code = ::GetLastError();
+    return error == EPIPE || code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE ||
+           code == ERROR_PIPE_NOT_CONNECTED;
+}
 
 bool StandardOutputIsTerminal() {
     DWORD mode = 0;

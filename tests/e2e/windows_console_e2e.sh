@@ -2,7 +2,8 @@
 # quarvane-cli.exe on a console under Wine (Wine gives a console only on a terminal:
 # `script` makes one): a batch file shows the console's code page, runs the program on
 # a folder holding a name that is not ASCII, and shows the code page again. The name
-# must show right, and the code page must be as it was.
+# must show right, and the code page must be as it was. Then into a pipe closed at its
+# other end.
 #   windows_console_e2e.sh QUARVANE_CLI_EXE MAKE_PROGRAM_FILE
 set -euo pipefail
 cli=$1
@@ -38,4 +39,13 @@ grep -qxF "Processing files: $folder\\*.8xp" "$work/console.txt" ||
 [ "$(grep -c 'Éclair.8xp has an invalid checksum!$' "$work/console.txt")" = 2 ] ||
     fail "-r after the quoted folder was not an option: $(cat "$work/console.txt")"
 grep -qx 'status 1' "$work/console.txt" || fail "status: $(cat "$work/console.txt")"
+# A reader that has gone before the first line (a pipe whose other end is closed
+# once it was opened): Windows has no SIGPIPE, so the program ends quietly, status 2.
+mkfifo "$work/pipe"
+(exec 3<"$work/pipe" && exec 3<&-) &
+status=0
+wine "$work/quarvane-cli.exe" --check -v "$(winepath -w "$calc")" >"$work/pipe" \
+    2>"$work/pipe.err" || status=$?
+[ "$status" = 2 ] || fail "a closed pipe gave status $status: $(cat "$work/pipe.err")"
+! grep -q 'quarvane-cli' "$work/pipe.err" || fail "a closed pipe was not quiet: $(cat "$work/pipe.err")"
 echo "windows console end to end: passed"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cerrno>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -66,7 +65,7 @@ class ConsoleFrontEnd final : public FrontEnd, private TextFace {
     // The system's description of the first failed write of the log, or empty.
     const std::string& logFailure() const { return logFailure_; }
     // The log failed because its reader has gone: a pipe closed at the other end.
-    bool ReaderGone() const { return logErrno_ == EPIPE; }
+    bool ReaderGone() const { return readerGone_; }
 
   private:
     // The text face behind the log printer.
@@ -87,7 +86,7 @@ class ConsoleFrontEnd final : public FrontEnd, private TextFace {
     TextFrontEnd text_;
     json::FilePrinter fileObject_;
     std::string logFailure_;
-    int logErrno_ = 0;
+    bool readerGone_ = false;
 };
 
 }  // namespace quarvane

@@ -29,6 +29,12 @@ void LimitHeaps();
 // Elsewhere, and into a pipe or a file, nothing: the bytes go out as they are.
 std::unique_ptr<std::streambuf> ConsoleBuffer(bool standardError);
 
+// Whether a write that just failed with `error` (errno) found no reader left: a pipe
+// closed at the other end. On Windows also the system's own words for that (a pipe
+// that is being closed, broken, or no longer connected, as Wine says), which its C
+// library does not always turn into EPIPE; asked at once, while they still stand.
+bool NoReaderLeft(int error);
+
 // Whether the program's standard output, or its standard error, is a terminal (on
 // Windows, a console).
 bool StandardOutputIsTerminal();
