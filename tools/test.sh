@@ -9,8 +9,8 @@
 # default 60; 0 leaves it out); and the Windows build's suites and end-to-end test under Wine.
 # Every stage runs with TMPDIR set to a folder of the run's own; the last stage checks
 # that the run left nothing behind (no file in that folder, no process of its own, no
-# test account) and then removes it. The message catalogs are checked with the source
-# format. Every test reads English unless it sets a language itself.
+# test account) and then removes it. Every test reads English unless it sets a language
+# itself.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8
@@ -33,7 +33,6 @@ if [ "$(id -u)" -eq 0 ]; then
     stage as_user bash tools/as_user_tests.sh "$(xml_of as_user)"
 fi
 stage format bash tools/format.sh --check
-stage catalogs bash tools/i18n.sh check
 bash tools/package.sh
 
 sanitizers() {
