@@ -5,12 +5,14 @@
 
 #include <cctype>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "quarvane/console_options.h"
 #include "quarvane/option_table.h"
+#include "quarvane/outcome_table.h"
 
 namespace quarvane {
 namespace {
@@ -126,6 +128,36 @@ TEST(ConsoleOptionsTest, TheManualListsTheOptionsOfTheTable) {
         if (o.letter != 0) {
             table.insert({'-', o.letter});
         }
+    }
+    EXPECT_EQ(listed, table);
+}
+
+// The manual's EXIT STATUS names each outcome under the status the table gives it.
+TEST(ConsoleOptionsTest, TheManualGivesEachOutcomeItsStatus) {
+    std::ifstream page(QUARVANE_MANUAL);
+    if (!page) {
+        GTEST_SKIP() << "no manual at " << QUARVANE_MANUAL;
+    }
+    std::map<std::string, int> listed;
+    bool inStatus = false;
+    int status = -1;
+    for (std::string line; std::getline(page, line);) {
+        if (line.starts_with(".SH")) {
+            inStatus = line == ".SH EXIT STATUS";
+        } else if (inStatus && line.size() == 4 && line.starts_with(".B ")) {
+            status = line[3] - '0';
+        } else if (inStatus && status >= 0) {
+            for (const OutcomeRow& row : kOutcomeTable) {
+                const std::regex word("(^|[^a-z_])" + std::string(row.name) + "($|[^a-z_])");
+                if (std::regex_search(line, word)) {
+                    listed.emplace(row.name, status);
+                }
+            }
+        }
+    }
+    std::map<std::string, int> table;
+    for (const OutcomeRow& row : kOutcomeTable) {
+        table.emplace(row.name, row.status);
     }
     EXPECT_EQ(listed, table);
 }
