@@ -1,11 +1,16 @@
-// log_watch TITLE LINE: for the Windows window's benchmark, waits until the log of the
-// window titled TITLE ends with the line LINE, and prints when, in milliseconds since
-// 1970 (as `date +%s%3N` counts them, Wine's clock being the system's). The log is
-// the window's multi-line text box, read a line at a time as any program may.
+// log_watch TITLE LINE [--cleared]: for the Windows window's benchmark and end-to-end
+// test, waits until the log of the window titled TITLE ends with a line as long as
+// LINE and takes no more lines, and prints when it took its last, in milliseconds
+// since 1970 (as `date +%s%3N` counts them, Wine's clock being the system's). With
+// --cleared it prints "ready" once it has counted the log's lines, waits until the log
+// holds fewer (a new run emptied it), prints when that was, then waits as above.
+//
+// The log is read by its line count and line lengths (EM_GETLINECOUNT, EM_LINEINDEX,
+// EM_LINELENGTH), which carry no text between processes: under Wine an EM_GETLINE
+// from another process ends the process of an edit box that answers it.
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -26,22 +31,22 @@ HWND FindLog(HWND window) {
     return found;
 }
 
-// The log's last line that holds text (the log ends each line with a line end).
-std::wstring LastLine(HWND log) {
-    const auto lines = static_cast<int>(::SendMessageW(log, EM_GETLINECOUNT, 0, 0));
-    for (int i = lines - 1; i >= 0 && i >= lines - 2; --i) {
-        wchar_t buffer[256] = {static_cast<wchar_t>(255)};
-        const auto length = static_cast<int>(::SendMessageW(log, EM_GETLINE, static_cast<WPARAM>(i),
-                                                            reinterpret_cast<LPARAM>(buffer)));
-        std::wstring line(buffer, static_cast<std::size_t>(std::max(length, 0)));
-        while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n')) {
-            line.pop_back();  // a rich edit control gives the paragraph's end with it
-        }
-        if (!line.empty()) {
-            return line;
+LRESULT Lines(HWND log) {
+    return ::SendMessageW(log, EM_GETLINECOUNT, 0, 0);
+}
+
+// The length of the log's last line that holds text (the log ends each line with a
+// line end, so an empty line follows the last).
+LRESULT LastLength(HWND log, LRESULT lines) {
+    for (LRESULT i = lines - 1; i >= 0 && i >= lines - 2; --i) {
+        const LRESULT start = ::SendMessageW(log, EM_LINEINDEX, static_cast<WPARAM>(i), 0);
+        const LRESULT length =
+            start < 0 ? 0 : ::SendMessageW(log, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
+        if (length > 0) {
+            return length;
         }
     }
-    return {};
+    return 0;
 }
 
 long long NowMs() {
@@ -56,9 +61,11 @@ long long NowMs() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 3) {
+    const bool cleared = argc == 4 && std::wstring(argv[3]) == L"--cleared";
+    if (argc != 3 && !cleared) {
         return 2;
     }
+    const auto wanted = static_cast<LRESULT>(std::wstring(argv[2]).size());
     HWND window = nullptr;
     for (int i = 0; i < 3000 && window == nullptr; ++i) {
         window = ::FindWindowW(nullptr, argv[1]);
@@ -68,10 +75,34 @@ int wmain(int argc, wchar_t** argv) {
     if (log == nullptr) {
         return 1;
     }
-    // A look every 10 ms, for two minutes at most, while the window is there.
-    for (int i = 0; i < 12000 && ::IsWindow(log); ++i) {
-        if (LastLine(log) == argv[2]) {
-            std::printf("%lld\n", NowMs());
+    // A look every 10 ms, for five minutes at most, while the window is there.
+    int i = 0;
+    if (cleared) {
+        const LRESULT before = Lines(log);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        while (::IsWindow(log) && Lines(log) >= before) {
+            if (++i == 30000) {
+                return 1;
+            }
+            ::Sleep(10);
+        }
+        std::printf("%lld\n", NowMs());
+        std::fflush(stdout);
+    }
+    // The log has ended when it has taken no line for 100 ms and its last line is as
+    // long as LINE.
+    LRESULT seen = -1;
+    long long changed = NowMs();
+    int still = 0;
+    for (; i < 30000 && ::IsWindow(log); ++i) {
+        const LRESULT lines = Lines(log);
+        if (lines != seen) {
+            seen = lines;
+            changed = NowMs();
+            still = 0;
+        } else if (++still == 10 && LastLength(log, lines) == wanted) {
+            std::printf("%lld\n", changed);
             return 0;
         }
         ::Sleep(10);

@@ -1,9 +1,8 @@
 #include "main_window.h"
 
 #include "box.h"
+#include "log_view.h"
 
-// The rich edit control's names and messages.
-#include <richedit.h>
 // Common controls, dialogs, the shell.
 #include <commctrl.h>
 #include <commdlg.h>
@@ -40,13 +39,13 @@ struct ClassAndStyle {
     DWORD exStyle;
 };
 
-ClassAndStyle ClassFor(window::Kind kind, bool isDefault) {
+ClassAndStyle ClassFor(window::Kind kind, bool isDefault, HINSTANCE instance) {
     switch (kind) {
         case window::Kind::kLog:
-            // A rich edit control (Msftedit.dll) in plain-text mode: it takes a batch of
-            // lines faster than the plain edit control, whose cost grows with the log.
-            return {MSFTEDIT_CLASS,
-                    WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+            // The log of its own (log_view.h): the rich edit control and the edit control
+            // both slow down and grow with a big log.
+            return {LogView::Register(instance),
+                    WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY,
                     WS_EX_CLIENTEDGE};
         case window::Kind::kTextBox:
             return {L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
@@ -67,16 +66,6 @@ std::wstring TextOf(HWND control) {
     text.resize(static_cast<std::size_t>(
         ::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
     return text;
-}
-
-// The log is a multi-line edit box, which asks for every key; Tab and Enter go to the
-// window instead, so that Tab moves on and Enter presses "Fix Programs".
-LRESULT CALLBACK LogProc(HWND log, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) {
-    const LRESULT result = ::DefSubclassProc(log, message, w, l);
-    if (message == WM_GETDLGCODE) {
-        return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
-    }
-    return result;
 }
 
 const std::wstring& Title() {
@@ -135,7 +124,6 @@ frm::~frm() {
 }
 
 void frm::CreateControls() {
-    ::LoadLibraryW(L"Msftedit.dll");  // the log's class
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
@@ -153,22 +141,16 @@ void frm::CreateControls() {
         }
         CreateControl(static_cast<window::Control>(i));
     }
-    const HWND log = Control(window::kMessages);
-    ::SendMessageW(log, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
-    ::SendMessageW(log, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
-    // On the button face, as a read-only box is.
-    ::SendMessageW(log, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(::GetSysColor(COLOR_BTNFACE)));
     // A folder text is kept whole, however long.
     ::SendMessageW(Control(window::kDir), EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
-    ::SetWindowSubclass(log, &LogProc, 0, 0);
     SetCheckValue(Check::kConfirm, kCheckClear);
     SetCheckValue(Check::kVerbose, kCheckTicked);
-    lastFocus_ = log;
+    lastFocus_ = Control(window::kMessages);
 }
 
 void frm::CreateControl(window::Control control) {
     const window::ControlInfo& info = window::Info(control);
-    const ClassAndStyle kind = ClassFor(info.kind, control == window::kDefaultButton);
+    const ClassAndStyle kind = ClassFor(info.kind, control == window::kDefaultButton, instance_);
     const std::string captionText = window::Caption(control);
     const std::wstring caption = Wide(captionText);
     const HWND handle = ::CreateWindowExW(
@@ -403,40 +385,14 @@ void frm::Frames(bool on) {
     }
 }
 
-// Lines at the end of the log, each with its line end (a rich edit control keeps a
-// line end as one character, and copies it as CR LF). The log follows them as LogPlace
-// says, its view and selection put back when it does not.
+// The log empties at once and takes a batch at the cost of the batch, whatever it
+// holds; it follows new lines as LogPlace says (log_view.h).
 void frm::ShowLines(bool cleared, std::span<const LogLine> lines) {
-    const HWND log = Control(window::kMessages);
+    LogView* log = LogView::Of(Control(window::kMessages));
     if (cleared) {
-        ::SetWindowTextW(log, L"");
+        log->Clear();
     }
-    if (lines.empty()) {
-        return;
-    }
-    std::wstring text;
-    for (const LogLine& line : lines) {
-        text += Wide(line.text);
-        text += L'\r';
-    }
-    DWORD from = 0, to = 0;
-    ::SendMessageW(log, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-    GETTEXTLENGTHEX characters{GTL_NUMCHARS | GTL_PRECISE, 1200};  // 1200: UTF-16
-    const auto end = static_cast<int>(
-        ::SendMessageW(log, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&characters), 0));
-    const LogPlace place{.atEnd = static_cast<int>(to) == end, .selection = from != to};
-    const LRESULT top = ::SendMessageW(log, EM_GETFIRSTVISIBLELINE, 0, 0);
-    ::SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(end), end);
-    ::SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-    if (place.Follows()) {
-        const int length = end + static_cast<int>(text.size());
-        ::SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(length), length);
-        ::SendMessageW(log, EM_SCROLLCARET, 0, 0);
-    } else {
-        ::SendMessageW(log, EM_SETSEL, from, static_cast<LPARAM>(to));
-        const LRESULT now = ::SendMessageW(log, EM_GETFIRSTVISIBLELINE, 0, 0);
-        ::SendMessageW(log, EM_LINESCROLL, 0, static_cast<LPARAM>(top - now));
-    }
+    log->Append(lines);
 }
 
 Answer frm::AskNow(std::string_view question) {

@@ -34,7 +34,7 @@ struct LogLine {
 // off its control. A log left at its end with nothing selected follows the new lines,
 // its caret at the end; otherwise the user's selection and view stay as they were.
 struct LogPlace {
-    bool atEnd = true;       // the view shows the newest line (Windows: the caret is after it)
+    bool atEnd = true;       // the view shows the newest line
     bool selection = false;  // some text is selected
 
     bool Follows() const { return atEnd && !selection; }
