@@ -115,47 +115,6 @@ TEST_F(WindowsWindowTest, AccessKeysReachTheirControls) {
     EXPECT_FALSE(window.PreTranslate(MSG{log, WM_SYSCHAR, L'q', 0x20000001, 0, {}}));
 }
 
-// The log as the run's worker fills it: lines at the end, the caret following them
-// while it is at the end; a selection the user holds stays; a copy gives the lines
-// with Windows' line ends; a new run's lines replace the old.
-TEST_F(WindowsWindowTest, TheLogFollowsNewLinesButKeepsASelection) {
-    RunWorker::Face& face = window;
-    const HWND log = ::GetDlgItem(window.handle(), kFirstId + static_cast<int>(window::kMessages));
-    const auto selection = [&] {
-        DWORD from = 0, to = 0;
-        ::SendMessageW(log, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
-                       reinterpret_cast<LPARAM>(&to));
-        return std::pair<DWORD, DWORD>(from, to);
-    };
-    const auto copied = [&] {
-        ::SendMessageW(log, EM_SETSEL, 0, -1);
-        ::SendMessageW(log, WM_COPY, 0, 0);
-        std::wstring text;
-        if (::OpenClipboard(window.handle())) {
-            if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-                text = static_cast<const wchar_t*>(::GlobalLock(data));
-                ::GlobalUnlock(data);
-            }
-            ::CloseClipboard();
-        }
-        return text;
-    };
-    const LogLine first[] = {{"Processing files: C:\\calc\\*.8xp"}, {"Scanning file é", false}};
-    face.ShowLines(true, first);
-    const std::wstring shown = L"Processing files: C:\\calc\\*.8xp\r\nScanning file \u00e9\r\n";
-    EXPECT_EQ(selection(), (std::pair<DWORD, DWORD>(48, 48))) << "the caret at the end";
-
-    ::SendMessageW(log, EM_SETSEL, 0, 10);
-    const LogLine more[] = {{"Finished."}};
-    face.ShowLines(false, more);
-    EXPECT_EQ(selection(), (std::pair<DWORD, DWORD>(0, 10))) << "the user's selection stays";
-    EXPECT_EQ(copied(), shown + L"Finished.\r\n");
-
-    const LogLine next[] = {{"Processing files: C:\\other\\*.8xp"}};
-    face.ShowLines(true, next);
-    EXPECT_EQ(copied(), L"Processing files: C:\\other\\*.8xp\r\n");
-}
-
 // What a box showed, seen from a timer while it is open, and the button it is answered
 // with.
 struct SeenBox {

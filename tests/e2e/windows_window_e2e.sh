@@ -3,7 +3,7 @@
 # Enter, closes the window with Alt+F4; checks the files on disk and the registry,
 # then starts it again and reads the directory box back through the clipboard, and
 # once more on a file named on its command line; closes it while it asks a question,
-# and while a big run is going.
+# and while a big run is going; runs twice in a row on a big folder.
 #   windows_window_e2e.sh QUARVANE_EXE MAKE_PROGRAM_FILE [SCREENSHOT.png]
 set -euo pipefail
 exe=$1
@@ -115,4 +115,26 @@ repaired=$(all_whole "$many") || fail "a file was left half written"
 echo "closed during a run after $repaired of 6000 files"
 stored=$(wine reg query "$key" /v Directory | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p')
 [ "$stored" = "$many_folder" ] || fail "closed during a run, the registry holds '$stored'"
+# Two verbose runs of 2,000 files in a row: Enter again empties the first run's log
+# (about 14,000 lines) and starts the second, which the window then shows to its
+# last line; then the window closes on Alt+F4 and keeps its settings.
+twice="$work/twice"
+make_many "$twice" 2000 "$make_file"
+twice_folder="$(winepath -w "$twice")\\"
+wine reg add "$key" /v Directory /d "$twice_folder" /f >/dev/null 2>&1
+watch="$(dirname "$exe")/../../tests/support/log_watch.exe"
+start_run
+wine "$watch" 'TI83+ Quarvane' 'Finished.' >"$work/first" 2>/dev/null ||
+    fail "the first run's log did not end"
+[ "$(all_whole "$twice")" = 2000 ] || fail "the first run did not repair every file"
+wine "$watch" 'TI83+ Quarvane' 'Finished.' --cleared >"$work/second" 2>/dev/null &
+watcher=$!
+pids+=($watcher)
+await grep -q ready "$work/second"
+xdotool key Return
+await sh -c "[ \$(grep -cv ready '$work/second') -ge 1 ]"
+wait "$watcher" || fail "the second run's log did not end"
+close_window
+stored=$(wine reg query "$key" /v Directory | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p')
+[ "$stored" = "$twice_folder" ] || fail "after two runs, the registry holds '$stored'"
 echo "windows window end to end: passed"

@@ -70,19 +70,22 @@ class LogView {
     void Menu(LPARAM where);
     void AddLine(std::wstring_view line, HDC dc);
     void SelectWord(std::size_t position);
+    void SetText(const wchar_t* text);
+    static bool Blank(wchar_t c);
+    static std::size_t Clamp(long long value, std::size_t most);
 
     HWND window_;
     HFONT font_ = nullptr;
     int lineHeight_ = 16;
     int charWidth_ = 7;
-    std::wstring text_;                     // every line, each ended by L'\n'
-    std::vector<std::size_t> starts_{0};    // where each line starts; the last is empty
-    std::size_t longest_ = 0;               // the longest line measured, in characters
-    int width_ = 0;                         // the widest line, in pixels
-    std::size_t top_ = 0;                   // the first line in view
-    int left_ = 0;                          // pixels scrolled to the right
-    std::size_t anchor_ = 0, caret_ = 0;    // the selection: where it began, the caret
-    int wheel_ = 0;                         // wheel turns not yet a line
+    std::wstring text_;                   // every line, each ended by L'\n'
+    std::vector<std::size_t> starts_{0};  // where each line starts; the last is empty
+    std::size_t longest_ = 0;             // the longest line measured, in characters
+    int width_ = 0;                       // the widest line, in pixels
+    std::size_t top_ = 0;                 // the first line in view
+    int left_ = 0;                        // pixels scrolled to the right
+    std::size_t anchor_ = 0, caret_ = 0;  // the selection: where it began, the caret
+    int wheel_ = 0;                       // wheel turns not yet a line
     bool focused_ = false;
     IUnknown* accessible_ = nullptr;
 };
