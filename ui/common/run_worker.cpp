@@ -48,7 +48,7 @@ namespace {
 // A frame's share of the window's thread for new lines, taken in batches of lines. A
 // face pays for a batch as well as for its lines (the view follows, the control
 // lays out its end), so batches are large: 2,500 lines take Qt's text box about
-// 3 ms, Wine's rich edit control 40 to 80 ms, which the desktop's pings still meet.
+// 3 ms; the Windows log pays for a batch alone, whatever it already holds.
 constexpr auto kLinesTime = std::chrono::milliseconds(25);
 constexpr std::size_t kBatch = 2500;
 

@@ -335,7 +335,7 @@ LRESULT LogView::Handle(UINT message, WPARAM w, LPARAM l) {
             const std::size_t n = std::min(room, LineEnd(w) - start);
             std::copy(text_.data() + start, text_.data() + start + n, out);
             if (n < room) {
-                out[n] = L'\0';  // as the rich edit control does; Wine reads the line to it
+                out[n] = L'\0';  // as the edit box does
             }
             return static_cast<LRESULT>(n);
         }
