@@ -7,6 +7,8 @@
 #include <climits>
 
 #include "log_view.h"
+#include "quarvane/catalog.h"
+#include "quarvane/win32_text.h"
 
 namespace quarvane::win32 {
 
@@ -120,9 +122,12 @@ void LogView::Menu(LPARAM where) {
         ::ClientToScreen(window_, &at);
     }
     const HMENU menu = ::CreatePopupMenu();
-    ::AppendMenuW(menu, MF_STRING | (anchor_ == caret_ ? MF_GRAYED : 0), kCopy, L"&Copy\tCtrl+C");
+    // TRANSLATORS: the log's context menu; after the tab, the command's key.
+    ::AppendMenuW(menu, MF_STRING | (anchor_ == caret_ ? MF_GRAYED : 0), kCopy,
+                  Wide(Tr("&Copy\tCtrl+C")).c_str());
+    // TRANSLATORS: the log's context menu; after the tab, the command's key.
     ::AppendMenuW(menu, MF_STRING | (text_.empty() ? MF_GRAYED : 0), kSelectAll,
-                  L"Select &All\tCtrl+A");
+                  Wide(Tr("Select &All\tCtrl+A")).c_str());
     const auto chosen = static_cast<UINT_PTR>(
         ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr));
     ::DestroyMenu(menu);
