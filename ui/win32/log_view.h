@@ -43,6 +43,7 @@ class LogView {
     // Text between two positions, with CR LF line ends.
     std::wstring Text(std::size_t from, std::size_t to) const;
     std::size_t Length() const { return text_.size(); }
+    // The caption of the label that names it, without its access-key mark.
     std::wstring Name() const;
 
   private:
