@@ -18,6 +18,38 @@ void RunSummary::Add(const RunSummary& other) {
 
 namespace {
 
+// A folder's run told when its folder has gone (a pulled stick, a share that dropped):
+// the first file that fails while the folder itself is gone gives one error naming the
+// folder instead of its own, and the run takes no file after it, where it would
+// otherwise give an error for every file left.
+class FolderWatch final : public FrontEnd {
+  public:
+    FolderWatch(FrontEnd& ui, FolderHandle& folder, const std::string& path)
+        : ui_(ui), folder_(folder), path_(path) {}
+
+    bool gone() const { return gone_; }
+
+    void Begin(const RunBegin& run) override { ui_.Begin(run); }
+    void File(Step step, const FileReport& file) override { ui_.File(step, file); }
+    Answer Ask(const FileReport& file) override { return ui_.Ask(file); }
+    void Error(const ErrorEvent& error) override {
+        if (!gone_ && folder_.Gone()) {
+            gone_ = true;
+            ui_.Error({path_, error.description});
+            return;
+        }
+        ui_.Error(error);
+    }
+    void End(const RunEnd& run) override { ui_.End(run); }
+    bool BeforeFile() override { return ui_.BeforeFile(); }
+
+  private:
+    FrontEnd& ui_;
+    FolderHandle& folder_;
+    const std::string& path_;
+    bool gone_ = false;
+};
+
 // One folder's run over the names listed for it, each file opened in `folder`, the
 // folder the listing read (none when it could not be opened).
 RunSummary RunListed(const ProgramSearch& search, const Listing& listing, FolderHandle* folder,
@@ -31,12 +63,17 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, Folder
     summary.folderMissing = listing.missing;
     if (folder != nullptr) {
         folder->WillRead(listing.files);
+        FolderWatch watch(ui, *folder, search.prefix);
         for (const FolderEntry& file : listing.files) {
             if (!ui.BeforeFile()) {
                 summary.stopped = true;
                 break;
             }
-            summary.Count(DoFile(search.prefix + file.name, *folder, file, ui, flags));
+            summary.Count(DoFile(search.prefix + file.name, *folder, file, watch, flags));
+            if (watch.gone()) {
+                summary.listingFailed = true;  // the rest of the folder cannot be read
+                break;
+            }
         }
         folder->WillRead({});
     }

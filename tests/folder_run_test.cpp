@@ -291,6 +291,46 @@ TEST_F(FolderRunTest, AFailingFileDoesNotEndTheRun) {
     EXPECT_NE(three.Read("C.8xp"), Faulty());
 }
 
+// A folder that goes away during its run (a pulled stick, a share that dropped) gives
+// one error naming the folder, and the run ends there with "Finished.", however many
+// files were left; before it went, its files were checked as ever.
+TEST_F(FolderRunTest, AFolderGoneDuringItsRunIsOneError) {
+    const struct {
+        const char* name;
+        test::Op op;
+        const char* after;  // the hook's file, or none for the folder's listing
+        int repaired;
+    } cases[] = {
+        {"after its listing", test::Op::kListed, nullptr, 0},
+        {"after its first file", test::Op::kOpenRead, "B.8xp", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui = {};
+        const test::TempFolder top;
+        const test::TempFolder folder;
+        for (const char* name : {"A.8xp", "B.8xp", "C.8xp", "D.8xp"}) {
+            folder.Write(name, Faulty());
+        }
+        test::FaultyHost host(SystemHost());
+        const std::string at = folder.text() + (c.after != nullptr ? c.after : "");
+        // Moved away first, so that the files are gone from the folder the run holds.
+        host.Before(at, c.op, [&] {
+            fs::rename(folder.path(), top.path() / "moved");
+            fs::remove_all(top.path() / "moved");
+        });
+
+        const RunSummary summary = FolderRun(folder.text(), {}, ui, host);
+
+        EXPECT_EQ(ui.errors,
+                  (Lines{"An error occurred: No such file or directory\n" + folder.text()}));
+        EXPECT_EQ(summary.repaired(), c.repaired);
+        EXPECT_EQ(summary.count(), c.repaired + 1);
+        EXPECT_FALSE(summary.AllSound());
+        EXPECT_EQ(ui.lines.back(), "Finished.");
+    }
+}
+
 TEST_F(FolderRunTest, FlagsDecideQuestionsAndVerboseLines) {
     const std::tuple<bool, bool> cases[] = {
         {false, false}, {true, false}, {false, true}, {true, true}};

@@ -191,6 +191,12 @@ class PosixFolder final : public FolderHandle {
 
     FileId Id() override { return id_; }
 
+    // A removed folder has no links left; one whose device went away answers no fstat.
+    bool Gone() override {
+        struct stat info {};
+        return ::fstat(fd_, &info) != 0 || info.st_nlink == 0;
+    }
+
     std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
         return Open(fd_, name, O_RDONLY);
     }

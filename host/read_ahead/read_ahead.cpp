@@ -155,6 +155,7 @@ class ReadAheadHost::Folder final : public FolderHandle {
         return Over(host_, inner_->OpenParent(expected));
     }
     void WillRead(std::span<const FolderEntry> files) override { host_.Plan(inner_, files); }
+    bool Gone() override { return inner_->Gone(); }
     std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
         return host_.Take(inner_, name);
     }

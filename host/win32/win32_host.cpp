@@ -339,6 +339,14 @@ class Win32Folder final : public FolderHandle {
 
     FileId Id() override { return id_; }
 
+    // A removed folder is deleted, or has no links left; one whose device went away
+    // answers nothing.
+    bool Gone() override {
+        FILE_STANDARD_INFO info{};
+        return !::GetFileInformationByHandleEx(handle_, FileStandardInfo, &info, sizeof info) ||
+               info.DeletePending || info.NumberOfLinks == 0;
+    }
+
     std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
         return OpenFile(name, kReadAccess);
     }

@@ -141,6 +141,7 @@ class FaultyHost::Folder final : public FolderHandle {
         return host_.Over(path, inner_->OpenParent(expected));
     }
     void WillRead(std::span<const FolderEntry> files) override { inner_->WillRead(files); }
+    bool Gone() override { return inner_->Gone(); }
     std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
         return host_.Open(path_ + name, false, [&] { return inner_->OpenForReading(name); });
     }

@@ -140,6 +140,9 @@ class FolderHandle : public FileOpener {
     // ahead. Each plan replaces the one before, and an empty one ends it; the entries
     // stay as they are until then.
     virtual void WillRead(std::span<const FolderEntry> files) { (void)files; }
+    // The folder itself is gone (removed, or its device pulled): what it held can no
+    // longer be opened through it.
+    virtual bool Gone() { return false; }
 };
 
 // The entries of an opened folder that `keep` keeps; one that could not be opened is
