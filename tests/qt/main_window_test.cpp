@@ -127,6 +127,10 @@ class MainWindowTest : public QObject {
     void logSelectsByCharacters();
     void everyRowOfALongLineCanBeReached();
     void focusIsShown();
+    void logFrameShowsTheFocusOnEverySide();
+    void ctrlDownAndUpGoFromFileToFile();
+    void anAccessKeyJustBeforeACloseIsStored_data();
+    void anAccessKeyJustBeforeACloseIsStored();
 };
 
 // Where each control stands, in pixels at 96 dots per inch, and what it says: the
@@ -1171,6 +1175,109 @@ void MainWindowTest::focusIsShown() {
     QTRY_VERIFY(messages->hasFocus());
     const QImage focused = messages->grab().toImage();
     QVERIFY2(focused != unfocused, "the log draws a focus indicator");
+}
+
+// The log's frame, empty or not, differs focused from unfocused on each of its four
+// sides (its outermost two device pixels), at the scale the suite runs at: CTest runs
+// this case again at 1.25 and 2, where a frame drawn with fractional lines lost sides.
+void MainWindowTest::logFrameShowsTheFocusOnEverySide() {
+    const auto made = makeWindow();
+    frm& window = made->window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* messages = control<QPlainTextEdit>(window, "txtMessages");
+    auto* dir = control<QLineEdit>(window, "txtDir");
+    for (const bool empty : {true, false}) {
+        if (!empty) {
+            Fill(window);
+        }
+        dir->setFocus();
+        QTRY_VERIFY(!messages->hasFocus());
+        const QImage unfocused = messages->grab().toImage();
+        messages->setFocus();
+        QTRY_VERIFY(messages->hasFocus());
+        const QImage focused = messages->grab().toImage();
+        QCOMPARE(focused.size(), unfocused.size());
+        const int w = focused.width();
+        const int h = focused.height();
+        const auto differs = [&](QRect side) {
+            for (int y = side.top(); y <= side.bottom(); ++y) {
+                for (int x = side.left(); x <= side.right(); ++x) {
+                    if (focused.pixel(x, y) != unfocused.pixel(x, y)) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        QVERIFY2(differs({0, 0, w, 2}), "top");
+        QVERIFY2(differs({0, h - 2, w, 2}), "bottom");
+        QVERIFY2(differs({0, 0, 2, h}), "left");
+        QVERIFY2(differs({w - 2, 0, 2, h}), "right");
+    }
+}
+
+// Each file's lines are one paragraph: Ctrl+Down goes to the next one, Ctrl+Up to the
+// start of this one and then to the one before; Shift selects as it goes.
+void MainWindowTest::ctrlDownAndUpGoFromFileToFile() {
+    const auto made = makeWindow();
+    frm& window = made->window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* messages = control<QPlainTextEdit>(window, "txtMessages");
+    const QChar line(QChar::LineSeparator);
+    messages->setPlainText(QStringLiteral("Processing files: /c/*.8xp\n") + "File A" + line +
+                           "File length: 81 bytes\nFile B" + line + "sound\nFinished.");
+    messages->setFocus();
+    QTRY_VERIFY(messages->hasFocus());
+    messages->moveCursor(QTextCursor::Start);
+    const auto block = [&] { return messages->textCursor().blockNumber(); };
+    const auto press = [&](Qt::KeyboardModifiers modifiers, Qt::Key key) {
+        QTest::keyClick(messages, key, modifiers);
+    };
+    press(Qt::ControlModifier, Qt::Key_Down);
+    QCOMPARE(block(), 1);
+    QVERIFY(messages->textCursor().atBlockStart());
+    press(Qt::ControlModifier, Qt::Key_Down);
+    QCOMPARE(block(), 2);
+    press(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Down);
+    QCOMPARE(block(), 3);
+    QCOMPARE(Selected(messages), QStringLiteral("File B\nsound\n"));  // as a copy gives it
+    messages->moveCursor(QTextCursor::End);                           // the end of "Finished."
+    press(Qt::ControlModifier, Qt::Key_Up);
+    QCOMPARE(block(), 3);
+    QVERIFY(messages->textCursor().atBlockStart());
+    press(Qt::ControlModifier, Qt::Key_Up);
+    QCOMPARE(block(), 2);
+    press(Qt::ControlModifier, Qt::Key_Down);
+    press(Qt::ControlModifier, Qt::Key_Down);  // from the last paragraph: its end
+    QVERIFY(messages->textCursor().atEnd());
+}
+
+void MainWindowTest::anAccessKeyJustBeforeACloseIsStored_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("Confirm Changes") << "chkConfirm" << int(Qt::Key_C) << "Confirm";
+    QTest::newRow("Verbose") << "chkVerbose" << int(Qt::Key_V) << "Verbose";
+}
+
+// The toggle is applied when the key is pressed, so a close right after stores it.
+void MainWindowTest::anAccessKeyJustBeforeACloseIsStored() {
+    QFETCH(QString, box);
+    QFETCH(int, key);
+    QFETCH(QString, setting);
+    {
+        const auto made = makeWindow();
+        frm& window = made->window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        control<OptionBox>(window, box.toLatin1().constData())->setValue(kCheckClear);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+        window.close();
+    }
+    QtSettingsStore store(settingsFile());
+    QCOMPARE(store.Read("Defaults", setting.toStdString()), std::optional<std::string>("1"));
 }
 
 QTEST_MAIN(MainWindowTest)

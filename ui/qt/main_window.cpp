@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScrollBar>
@@ -97,9 +98,53 @@ void FitCaption(QWidget* control) {
     }
 }
 
+// Ctrl+Down and Ctrl+Up in the log go to the next file's paragraph and to the start of
+// this one (or the one before), as in a word processor; Shift keeps the selection's
+// other end. A read-only QPlainTextEdit would scroll a line instead.
+class ParagraphKeys final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() != Qt::Key_Down && key->key() != Qt::Key_Up) ||
+            (modifiers != Qt::ControlModifier &&
+             modifiers != (Qt::ControlModifier | Qt::ShiftModifier))) {
+            return false;
+        }
+        auto* log = static_cast<QPlainTextEdit*>(watched);
+        QTextCursor cursor = log->textCursor();
+        const auto mode = (modifiers & Qt::ShiftModifier) != 0 ? QTextCursor::KeepAnchor
+                                                               : QTextCursor::MoveAnchor;
+        if (key->key() == Qt::Key_Down) {
+            if (!cursor.movePosition(QTextCursor::NextBlock, mode)) {
+                cursor.movePosition(QTextCursor::End, mode);
+            }
+        } else if (cursor.atBlockStart()) {
+            cursor.movePosition(QTextCursor::PreviousBlock, mode);
+        } else {
+            cursor.movePosition(QTextCursor::StartOfBlock, mode);
+        }
+        log->setTextCursor(cursor);
+        return true;
+    }
+};
+
 // The log: Qt's own read-only text box, selectable by mouse and keys, with no undo;
-// a long path wraps anywhere rather than running out of the box.
+// a long path wraps anywhere rather than running out of the box. Its frame shows the
+// focus: two pixels of the highlight colour focused, one of the frame's own colour and
+// one of padding not (so the text stays where it is); as a style sheet border it keeps
+// all four sides at fractional scales too.
 void SetUpLog(QPlainTextEdit& log) {
+    log.installEventFilter(new ParagraphKeys(&log));
+    log.setStyleSheet(QStringLiteral(
+        "QPlainTextEdit { border: 1px solid palette(mid); padding: 1px; }"
+        "QPlainTextEdit:focus { border: 2px solid palette(highlight); padding: 0px; }"));
     log.setReadOnly(true);
     log.setUndoRedoEnabled(false);
     log.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -157,6 +202,15 @@ void OptionBox::setValue(std::int16_t value) {
 void OptionBox::nextCheckState() {
     setCheckState(kStates.Clicked(checkState()));
     setTristate(false);
+}
+
+bool OptionBox::event(QEvent* event) {
+    if (event->type() == QEvent::Shortcut && isEnabled()) {
+        setFocus(Qt::ShortcutFocusReason);
+        click();
+        return true;
+    }
+    return QCheckBox::event(event);
 }
 
 // The Qt window as the shared handlers and the run's worker see it.

@@ -29,6 +29,9 @@ class OptionBox final : public QCheckBox {
 
   protected:
     void nextCheckState() override;
+    // The access key toggles the box at once: Qt's own toggle comes a tenth of a second
+    // later, after a close that follows at once has stored the settings.
+    bool event(QEvent* event) override;
 };
 
 class QtWindowView;
