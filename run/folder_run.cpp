@@ -42,6 +42,7 @@ class FolderWatch final : public FrontEnd {
     }
     void End(const RunEnd& run) override { ui_.End(run); }
     bool BeforeFile() override { return ui_.BeforeFile(); }
+    bool MayWrite() override { return ui_.MayWrite(); }
 
   private:
     FrontEnd& ui_;
