@@ -76,6 +76,7 @@ upgrade() {  # COMMAND...
     rm -rf "$root" && cp -a "$work/root" "$root"
     apt_install "$root" "$old"
     [ "$(installed_version "$root" quarvane)" = "install ok installed 1.00" ] || fail "1.00 is not installed"
+    rm "$root/tmp/${old##*/}"
     cp "$cli" "$window" "$root/tmp/"
     in_root "$root" "$@" >>"$work/apt.log" 2>&1 || { tail -n 20 "$work/apt.log"; fail "$*"; }
     expect_pair "$root"
