@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the two Debian packages on a bare Debian 12 root (mmdebstrap, minbase) as a
-# user would, with apt: quarvane-cli alone pulls no Qt and runs, quarvane beside it, and
-# a purge of both leaves none of their files. Given the single package of 1.00, it
-# installs that and then the pair over it, with dpkg either package first and with apt,
-# and checks that the console program and its manual page now belong to quarvane-cli.
+# user would, with apt: quarvane-cli alone pulls no Qt, runs and finds its catalogs,
+# quarvane beside it, and a purge of both leaves none of their files. Given the single
+# package of 1.00, it installs that and then the pair over it, with dpkg either package
+# first and with apt, and checks that the console program and its manual page now
+# belong to quarvane-cli.
 # Needs root (for chroot) and Debian's archive. Writes its cases to XML (JUnit).
 #   debian_packages_e2e.sh XML CLI_DEB WINDOW_DEB [OLD_DEB]
 set -uo pipefail
@@ -61,6 +62,9 @@ install_purge() {
         fail "quarvane-cli pulled Qt"
     [[ $(in_root "$root" quarvane-cli --version) == *"$version"* ]] || fail "quarvane-cli does not run"
     [ -f "$root/usr/share/man/man1/quarvane-cli.1.gz" ] || fail "no manual page"
+    # The catalogs both programs use come with it, where the program looks for them.
+    [[ $(in_root "$root" env LANG=C.UTF-8 LANGUAGE=fr quarvane-cli --help) == *"répare"* ]] ||
+        fail "quarvane-cli finds no French catalog"
     apt_install "$root" "$window"
     expect_pair "$root"
     in_root "$root" apt-get purge -y -q quarvane quarvane-cli >>"$work/apt.log" 2>&1 ||
