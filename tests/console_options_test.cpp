@@ -162,6 +162,25 @@ TEST(ConsoleOptionsTest, TheManualGivesEachOutcomeItsStatus) {
     EXPECT_EQ(listed, table);
 }
 
+// The Windows README shows the usage and the options as --help gives them, word for word.
+TEST(ConsoleOptionsTest, TheWindowsReadmeShowsTheUsageAndOptionsOfTheHelp) {
+    std::ifstream file(QUARVANE_WINDOWS_README);
+    if (!file) {
+        GTEST_SKIP() << "no README at " << QUARVANE_WINDOWS_README;
+    }
+    std::stringstream readme;
+    readme << file.rdbuf();
+    const std::string help = HelpText();
+    const std::size_t usage = help.find("Usage:");
+    const std::size_t options = help.find("\n\n", help.find("\nOptions:\n"));
+    ASSERT_NE(usage, std::string::npos);
+    ASSERT_NE(options, std::string::npos);
+    const std::string shown = help.substr(usage, options + 1 - usage);
+    EXPECT_NE(readme.str().find(shown), std::string::npos)
+        << "README.txt should show, as --help does:\n"
+        << shown;
+}
+
 TEST(ConsoleOptionsTest, SlashQuestionMarkAloneAsksForTheHelpOnWindows) {
     const ParsedCommandLine parsed = Parse({"/?"});
 #ifdef _WIN32
