@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 build() {
     bash tools/setup.sh test && cmake --preset windows >/dev/null &&
         cmake --build --preset windows &&
-        (cd build-win && cpack >/dev/null && ls -1 Quarvane-*.zip Quarvane-*-setup.exe)
+        (cd build-win && rm -f Quarvane-*.zip Quarvane-*-setup.exe && cpack >/dev/null &&
+            ls -1 Quarvane-*.zip Quarvane-*-setup.exe)
 }
 if [ "${1:-}" = "--build" ]; then
     set -e
