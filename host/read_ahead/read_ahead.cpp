@@ -200,12 +200,15 @@ ReadAheadHost::~ReadAheadHost() {
     }
 }
 
-void ReadAheadHost::EndPlan(std::unique_lock<std::mutex>&) {
+// A plan ends once its readers are out of the folder: a file the run passed by may
+// still be open in one of them, and the folder with it.
+void ReadAheadHost::EndPlan(std::unique_lock<std::mutex>& lock) {
     ++plan_;
     folder_.reset();
     files_ = {};
     next_ = issued_ = 0;
     ahead_.clear();
+    readDone_.wait(lock, [this] { return reading_ == 0; });
 }
 
 // The folder below is told the plan too, before any reader opens one of its files. An
@@ -245,8 +248,9 @@ void ReadAheadHost::Read() {
             return;
         }
         const unsigned plan = plan_;
-        const std::shared_ptr<FolderHandle> folder = folder_;
+        std::shared_ptr<FolderHandle> folder = folder_;
         const std::string name = files_[issued_++].name;
+        ++reading_;
         auto ahead = std::make_shared<Ahead>();
         ahead_.push_back(ahead);
         // Room for more than this one: another reader is woken, by this one rather than
@@ -258,10 +262,14 @@ void ReadAheadHost::Read() {
             room_.notify_one();
         }
         ReadOne(*folder, name, limits_.largest, *ahead);
+        folder.reset();  // let go of the folder before a plan that waits is told
         lock.lock();
         ahead->done = true;
         if (plan == plan_ && runWaits_) {
             ready_.notify_one();
+        }
+        if (--reading_ == 0) {
+            readDone_.notify_all();
         }
     }
 }

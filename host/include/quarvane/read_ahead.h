@@ -56,7 +56,8 @@ class ReadAheadHost final : public ForwardingHost {
     class Folder;  // a folder of the host below, with its plan read ahead
 
   private:
-    // The plan of a folder of the host below; the readers hold it until they are done.
+    // The plan of a folder of the host below; the readers hold it until they are done,
+    // and the plan before it ends when they are: no file or folder of it stays open.
     void Plan(const std::shared_ptr<FolderHandle>& folder, std::span<const FolderEntry> files);
     // The run's open of a file of `folder`: the one read ahead when it is planned.
     std::unique_ptr<FileHandle> Take(const std::shared_ptr<FolderHandle>& folder,
@@ -71,10 +72,12 @@ class ReadAheadHost final : public ForwardingHost {
     std::vector<std::thread> readers_;  // started and joined by the run's thread
 
     std::mutex mutex_;
-    std::condition_variable ready_;  // a file was read
-    std::condition_variable room_;   // the plan changed, or the run took a file
+    std::condition_variable ready_;     // a file was read
+    std::condition_variable room_;      // the plan changed, or the run took a file
+    std::condition_variable readDone_;  // no reader is reading
     bool ending_ = false;
     unsigned idle_ = 0;      // readers waiting for room
+    unsigned reading_ = 0;   // readers between taking a file and its end, its plan's or not
     bool runWaits_ = false;  // the run waits for its file
     unsigned plan_ = 0;      // counts the plans, so that a reader's late result is dropped
     std::shared_ptr<FolderHandle> folder_;      // the plan's
