@@ -250,6 +250,7 @@ TEST(ReadAheadTest, OpensOutsideThePlanGoToTheHostBelow) {
     EXPECT_EQ(read("/calc/C.8xp", 10), test::Bytes(files.files.at("/calc/C.8xp").begin(),
                                                    files.files.at("/calc/C.8xp").begin() + 10));
     folder->WillRead({});
+    EXPECT_EQ(files.openHandles, 0) << "A, passed by, is closed by the end of the plan";
     EXPECT_EQ(whole("/calc/C.8xp"), files.files.at("/calc/C.8xp")) << "after the plan";
     EXPECT_EQ(files.openHandles, 0);
 }
