@@ -35,6 +35,7 @@ void SaveSettings(SettingsStore& store, const WindowSettings& values) {
     store.Write(kSection, kDirectory, values.directory);
     store.Write(kSection, kConfirm, CheckValueText(values.confirm));
     store.Write(kSection, kVerbose, CheckValueText(values.verbose));
+    store.Commit();
 }
 
 }  // namespace quarvane

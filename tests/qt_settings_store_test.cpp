@@ -31,6 +31,20 @@ TEST(QtSettingsStoreTest, KeepsTextUnderSectionAndKeyInAnIniFile) {
     EXPECT_TRUE(text.contains("Verbose=0")) << text.constData();
 }
 
+// A save reaches the file at once, while the window that saved still stands.
+TEST(QtSettingsStoreTest, ASaveIsInTheFileBeforeTheStoreGoes) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("Quarvane.conf");
+    QtSettingsStore store(file);
+    SaveSettings(store, {"/calc/", kCheckGreyed, kCheckTicked});
+    QFile ini(file);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    EXPECT_TRUE(text.contains("Directory=/calc/")) << text.constData();
+    EXPECT_TRUE(text.contains("Confirm=2")) << text.constData();
+    EXPECT_TRUE(text.contains("Verbose=1")) << text.constData();
+}
+
 TEST(QtSettingsStoreTest, UnreadableValueGivesAClearBox) {
     QTemporaryDir folder;
     const QString file = folder.filePath("Quarvane.conf");

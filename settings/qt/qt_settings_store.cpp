@@ -39,6 +39,9 @@ std::optional<std::string> QtSettingsStore::Read(std::string_view section, std::
 void QtSettingsStore::Write(std::string_view section, std::string_view key,
                             std::string_view value) {
     settings_->setValue(KeyPath(section, key), FromUtf8(value));
+}
+
+void QtSettingsStore::Commit() {
     settings_->sync();
 }
 

@@ -41,7 +41,7 @@ std::string CheckValueText(std::int16_t value);
 // default directory is `defaultFolder` with a trailing separator.
 WindowSettings LoadSettings(SettingsStore& store, std::string_view defaultFolder);
 
-// Stores "Directory", "Confirm" and "Verbose", in that order.
+// Stores "Directory", "Confirm" and "Verbose", in that order, and commits them once.
 void SaveSettings(SettingsStore& store, const WindowSettings& values);
 
 }  // namespace quarvane
