@@ -20,12 +20,27 @@ using Lines = std::vector<std::string>;
 // A window's thread: the test's own, running what is posted to it when it pumps.
 class FakeFace final : public RunWorker::Face {
   public:
-    void Post(std::function<void()> task) override {
+    bool Post(std::function<void()> task) override {
         {
             const std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
+            if (refusing_) {
+                ++refused_;
+            } else {
+                tasks_.push_back(std::move(task));
+            }
         }
         posted_.notify_all();
+        return !refusing_;
+    }
+    // From now on every task is refused, as a full message queue refuses it.
+    void Refuse() {
+        const std::lock_guard lock(mutex_);
+        refusing_ = true;
+    }
+    // Waits (a generous 30 s at most) until `count` tasks were refused.
+    bool RefusedAtLeast(int count) {
+        std::unique_lock lock(mutex_);
+        return posted_.wait_for(lock, std::chrono::seconds(30), [&] { return refused_ >= count; });
     }
     // Runs posted tasks until `done` holds; gives up after a generous 30 s wait for a
     // task that never comes (a hang is a failure, not a stuck suite).
@@ -84,6 +99,8 @@ class FakeFace final : public RunWorker::Face {
     std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> tasks_;
+    bool refusing_ = false;
+    int refused_ = 0;
 };
 
 // A run of `files` files, each a line, asking about the second.
@@ -194,6 +211,28 @@ TEST(RunWorkerTest, ACloseBetweenFilesStopsTheRunBeforeTheNext) {
 
     ASSERT_TRUE(face.PumpUntil([&] { return face.closed == 1; }));
     EXPECT_EQ(taken, 1);
+}
+
+// A task the window's thread cannot be given (its queue is full) is never waited for:
+// the question is answered Cancel, and the run's end is taken by the next frame.
+TEST(RunWorkerTest, ATaskThatCannotBePostedAnswersCancelAndTheRunStillEnds) {
+    FakeFace face;
+    face.Refuse();
+    std::vector<Answer> answers;
+    int taken = 0;
+    RunWorker worker(face);
+    worker.Start(Files(3, &answers, &taken));
+
+    ASSERT_TRUE(face.RefusedAtLeast(2)) << "the question, then the run's end";
+    EXPECT_TRUE(worker.Running());
+    worker.ShowWaitingLines();
+
+    EXPECT_FALSE(worker.Running());
+    EXPECT_EQ(face.ended, 1);
+    EXPECT_TRUE(face.asked.empty());
+    EXPECT_EQ(answers, (std::vector<Answer>{Answer::kCancel}));
+    EXPECT_EQ(taken, 3);
+    EXPECT_EQ(face.log, (Lines{"Processing files", "file 0", "file 1", "file 2", "Finished."}));
 }
 
 TEST(RunWorkerTest, AWindowDestroyedWhileTheRunWaitsForItDoesNotHang) {

@@ -39,7 +39,14 @@ void RunWorker::Start(Run run) {
         } catch (const std::exception& e) {
             log_.ShowError(msg::ErrorOccurred(e.what()));
         }
-        face_.Post([this] { Ended(); });
+        // The posted task takes the run's end, or the next frame does if it comes
+        // first (a task the window's thread could not be given never comes).
+        ending_ = true;
+        face_.Post([this] {
+            if (ending_.exchange(false)) {
+                Ended();
+            }
+        });
     });
 }
 
@@ -71,6 +78,10 @@ void RunWorker::Finish() {
 }
 
 void RunWorker::ShowWaitingLines() {
+    if (ending_.exchange(false)) {
+        Ended();
+        return;
+    }
     const auto until = std::chrono::steady_clock::now() + kLinesTime;
     bool more = ShowLines(kBatch);
     while (more && std::chrono::steady_clock::now() < until) {
@@ -130,12 +141,15 @@ bool RunWorker::OnWindowThread(const std::function<void()>& task) {
             return false;
         }
     }
-    face_.Post([this, &task, finished] {
+    const bool posted = face_.Post([this, &task, finished] {
         task();
         const std::lock_guard lock(mutex_);
         *finished = true;
         done_.notify_all();
     });
+    if (!posted) {
+        return false;
+    }
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return *finished || abandoned_; });
     return *finished;
@@ -161,7 +175,7 @@ void RunWorker::Log::Clear() {
 }
 
 // The lines written so far show before the box; a run that is being stopped gets
-// Cancel without a box.
+// Cancel without a box, as does a question that could not be posted to the window.
 Answer RunWorker::Log::Ask(std::string_view question) {
     Answer answer = Answer::kCancel;
     worker_.OnWindowThread([&] {

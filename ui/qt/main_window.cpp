@@ -264,8 +264,8 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
         return window_.running();
     }
 
-    void Post(std::function<void()> task) override {
-        QMetaObject::invokeMethod(&window_, std::move(task), Qt::QueuedConnection);
+    bool Post(std::function<void()> task) override {
+        return QMetaObject::invokeMethod(&window_, std::move(task), Qt::QueuedConnection);
     }
     void Frames(bool on) override {
         if (on) {

@@ -370,11 +370,14 @@ void frm::StartRun(std::function<void(TextFace&)> run) {
     worker_.Start(std::move(run));
 }
 
-void frm::Post(std::function<void()> task) {
+// A full message queue refuses the task: it is freed here, and the worker answers for it.
+bool frm::Post(std::function<void()> task) {
     auto owned = std::make_unique<std::function<void()>>(std::move(task));
-    if (::PostMessageW(frm_, kRunTask, 0, reinterpret_cast<LPARAM>(owned.get()))) {
-        owned.release();  // the message owns it now
+    if (!::PostMessageW(frm_, kRunTask, 0, reinterpret_cast<LPARAM>(owned.get()))) {
+        return false;
     }
+    owned.release();  // the message owns it now
+    return true;
 }
 
 void frm::Frames(bool on) {

@@ -51,7 +51,7 @@ class frm final : public WindowView, public RunWorker::Face {
 
   private:
     // What the run's worker asks of the window.
-    void Post(std::function<void()> task) override;
+    bool Post(std::function<void()> task) override;
     void Frames(bool on) override;
     void ShowLines(bool cleared, std::span<const LogLine> lines) override;
     Answer AskNow(std::string_view question) override;

@@ -47,7 +47,9 @@ class RunWorker {
       public:
         virtual ~Face() = default;
         // Calls `task` soon on the window's thread; may be called from any thread.
-        virtual void Post(std::function<void()> task) = 0;
+        // False when the task could not be queued: it is dropped, and a question the
+        // run waits on is answered Cancel.
+        virtual bool Post(std::function<void()> task) = 0;
         // Starts or stops calling ShowWaitingLines every kFrame.
         virtual void Frames(bool on) = 0;
         // Shows lines at the end of the log; `cleared` empties it first.
@@ -145,8 +147,9 @@ class RunWorker {
     Lines taken_;
     std::size_t shown_ = 0;
     std::vector<LogLine> batch_;
-    int posted_ = 0;          // tasks posted and not yet finished
     bool abandoned_ = false;  // the worker is being destroyed: no task will run
+    // The run's thread has ended, and the window's thread has not taken its end yet.
+    std::atomic<bool> ending_{false};
 };
 
 }  // namespace quarvane
