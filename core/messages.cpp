@@ -117,6 +117,12 @@ std::string NameNotCarried() {
         "start Quarvane on it instead.");
 }
 
+std::string NameTooLong() {
+    return Tr(
+        "The name is longer than the file dialog can carry. Drop the file on the window or "
+        "start Quarvane on it instead.");
+}
+
 std::string OnlyWritten(std::size_t stored, std::size_t length) {
     return Format(TrPlural("Only {stored} of {length} bytes could be written.",
                            "Only {stored} of {length} bytes could be written.", length),

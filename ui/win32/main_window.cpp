@@ -4,14 +4,17 @@
 #include "log_view.h"
 
 // Common controls, dialogs, the shell.
+#include <cderr.h>
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <cwchar>
 #include <memory>
 
 #include "quarvane/check_box.h"
 #include "quarvane/listing.h"
+#include "quarvane/messages.h"
 #include "quarvane/settings.h"
 #include "quarvane/version.h"
 #include "quarvane/win32_text.h"
@@ -346,8 +349,10 @@ void frm::SetDirectoryText(const std::string& text) {
     ::SetWindowTextW(Control(window::kDir), Wide(text).c_str());
 }
 
+// The name's buffer holds the longest path the system takes; a name the dialog still
+// could not hand back is said, and the box keeps its text.
 std::string frm::ChooseProgramFile(const std::string& startFolder) {
-    wchar_t name[MAX_PATH * 4] = {};
+    std::wstring name(32768, L'\0');
     const std::wstring start = Wide(startFolder);
     const std::wstring filter = Wide(window::Shown(window::kFilterDescription)) +
                                 std::wstring(1, L'\0') + Wide(kProgramPattern) +
@@ -356,13 +361,17 @@ std::string frm::ChooseProgramFile(const std::string& startFolder) {
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = frm_;
     dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = name;
-    dialog.nMaxFile = MAX_PATH * 4;
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = static_cast<DWORD>(name.size());
     dialog.lpstrInitialDir = start.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     if (!::GetOpenFileNameW(&dialog)) {
+        if (::CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
+            ShowErrorNow(msg::ErrorBox({{}, msg::NameTooLong()}));
+        }
         return {};  // cancelled: the directory box stays as it was
     }
+    name.resize(std::wcslen(name.c_str()));
     return Utf8(name);
 }
 

@@ -63,6 +63,8 @@ std::string Changed();
 std::string FolderChanged();
 // A name the file dialog could not carry exactly (bytes that are not UTF-8).
 std::string NameNotCarried();
+// A name longer than the Windows file dialog could hand back.
+std::string NameTooLong();
 std::string OnlyWritten(std::size_t stored, std::size_t length);
 std::string TooShortToCheck(std::int64_t length);
 std::string TooLargeToCheck(std::int64_t length, std::int64_t most);
