@@ -22,7 +22,7 @@ void CloseKeepingErrno(int fd) {
 // a time, then calls `last(folder, rest)` relative to the folder reached.
 template <class Last>
 int InParts(const std::string& path, Last last) {
-    int folder = ::open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int folder = ::open(path.starts_with('/') ? "/" : ".", kFolderOnly);
     std::size_t at = 0;
     while (folder >= 0) {
         while (at < path.size() && path[at] == '/') {
@@ -41,8 +41,7 @@ int InParts(const std::string& path, Last last) {
             errno = ENAMETOOLONG;
             return -1;
         }
-        const int next = ::openat(folder, std::string(rest.substr(0, cut)).c_str(),
-                                  O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int next = ::openat(folder, std::string(rest.substr(0, cut)).c_str(), kFolderOnly);
         CloseKeepingErrno(folder);
         folder = next;
         at += cut + 1;

@@ -6,11 +6,22 @@
 // so that a folder tree of any depth can be walked. Each part is resolved as the whole
 // path would be: links followed but for what the call's flags say of the last name.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
 
 namespace quarvane {
+
+// Opens a folder only to reach what lies in it, which needs no right to read it:
+// O_PATH on Linux, O_SEARCH where POSIX's own flag is offered, else a plain open to read.
+#if defined(O_PATH)
+inline constexpr int kFolderOnly = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif defined(O_SEARCH)
+inline constexpr int kFolderOnly = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+#else
+inline constexpr int kFolderOnly = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
 
 // open(2) of a path of any length; -1 and errno on failure.
 int OpenPath(const std::string& path, int flags);
