@@ -7,7 +7,7 @@
 
 namespace quarvane {
 
-// quarvane-cli [--verbose] [--confirm] [--check] [--recursive] [--] PATH...
+// quarvane-cli [OPTION]... [--] PATH... (the options as --help gives them).
 // Exit status: the highest of the outcomes' statuses (outcome_table.h) and 2 for
 // a path that names nothing, a folder that cannot be listed, a usage error or a log
 // that cannot be written.

@@ -52,8 +52,8 @@ struct RunSummary {
     }
 };
 
-// Empties the log, then checks and repairs every program file the directory text
-// matches, in sorted order, and closes with "Finished.".
+// Checks and repairs every program file the directory text matches, in sorted order,
+// between the run's beginning and its end ("Finished."), which the front end is told.
 RunSummary FolderRun(std::string_view directoryText, const RunFlags& flags, FrontEnd& ui,
                      Host& host);
 
