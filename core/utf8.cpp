@@ -2,7 +2,7 @@
 
 namespace quarvane {
 
-std::optional<Utf8Sequence> DecodeUtf8(std::string_view text) {
+std::optional<Utf8Sequence> DecodeGeneralizedUtf8(std::string_view text) {
     if (text.empty()) {
         return std::nullopt;
     }
@@ -24,10 +24,18 @@ std::optional<Utf8Sequence> DecodeUtf8(std::string_view text) {
         point = (point << 6) | (byte(i) & 0x3F);
     }
     constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < kLeast[size] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+    if (point < kLeast[size] || point > 0x10FFFF) {
         return std::nullopt;
     }
     return Utf8Sequence{size, point};
+}
+
+std::optional<Utf8Sequence> DecodeUtf8(std::string_view text) {
+    const std::optional<Utf8Sequence> sequence = DecodeGeneralizedUtf8(text);
+    if (sequence && sequence->point >= 0xD800 && sequence->point <= 0xDFFF) {
+        return std::nullopt;
+    }
+    return sequence;
 }
 
 bool IsUtf8(std::string_view text) {

@@ -18,6 +18,9 @@ struct Utf8Sequence {
 // The well-formed UTF-8 sequence at the start of `text` (no overlong form, no
 // surrogate, nothing above U+10FFFF), or nothing when it does not begin with one.
 std::optional<Utf8Sequence> DecodeUtf8(std::string_view text);
+// The same, but a surrogate's three bytes are read as they stand: generalized UTF-8,
+// in which a Windows name that is not valid UTF-16 is carried.
+std::optional<Utf8Sequence> DecodeGeneralizedUtf8(std::string_view text);
 
 // Whether the whole text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);

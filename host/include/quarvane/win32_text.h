@@ -6,8 +6,11 @@
 // exactly and always opens that file. Bytes that are no UTF-8 at all become U+FFFD.
 
 #ifdef _WIN32
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "quarvane/utf8.h"
 
 namespace quarvane {
 
@@ -45,34 +48,21 @@ inline std::string Utf8(std::wstring_view text) {
 inline std::wstring Wide(std::string_view text) {
     std::wstring out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t size = lead < 0x80                    ? 1
-                                 : lead >= 0xC2 && lead <= 0xDF ? 2
-                                 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                 : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                                : 0;
-        char32_t point = size == 1 ? lead : lead & (0x7F >> size);
-        bool whole = size > 0 && i + size <= text.size();
-        for (std::size_t k = 1; whole && k < size; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            whole = (next & 0xC0) == 0x80;
-            point = (point << 6) | (next & 0x3F);
-        }
-        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!whole || point < least[size] || point > 0x10FFFF) {
+    while (!text.empty()) {
+        const std::optional<Utf8Sequence> decoded = DecodeGeneralizedUtf8(text);
+        if (!decoded) {
             out += L'\xFFFD';
-            ++i;
+            text.remove_prefix(1);
             continue;
         }
+        const char32_t point = decoded->point;
         if (point >= 0x10000) {
             out += static_cast<wchar_t>(0xD800 + ((point - 0x10000) >> 10));
             out += static_cast<wchar_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
         } else {
             out += static_cast<wchar_t>(point);
         }
-        i += size;
+        text.remove_prefix(decoded->size);
     }
     return out;
 }
