@@ -6,19 +6,15 @@ namespace quarvane {
 
 namespace {
 
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString KeyPath(std::string_view section, std::string_view key) {
-    return FromUtf8(section) + QLatin1Char('/') + FromUtf8(key);
+    return QString::fromUtf8(section) + QLatin1Char('/') + QString::fromUtf8(key);
 }
 
 }  // namespace
 
 QtSettingsStore::QtSettingsStore()
-    : settings_(std::make_unique<QSettings>(FromUtf8(settings_keys::kApplication),
-                                            FromUtf8(settings_keys::kApplication))) {}
+    : settings_(std::make_unique<QSettings>(QString::fromUtf8(settings_keys::kApplication),
+                                            QString::fromUtf8(settings_keys::kApplication))) {}
 
 QtSettingsStore::QtSettingsStore(const QString& iniFile)
     : settings_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)) {}
@@ -38,7 +34,7 @@ std::optional<std::string> QtSettingsStore::Read(std::string_view section, std::
 
 void QtSettingsStore::Write(std::string_view section, std::string_view key,
                             std::string_view value) {
-    settings_->setValue(KeyPath(section, key), FromUtf8(value));
+    settings_->setValue(KeyPath(section, key), QString::fromUtf8(value));
 }
 
 void QtSettingsStore::Commit() {

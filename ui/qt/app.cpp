@@ -16,18 +16,12 @@
 
 namespace quarvane {
 
-namespace {
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-}  // namespace
-
 bool UseQtTranslations(QApplication& app) {
     static QTranslator qt;
     QApplication::removeTranslator(&qt);
     const std::string language = i18n::Language();
-    if (language.empty() ||
-        !qt.load(Text("qtbase_" + language), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (language.empty() || !qt.load(QString::fromUtf8("qtbase_" + language),
+                                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         return false;
     }
     return app.installTranslator(&qt);
@@ -36,9 +30,9 @@ bool UseQtTranslations(QApplication& app) {
 int RunWindow(QApplication& app, int argc, char** argv) {
     i18n::UseUserLanguage();
     UseQtTranslations(app);
-    QApplication::setOrganizationName(Text(kAppName));
-    QApplication::setApplicationName(Text(kAppName));
-    QApplication::setApplicationVersion(Text(kVersionText));
+    QApplication::setOrganizationName(QString::fromUtf8(kAppName));
+    QApplication::setApplicationName(QString::fromUtf8(kAppName));
+    QApplication::setApplicationVersion(QString::fromUtf8(kVersionText));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quarvane/quarvane.png")));
 
     QtSettingsStore store;

@@ -13,8 +13,7 @@ bool MessageBox::skipNextError_ = false;
 std::optional<QString> FileDialog::nextFileName_;
 
 const QString& MessageBox::title() {
-    static const QString text =
-        QString::fromUtf8(kAppName.data(), static_cast<qsizetype>(kAppName.size()));
+    static const QString text = QString::fromUtf8(kAppName);
     return text;
 }
 

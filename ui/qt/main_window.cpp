@@ -50,18 +50,10 @@ QRect Pixels(const window::Twips& place, int dpi) {
             window::Pixels(place.width, dpi), window::Pixels(place.height, dpi)};
 }
 
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string Utf8(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
 // One control of the window's table, named and placed.
 QWidget* Make(std::size_t index, int dpi, QWidget* parent) {
     const window::ControlInfo& info = window::kControls[index];
-    const QString caption = FromUtf8(window::Caption(index));
+    const QString caption = QString::fromUtf8(window::Caption(index));
     QWidget* control = nullptr;
     switch (info.kind) {
         case window::Kind::kLog:
@@ -80,7 +72,7 @@ QWidget* Make(std::size_t index, int dpi, QWidget* parent) {
             control = new OptionBox(caption, parent);
             break;
     }
-    control->setObjectName(FromUtf8(info.name));
+    control->setObjectName(QString::fromUtf8(info.name));
     control->setGeometry(Pixels(info.place, dpi));
     return control;
 }
@@ -172,7 +164,7 @@ void Append(QPlainTextEdit& log, std::span<const LogLine> lines) {
         if (!std::exchange(first, false)) {
             text += line.opens ? QChar(QChar::ParagraphSeparator) : QChar(QChar::LineSeparator);
         }
-        text += FromUtf8(line.text);
+        text += QString::fromUtf8(line.text);
     }
     QTextCursor end(log.document());
     end.movePosition(QTextCursor::End);
@@ -223,9 +215,9 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
     void SetDirectoryText(const std::string& text) override {
         raw_ = text;
         window_.txtDir->setText(QFile::decodeName(QByteArray::fromStdString(text)));
-        shown_ = Utf8(window_.txtDir->text());
+        shown_ = window_.txtDir->text().toStdString();
     }
-    std::string DirectoryText() override { return Utf8(window_.txtDir->text()); }
+    std::string DirectoryText() override { return window_.txtDir->text().toStdString(); }
     std::string RunText(const std::string& typed) override {
         const std::string text = !raw_.empty() && typed == shown_ ? raw_ : typed;
 #ifdef _WIN32
@@ -249,13 +241,15 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
     // The dialog shows a name that is not UTF-8 with U+FFFD for its bytes, and gives
     // back a path that names no file: that is said, and the box keeps its text.
     std::string ChooseProgramFile(const std::string& startFolder) override {
-        const QString chosen = FileDialog::getOpenFileName(&window_, FromUtf8(startFolder));
+        const QString chosen =
+            FileDialog::getOpenFileName(&window_, QString::fromUtf8(startFolder));
         if (chosen.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(chosen)) {
-            MessageBox::ShowError(&window_,
-                                  FromUtf8(msg::ErrorBox({Utf8(chosen), msg::NameNotCarried()})));
+            MessageBox::ShowError(
+                &window_,
+                QString::fromUtf8(msg::ErrorBox({chosen.toStdString(), msg::NameNotCarried()})));
             return {};
         }
-        return Utf8(chosen);
+        return chosen.toStdString();
     }
     void StartRun(std::function<void(TextFace&)> run) override {
         window_.worker_->Start(std::move(run));
@@ -281,10 +275,10 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
         Append(*window_.txtMessages, lines);
     }
     Answer AskNow(std::string_view question) override {
-        return MessageBox::Ask(&window_, FromUtf8(question));
+        return MessageBox::Ask(&window_, QString::fromUtf8(question));
     }
     void ShowErrorNow(std::string_view text) override {
-        MessageBox::ShowError(&window_, FromUtf8(text));
+        MessageBox::ShowError(&window_, QString::fromUtf8(text));
     }
     void CancelQuestion() override {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -313,8 +307,8 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       host_(host) {
-    setObjectName(FromUtf8(window::kName));
-    setWindowTitle(FromUtf8(window::Shown(window::kCaption)));
+    setObjectName(QString::fromUtf8(window::kName));
+    setWindowTitle(QString::fromUtf8(window::Shown(window::kCaption)));
     const int dpi = LayoutDpi(font());
     setFixedSize(Pixels(window::kClient, dpi).size());
     setAcceptDrops(true);
@@ -363,8 +357,7 @@ frm::frm(SettingsStore& store, QString programFolder, Host& host, QWidget* paren
     worker_ = std::make_unique<RunWorker>(*view_);
     frames_.setInterval(RunWorker::kFrame);
     connect(&frames_, &QTimer::timeout, this, [this] { worker_->ShowWaitingLines(); });
-    handlers_ =
-        std::make_unique<WindowHandlers>(*view_, store, host, Utf8(std::move(programFolder)));
+    handlers_ = std::make_unique<WindowHandlers>(*view_, store, host, programFolder.toStdString());
 #ifdef QUARVANE_X11
     closeFilter_ = std::make_unique<CloseRequestFilter>(*this);
 #endif
