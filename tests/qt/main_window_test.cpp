@@ -1,11 +1,13 @@
 // The window: its layout, keys, log, folder picking, runs and settings.
 
+#include <QAbstractFileIconProvider>
 #include <QAccessible>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -440,12 +442,25 @@ void MainWindowTest::browseShowsTheProgramFileDialog() {
     auto* dir = control<QLineEdit>(window, "txtDir");
     dir->setText(Text(folder.text()));
 
+    // A program file whose bytes look like XML: its type in the dialog comes from its
+    // name alone, as a dialog over 100,000 files needs (reading each file to guess its
+    // type kept the window from answering for seconds).
+    const std::string xml = R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg"/>)";
+    folder.Write("NOTES.8XP", test::Bytes(xml.begin(), xml.end()));
+    const QString byName = QMimeDatabase()
+                               .mimeTypeForFile(Text((folder.path() / "NOTES.8XP").string()),
+                                                QMimeDatabase::MatchExtension)
+                               .comment();
+    QString shownType;
     QStringList filters;
     // The name is typed into the dialog's name box, as a user would: selectFile()
     // leaves that box alone while it has the focus, and the dialog's list may not be
     // filled yet, and then accept() finds no name and keeps the dialog open.
     test::WhenModalShows<QFileDialog>([&](QFileDialog* dialog) {
         filters = dialog->nameFilters();
+        QVERIFY(dialog->iconProvider() != nullptr);
+        shownType =
+            dialog->iconProvider()->type(QFileInfo(Text((folder.path() / "NOTES.8XP").string())));
         auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
         QVERIFY(name != nullptr);
         name->setText(Text((folder.path() / "GAME.8XP").string()));
@@ -454,6 +469,7 @@ void MainWindowTest::browseShowsTheProgramFileDialog() {
     control<QPushButton>(window, "cmdBrowse")->click();
 
     QCOMPARE(filters, QStringList{"TI-83+ Programs (*.8xp)"});
+    QCOMPARE(shownType, byName);
     QCOMPARE(dir->text(), Text(folder.text()));
 }
 

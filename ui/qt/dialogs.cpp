@@ -1,7 +1,9 @@
 #include "quarvane/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QMessageBox>
+#include <QMimeDatabase>
 
 #include "quarvane/version.h"
 #include "quarvane/window_layout.h"
@@ -55,11 +57,38 @@ QString FileDialog::filter() {
     return QString::fromStdString(window::Shown(window::kFilterDescription));
 }
 
+namespace {
+
+// Qt's own dialog asks its icon provider for each file's type, and the stock provider
+// reads every file to guess its type by content, on the window's thread: over 100,000
+// files the window then answered no ping for 20 s. The type by the name alone is
+// what the Type column needs, and it costs no read.
+class TypeByName : public QFileIconProvider {
+  public:
+    QString type(const QFileInfo& info) const override {
+        if (!info.isFile()) {
+            return QFileIconProvider::type(info);
+        }
+        const QMimeType mime = mimes_.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+  private:
+    QMimeDatabase mimes_;
+};
+
+}  // namespace
+
 QString FileDialog::getOpenFileName(QWidget* parent, const QString& startFolder) {
     if (auto name = std::exchange(nextFileName_, std::nullopt)) {
         return *name;
     }
-    return QFileDialog::getOpenFileName(parent, QString(), startFolder, filter());
+    QFileDialog dialog(parent, QString(), startFolder, filter());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    TypeByName types;
+    dialog.setIconProvider(&types);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 void FileDialog::setNextFileName(const QString& name) {
