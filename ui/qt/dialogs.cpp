@@ -2,8 +2,10 @@
 
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QHash>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QMutex>
 
 #include "quarvane/version.h"
 #include "quarvane/window_layout.h"
@@ -60,21 +62,38 @@ QString FileDialog::filter() {
 namespace {
 
 // Qt's own dialog asks its icon provider for each file's type, and the stock provider
-// reads every file to guess its type by content, on the window's thread: over 100,000
-// files the window then answered no ping for 20 s. The type by the name alone is
-// what the Type column needs, and it costs no read.
+// reads every file to guess its type by its content, on the window's thread: over
+// 100,000 files the window then answered no ping for 20 s. The type by the name is
+// what the Type column needs; it is looked up once for each ending (matching the
+// name patterns of the types takes 40 us a name).
 class TypeByName : public QFileIconProvider {
   public:
     QString type(const QFileInfo& info) const override {
         if (!info.isFile()) {
             return QFileIconProvider::type(info);
         }
-        const QMimeType mime = mimes_.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
-        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+        const QString ending = info.completeSuffix();
+        if (ending.isEmpty()) {
+            return ByName(info.fileName());
+        }
+        // Qt may ask from its file-information thread as well as from the window's.
+        const QMutexLocker lock(&mutex_);
+        auto known = byEnding_.find(ending);
+        if (known == byEnding_.end()) {
+            known = byEnding_.insert(ending, ByName(info.fileName()));
+        }
+        return *known;
     }
 
   private:
+    QString ByName(const QString& name) const {
+        const QMimeType mime = mimes_.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
     QMimeDatabase mimes_;
+    mutable QMutex mutex_;
+    mutable QHash<QString, QString> byEnding_;
 };
 
 }  // namespace
