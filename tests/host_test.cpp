@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "case_name.h"
@@ -135,6 +136,32 @@ TEST_F(HostTest, OpeningToWriteRefusesALink) {
     EXPECT_FALSE(SystemHost().IsLink(target.string()));
     EXPECT_THROW(SystemHost().OpenForWriting(link.string()), FileError);
     EXPECT_NO_THROW(SystemHost().OpenForReading(link.string()));
+}
+
+// A stamp names the file a name leads to and moves when it changes; a hard link has
+// its twin's. A handle vouches for a file changed well before its open (this test's
+// own program) with the stamp its folder gives.
+TEST_F(HostTest, StampsFollowTheFileAndItsChanges) {
+    const fs::path file = folder.Write("A.8xp", test::FaultyProgram());
+    fs::create_hard_link(file, folder.path() / "B.8xp");
+    const std::unique_ptr<FolderHandle> held = SystemHost().OpenFolder(folder.text()).folder;
+    ASSERT_TRUE(held);
+    const std::optional<FileStamp> a = held->StampOf("A.8xp");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->length, static_cast<std::int64_t>(test::FaultyProgram().size()));
+    EXPECT_EQ(held->StampOf("B.8xp"), a);
+    EXPECT_FALSE(held->StampOf("missing.8xp"));
+    test::WriteFile(file, Bytes(10, 0));
+    EXPECT_NE(held->StampOf("B.8xp"), a);
+
+    const fs::path program = fs::read_symlink("/proc/self/exe");
+    const std::unique_ptr<FolderHandle> programs =
+        SystemHost().OpenFolder(program.parent_path().string()).folder;
+    ASSERT_TRUE(programs);
+    const std::unique_ptr<FileHandle> in = programs->OpenForReading(program.filename());
+    ASSERT_TRUE(in->Stamp());
+    EXPECT_EQ(in->Stamp(), programs->StampOf(program.filename()));
+    in->Close();
 }
 
 // Another user swaps a folder of the tree while a walk goes on: ROOT/top holds a/, b/

@@ -1,12 +1,13 @@
 // Reading ahead changes nothing the user sees: the same log, questions, errors and
 // bytes as a run that reads each file in its turn, faults included; a file changed
-// after it was read ahead is refused; a run stopped early leaves nothing behind.
+// after it was read ahead is read again; a run stopped early leaves nothing behind.
 
 #include "quarvane/read_ahead.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -126,48 +127,63 @@ class Forwarding : public FrontEnd {
     test::RecordingFrontEnd& inner_;
 };
 
-TEST(ReadAheadTest, AFileChangedAfterItWasReadAheadIsRefused) {
-    const test::TempFolder folder;
-    for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
-        folder.Write(name, test::FaultyProgram());
-    }
-    const fs::path b = folder.path() / "B.8xp";
-    test::Bytes changed = test::FaultyProgram();
-    changed[60] ^= 0x7F;
-    // One reader reads in order: when it opens C, B has been read. Another program then
-    // changes B, while the run still waits for the answer about A.
-    std::promise<void> bChanged;
-    test::FaultyHost faulty(SystemHost());
-    faulty.Before((folder.path() / "C.8xp").string(), test::Op::kOpenRead, [&] {
-        test::WriteFile(b, changed);
-        bChanged.set_value();
-    });
-    class AskAfterChange final : public Forwarding {
-      public:
-        AskAfterChange(test::RecordingFrontEnd& inner, std::future<void> changed)
-            : Forwarding(inner), changed_(std::move(changed)) {}
-        Answer Ask(const FileReport& file) override {
-            if (changed_.valid()) {
-                changed_.get();
-            }
-            return Forwarding::Ask(file);
+// The run repairs A while B was read ahead: B is changed by another program (with a
+// fine clock, or one too coarse to move B's stamp), or is a hard-linked twin of A. B's
+// verdict comes from its bytes at its turn, as without reading ahead.
+TEST(ReadAheadTest, AFileChangedAfterItWasReadAheadIsReadAgain) {
+    enum class Change { kOtherProgram, kCoarseClock, kTwin };
+    const std::pair<const char*, Change> cases[] = {{"other_program", Change::kOtherProgram},
+                                                    {"coarse_clock", Change::kCoarseClock},
+                                                    {"twin", Change::kTwin}};
+    const auto run = [](Change change, bool ahead) {
+        test::MemoryHost files;
+        files.folders.insert("/calc");
+        files.files["/calc/A.8xp"] = test::FaultyProgram();
+        files.files["/calc/C.8xp"] = test::RepairedProgram();
+        if (change == Change::kTwin) {
+            files.twins["/calc/B.8xp"] = "/calc/A.8xp";
+        } else {
+            files.files["/calc/B.8xp"] = test::FaultyProgram();
         }
-
-      private:
-        std::future<void> changed_;
+        if (change == Change::kCoarseClock) {
+            files.coarse.insert("/calc/B.8xp");
+        }
+        // One reader reads in order: once it opens C, B has been read ahead. A is
+        // written only then.
+        test::FaultyHost faulty(files);
+        std::promise<void> cOpened;
+        std::atomic_flag once;
+        faulty.Before("/calc/C.8xp", test::Op::kOpenRead, [&] {
+            if (!once.test_and_set()) {
+                cOpened.set_value();
+            }
+        });
+        std::future<void> bRead = cOpened.get_future();
+        faulty.Before("/calc/A.8xp", test::Op::kOpenWrite, [&] {
+            if (ahead) {
+                bRead.wait();
+            }
+            if (change != Change::kTwin) {
+                files.files["/calc/B.8xp"] = test::RepairedProgram();
+            }
+        });
+        test::RecordingFrontEnd ui;
+        ui.verbose = true;
+        ReadAheadHost host(
+            faulty,
+            {.largest = static_cast<std::size_t>(layout::kMaxLength), .readers = 1, .off = !ahead});
+        FolderRun("/calc/", {.verbose = true}, ui, host);
+        EXPECT_EQ(files.openHandles, 0);
+        return Record{ui.events, files.files};
     };
-    test::RecordingFrontEnd ui;
-    AskAfterChange front(ui, bChanged.get_future());
-    ReadAheadHost host(faulty, Limits(1));
-
-    FolderRun(folder.text(), {.confirm = true}, front, host);
-
-    EXPECT_EQ(ui.errors, (std::vector<std::string>{
-                             "An error occurred: The file changed while it was being checked.\n" +
-                             b.string()}));
-    EXPECT_EQ(test::ReadFile(b), changed) << "the other program's bytes stay";
-    EXPECT_EQ(folder.Read("A.8xp"), test::RepairedProgram());
-    EXPECT_EQ(folder.Read("C.8xp"), test::RepairedProgram());
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        const Record plain = run(change, false);
+        const Record ahead = run(change, true);
+        EXPECT_EQ(ahead.events, plain.events);
+        EXPECT_TRUE(ahead.files == plain.files);
+        EXPECT_EQ(plain.files.at("/calc/A.8xp"), test::RepairedProgram());
+    }
 }
 
 // The entries of one of the process's /proc folders: its threads, or its descriptors.

@@ -6,8 +6,10 @@
 #include <locale.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,10 +63,43 @@ std::size_t Transfer(std::span<Byte> bytes, std::size_t offset, Op op) {
     return done;
 }
 
+[[nodiscard]] FileId IdOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::int64_t Nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+FileStamp StampFrom(const struct stat& info) {
+    return {IdOf(info), static_cast<std::int64_t>(info.st_size), Nanoseconds(info.st_mtim),
+            Nanoseconds(info.st_ctim)};
+}
+
+// The stamp of a file an fstat found at `asked`, unless a change just after might have
+// left it as it is: the kernel stamps files from a clock that moves a tick at a time,
+// and a file system that keeps whole seconds only (a change time without nanoseconds)
+// from one that moves by up to two.
+std::optional<FileStamp> SettledStamp(const struct stat& info, std::int64_t asked) {
+    static const std::int64_t tick = [] {
+        timespec resolution{};
+        return ::clock_getres(CLOCK_REALTIME_COARSE, &resolution) == 0
+                   ? std::max<std::int64_t>(Nanoseconds(resolution), 1)
+                   : 1'000'000'000;
+    }();
+    const std::int64_t changed = Nanoseconds(info.st_ctim);
+    const std::int64_t window = info.st_ctim.tv_nsec == 0 ? 2'000'000'000 : tick;
+    if (changed > asked - window) {
+        return std::nullopt;
+    }
+    return StampFrom(info);
+}
+
 class PosixHandle final : public FileHandle {
   public:
     // `length` is the file's length as the open found it.
-    PosixHandle(int fd, std::int64_t length, bool writing) : fd_(fd), length_(length) {
+    PosixHandle(int fd, std::int64_t length, bool writing, std::optional<FileStamp> stamp)
+        : fd_(fd), length_(length), stamp_(stamp) {
         if (writing) {
             held_.emplace();
         }
@@ -78,6 +113,7 @@ class PosixHandle final : public FileHandle {
     PosixHandle& operator=(const PosixHandle&) = delete;
 
     std::int64_t Length() override { return length_; }
+    std::optional<FileStamp> Stamp() override { return stamp_; }
 
     std::size_t ReadAll(std::span<std::uint8_t> into) override {
         return Transfer(into, 0, [this](std::uint8_t* at, std::size_t count, off_t offset) {
@@ -105,12 +141,9 @@ class PosixHandle final : public FileHandle {
   private:
     int fd_;
     std::int64_t length_;
+    std::optional<FileStamp> stamp_;
     std::optional<HeldWrite> held_;  // while open for writing
 };
-
-[[nodiscard]] FileId IdOf(const struct stat& info) {
-    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
 
 // O_NONBLOCK keeps the open from waiting on a pipe or a device; anything that is
 // not a regular file is refused before it is read.
@@ -120,6 +153,8 @@ std::unique_ptr<FileHandle> Open(int folder, const std::string& path, int access
     if (fd < 0) {
         ThrowErrno(errno);
     }
+    timespec asked{};
+    ::clock_gettime(CLOCK_REALTIME, &asked);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
@@ -127,8 +162,8 @@ std::unique_ptr<FileHandle> Open(int folder, const std::string& path, int access
         ThrowErrno(error);
     }
     const bool writing = (access & O_ACCMODE) != O_RDONLY;
-    auto handle =
-        std::make_unique<PosixHandle>(fd, static_cast<std::int64_t>(info.st_size), writing);
+    auto handle = std::make_unique<PosixHandle>(fd, static_cast<std::int64_t>(info.st_size),
+                                                writing, SettledStamp(info, Nanoseconds(asked)));
     if (!S_ISREG(info.st_mode)) {
         throw FileError(S_ISDIR(info.st_mode) ? Tr("Is a folder, not a program file.")
                                               : Tr("Not a regular file."));
@@ -199,6 +234,13 @@ class PosixFolder final : public FolderHandle {
 
     std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
         return Open(fd_, name, O_RDONLY);
+    }
+    std::optional<FileStamp> StampOf(const std::string& name) override {
+        struct stat info {};
+        if (::fstatat(fd_, name.c_str(), &info, 0) != 0) {
+            return std::nullopt;
+        }
+        return StampFrom(info);
     }
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& name) override {
         return Open(fd_, name, O_RDWR | O_NOFOLLOW);

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 namespace quarvane {
 
@@ -15,6 +18,7 @@ namespace quarvane {
 struct ReadAheadHost::Ahead {
     bool done = false;
     std::exception_ptr openFailed, lengthFailed, readFailed, closeFailed;
+    std::optional<FileStamp> stamp;  // as the open found it
     std::int64_t length = 0;
     std::size_t size = 0;  // the length read for
     // What ReadWhole gave, until the run takes them; none when the length was past the
@@ -104,6 +108,7 @@ void ReadOne(FolderHandle& folder, const std::string& name, std::size_t largest,
         ahead.openFailed = std::current_exception();
         return;
     }
+    ahead.stamp = in->Stamp();
     try {
         ahead.length = in->Length();
     } catch (...) {
@@ -124,6 +129,18 @@ void ReadOne(FolderHandle& folder, const std::string& name, std::size_t largest,
     } catch (...) {
         ahead.closeFailed = std::current_exception();
     }
+}
+
+// Whether a reader's copy of a file is what reading it now would give: nothing failed
+// (a failure is met again at the file's turn, or not), and the name leads to the file
+// with the stamp the copy was read under.
+bool StillCurrent(const ReadAheadHost::Ahead& ahead, FolderHandle& folder,
+                  const std::string& name) {
+    if (ahead.openFailed || ahead.lengthFailed || ahead.readFailed || ahead.closeFailed ||
+        !ahead.stamp) {
+        return false;
+    }
+    return folder.StampOf(name) == ahead.stamp;
 }
 
 }  // namespace
@@ -169,6 +186,9 @@ class ReadAheadHost::Folder final : public FolderHandle {
 };
 
 OpenedFolder ReadAheadHost::OpenFolder(const std::string& path) {
+    if (off_) {
+        return inner_.OpenFolder(path);
+    }
     return Folder::Over(*this, inner_.OpenFolder(path));
 }
 
@@ -176,9 +196,17 @@ unsigned ReadAheadHost::ReadersFor(unsigned cores) {
     return std::clamp(2 * cores, 4u, 16u);
 }
 
+// QUARVANE_READ_AHEAD=off in the environment switches reading ahead off, so that a
+// benchmark or a test can set one build beside itself.
+static bool SwitchedOff(const ReadAheadHost::Limits& limits) {
+    const char* setting = std::getenv("QUARVANE_READ_AHEAD");
+    return limits.off || (setting != nullptr && std::string_view(setting) == "off");
+}
+
 ReadAheadHost::ReadAheadHost(Host& inner, Limits limits)
     : ForwardingHost(inner),
       limits_(limits),
+      off_(SwitchedOff(limits)),
       mostReaders_(limits.readers != 0 ? limits.readers : ReadersFor(Cores())),
       firstReaders_(limits.readers != 0 || Cores() >= 4 ? std::min(4u, mostReaders_) : 0) {}
 
@@ -327,6 +355,9 @@ std::unique_ptr<FileHandle> ReadAheadHost::Take(const std::shared_ptr<FolderHand
     lock.unlock();
     if (wake) {
         room_.notify_one();
+    }
+    if (!readSelf && !StillCurrent(*ahead, *folder, name)) {
+        return folder->OpenForReading(name);  // read again, as the run reads it now
     }
     if (ahead->openFailed) {
         std::rethrow_exception(ahead->openFailed);

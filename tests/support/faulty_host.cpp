@@ -62,6 +62,8 @@ class FaultyHandle final : public FileHandle {
         throw FileError("Write failed");
     }
 
+    std::optional<FileStamp> Stamp() override { return inner_->Stamp(); }
+
     void Close() override {
         inner_->Close();
         if (fault_ == (writing_ ? Fault::kCloseWrite : Fault::kCloseRead)) {
@@ -142,6 +144,9 @@ class FaultyHost::Folder final : public FolderHandle {
     }
     void WillRead(std::span<const FolderEntry> files) override { inner_->WillRead(files); }
     bool Gone() override { return inner_->Gone(); }
+    std::optional<FileStamp> StampOf(const std::string& name) override {
+        return inner_->StampOf(name);
+    }
     std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
         return host_.Open(path_ + name, false, [&] { return inner_->OpenForReading(name); });
     }

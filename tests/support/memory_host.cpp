@@ -1,6 +1,7 @@
 #include "memory_host.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "quarvane/paths.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 class MemoryHandle final : public FileHandle {
   public:
-    MemoryHandle(MemoryHost& owner, Bytes& file) : owner_(owner), file_(file) {
+    MemoryHandle(MemoryHost& owner, Bytes& file, std::optional<FileStamp> stamp)
+        : owner_(owner), file_(file), stamp_(stamp) {
         const int open = ++owner_.openHandles;
         int most = owner_.mostOpen;
         while (most < open && !owner_.mostOpen.compare_exchange_weak(most, open)) {
@@ -23,6 +25,7 @@ class MemoryHandle final : public FileHandle {
     }
 
     std::int64_t Length() override { return static_cast<std::int64_t>(file_.size()); }
+    std::optional<FileStamp> Stamp() override { return stamp_; }
 
     std::size_t ReadAll(std::span<std::uint8_t> into) override {
         ++owner_.reads;
@@ -50,6 +53,7 @@ class MemoryHandle final : public FileHandle {
   private:
     MemoryHost& owner_;
     Bytes& file_;
+    std::optional<FileStamp> stamp_;
     bool open_ = true;
 };
 
@@ -64,7 +68,24 @@ std::string WithoutTrailingSeparators(std::string path) {
 
 const std::string& MemoryHost::LinkTarget(const std::string& path) const {
     const auto link = links.find(path);
-    return link == links.end() ? path : link->second;
+    if (link != links.end()) {
+        return link->second;
+    }
+    const auto twin = twins.find(path);
+    return twin == twins.end() ? path : twin->second;
+}
+
+std::optional<FileStamp> MemoryHost::StampOf(const std::string& path) const {
+    const std::string& file = LinkTarget(path);
+    const auto it = files.find(file);
+    if (it == files.end()) {
+        return std::nullopt;
+    }
+    const auto length = static_cast<std::int64_t>(it->second.size());
+    const auto digest = static_cast<std::int64_t>(std::hash<std::string_view>{}(
+        {reinterpret_cast<const char*>(it->second.data()), it->second.size()}));
+    const bool coarseClock = coarse.count(file) != 0;
+    return FileStamp{{2, std::hash<std::string>{}(file)}, length, 0, coarseClock ? 0 : digest};
 }
 
 std::unique_ptr<FileHandle> MemoryHost::Open(const std::string& path) {
@@ -73,7 +94,11 @@ std::unique_ptr<FileHandle> MemoryHost::Open(const std::string& path) {
         throw FileError(folders.count(path) != 0 ? "Is a folder, not a program file."
                                                  : "No such file or directory");
     }
-    return std::make_unique<MemoryHandle>(*this, it->second);
+    std::optional<FileStamp> stamp;
+    if (coarse.count(it->first) == 0) {
+        stamp = StampOf(path);
+    }
+    return std::make_unique<MemoryHandle>(*this, it->second, stamp);
 }
 
 std::unique_ptr<FileHandle> MemoryHost::OpenForReading(const std::string& path) {
@@ -102,6 +127,9 @@ class MemoryFolder final : public FolderHandle {
     }
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& name) override {
         return host_.OpenForWriting(prefix_ + name);
+    }
+    std::optional<FileStamp> StampOf(const std::string& name) override {
+        return host_.StampOf(prefix_ + name);
     }
     OpenedFolder OpenFolder(const FolderEntry& entry) override {
         const std::string path = prefix_ + entry.name;
@@ -157,6 +185,9 @@ FolderListing MemoryHost::List(const std::string& prefix, const EntryFilter& kee
         }
     };
     for (const auto& [path, bytes] : files) {
+        add(path, EntryKind::kFile, false);
+    }
+    for (const auto& [path, file] : twins) {
         add(path, EntryKind::kFile, false);
     }
     for (const std::string& path : folders) {

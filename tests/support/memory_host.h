@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -18,6 +19,11 @@ class MemoryHost final : public Host {
     std::map<std::string, Bytes> files;        // full path -> bytes
     std::set<std::string> folders;             // full paths, without a trailing separator
     std::map<std::string, std::string> links;  // full path -> the file it leads to
+    // Hard links: full path -> the other name of the same file, listed as a file.
+    std::map<std::string, std::string> twins;
+    // Files stamped from a clock too coarse to tell a change just after a read: a
+    // change moves no stamp of theirs, and a handle gives none.
+    std::set<std::string> coarse;
     std::string home = "/home/user";
     std::string documents = "/home/user/Documents";  // where an installed window starts
     std::set<std::string> ownFolders;                // folders the user may write in
@@ -45,6 +51,9 @@ class MemoryHost final : public Host {
     FolderListing List(const std::string& prefix, const EntryFilter& keep);
     // A folder's identity: one for each path.
     static FileId IdOf(const std::string& prefix);
+    // The stamp of the file a path leads to now: its change time is a digest of its
+    // bytes, so that every change moves it. None when there is no such file.
+    std::optional<FileStamp> StampOf(const std::string& path) const;
 
   private:
     std::unique_ptr<FileHandle> Open(const std::string& path);

@@ -29,6 +29,25 @@ struct ReadBytes {
     std::size_t got = 0;  // how many were read: fewer when the file ended sooner
 };
 
+// Which file a name leads to: the device (on Windows the volume) and the file's number
+// there. Two names with one identity are one file.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+// A file's identity and the marks every change of its bytes moves: its length, and its
+// modification and change times (nanoseconds since 1970). Two equal stamps taken apart
+// mean the bytes between them are the same.
+struct FileStamp {
+    FileId id;
+    std::int64_t length = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 class FileHandle {
   public:
     // An open handle that is destroyed without Close() is closed quietly.
@@ -48,14 +67,11 @@ class FileHandle {
     // stored.
     virtual std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) = 0;
     virtual void Close() = 0;
-};
-
-// Which file a name leads to: the device (on Windows the volume) and the file's number
-// there. Two names with one identity are one file.
-struct FileId {
-    std::uint64_t device = 0;
-    std::uint64_t number = 0;
-    bool operator==(const FileId&) const = default;
+    // The file's stamp as the open found it, before anything was read: none when the
+    // system gives none, or when its change time is so close to that moment (within a
+    // tick of the clock files are stamped from) that a change made just after might
+    // carry the same stamp.
+    virtual std::optional<FileStamp> Stamp() { return std::nullopt; }
 };
 
 // What a folder entry is, links followed.
@@ -143,6 +159,12 @@ class FolderHandle : public FileOpener {
     // The folder itself is gone (removed, or its device pulled): what it held can no
     // longer be opened through it.
     virtual bool Gone() { return false; }
+    // The stamp of the file a name of this folder leads to now (links followed); none
+    // when the system gives none.
+    virtual std::optional<FileStamp> StampOf(const std::string& name) {
+        (void)name;
+        return std::nullopt;
+    }
 };
 
 // The entries of an opened folder that `keep` keeps; one that could not be opened is

@@ -8,8 +8,10 @@
 // reading it then: the same bytes, and each failure at the same step. Every other
 // operation, writing included, goes straight to the host below.
 //
-// A file read ahead may change before its turn: the run's re-read on the handle it
-// writes with catches that, as it catches any other program's change.
+// A file read ahead may change before its turn (another program writes it, or the run
+// itself repaired a hard-linked twin of it): at its turn its stamp is asked again in
+// the folder, and a copy whose stamp is no longer the file's, or that could not be
+// vouched for by one, is dropped and the file read anew.
 
 #include <condition_variable>
 #include <cstddef>
@@ -33,6 +35,9 @@ class ReadAheadHost final : public ForwardingHost {
         // machine, as ReadersFor says.
         unsigned readers = 0;
         std::size_t inFlight = 64;  // files read or being read ahead of the run
+        // Reads nothing ahead: every operation goes to the host below, as the
+        // environment's QUARVANE_READ_AHEAD=off does too (for measurements and tests).
+        bool off = false;
     };
 
     ReadAheadHost(Host& inner, Limits limits);
@@ -67,6 +72,7 @@ class ReadAheadHost final : public ForwardingHost {
     void AddReader();
 
     const Limits limits_;
+    const bool off_;
     unsigned mostReaders_;
     unsigned firstReaders_;             // four, or none on fewer than four cores
     std::vector<std::thread> readers_;  // started and joined by the run's thread
