@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -205,20 +208,34 @@ TEST(ReadAheadTest, ARunStoppedEarlyLeavesNoThreadAndNoDescriptor) {
       private:
         int left_;
     };
-    // A thread first, so that a thread a runtime starts beside the first one
-    // (ThreadSanitizer's) is there before the count. A joined thread's entry may outlive
-    // the join for a moment, until the system has reaped it: that is awaited, here and
-    // below, for ten seconds at most.
+    // The threads of the process before the run, by their ids: a thread that was there
+    // before (a runtime's, or one a test before this one left) may end meanwhile, but no
+    // thread of the run may be left. A joined thread's entry may outlive the join for a
+    // moment, until the system has reaped it: that is awaited, for ten seconds at most.
     const auto await = [](const auto& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     };
-    pid_t first = 0;
-    std::thread([&first] { first = ::gettid(); }).join();
-    await([&] { return !fs::exists("/proc/self/task/" + std::to_string(first)); });
-    const std::size_t threads = Entries("/proc/self/task");
+    const auto threads = [] {
+        std::set<std::string> ids;
+        for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+            ids.insert(entry.path().filename().string());
+        }
+        return ids;
+    };
+    const auto newThreads = [&](const std::set<std::string>& before) {
+        std::vector<std::string> added;
+        const std::set<std::string> now = threads();
+        std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
+                            std::back_inserter(added));
+        return added;
+    };
+    // A thread first, so that a thread a runtime starts beside the first one
+    // (ThreadSanitizer's) is there before the count.
+    std::thread([] {}).join();
+    const std::set<std::string> before = threads();
     const std::size_t descriptors = Entries("/proc/self/fd");
     test::RecordingFrontEnd ui;
     StopAfter front(ui, 3);
@@ -226,12 +243,12 @@ TEST(ReadAheadTest, ARunStoppedEarlyLeavesNoThreadAndNoDescriptor) {
     {
         ReadAheadHost host(SystemHost(), Limits(8));
         summary = FolderRun(folder.text(), {}, front, host);
-        EXPECT_GT(Entries("/proc/self/task"), threads) << "the readers ran";
+        EXPECT_FALSE(newThreads(before).empty()) << "the readers ran";
     }
     EXPECT_TRUE(summary.stopped);
     EXPECT_EQ(summary.count(), 3);
-    await([&] { return Entries("/proc/self/task") == threads; });
-    EXPECT_EQ(Entries("/proc/self/task"), threads);
+    await([&] { return newThreads(before).empty(); });
+    EXPECT_EQ(newThreads(before), std::vector<std::string>{});
     EXPECT_EQ(Entries("/proc/self/fd"), descriptors);
     EXPECT_EQ(folder.Read("P1002.8xp"), test::RepairedProgram());
     EXPECT_EQ(folder.Read("P1003.8xp"), test::FaultyProgram()) << "nothing after the stop";
