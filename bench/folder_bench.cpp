@@ -1,6 +1,7 @@
 // Times folder runs side by side with the I/O floor and prints the ratios.
 //
 //   folder_bench [--files N,N,...] [--repeat R] [--folder PATH] [--cold] [--cli PATH] [--no-window]
+//                [--ahead-off]
 //   folder_bench --depth N,N,... [--repeat R] [--folder PATH] [--cli PATH]
 //
 // For each folder size it makes N program files of mixed sizes up to 32,769 bytes, a
@@ -14,7 +15,12 @@
 //
 // --no-window times the console program alone.
 //
-// --cli times another build of the console program (an older one, to compare).
+// --cli times another build of the console program (an older one, to compare); what
+// that build lacks (--json) is left out of the table rather than failing it.
+//
+// --ahead-off times the console program a second time with reading ahead switched off
+// (QUARVANE_READ_AHEAD=off), quiet and verbose, and prints its times and the ratios of
+// time and CPU (user and system) to them.
 //
 // --cold empties the page cache before each run, as a first run over a folder just
 // copied from a card or a stick meets it: as root, sync and drop_caches; otherwise each
@@ -144,6 +150,8 @@ bool AllRepaired(const Folder& folder) {
 struct Sample {
     double seconds = 0;
     long peakKb = 0;
+    double cpu = 0;  // user and system seconds
+    bool ok = true;  // the program ended with status 0
 };
 
 Sample Floor(const Folder& folder) {
@@ -178,14 +186,22 @@ Sample Floor(const Folder& folder) {
     return {std::chrono::duration<double>(Clock::now() - start).count(), 0};
 }
 
-Sample Spawn(const std::vector<std::string>& args, bool offscreen) {
+double Seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+Sample Spawn(const std::vector<std::string>& args, bool offscreen, bool aheadOff = false) {
     const auto start = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
         const int sink = ::open("/dev/null", O_WRONLY);
         ::dup2(sink, 1);
+        ::dup2(sink, 2);
         if (offscreen) {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
+        if (aheadOff) {
+            ::setenv("QUARVANE_READ_AHEAD", "off", 1);
         }
         std::vector<char*> argv;
         for (const std::string& a : args) {
@@ -198,7 +214,18 @@ Sample Spawn(const std::vector<std::string>& args, bool offscreen) {
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
-    return {std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
+    return {std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss,
+            Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
+            WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// Whether the console program takes an option: it checks an empty folder with it.
+bool Takes(const std::string& console, const char* option, const fs::path& root) {
+    const fs::path empty = root / "empty";
+    fs::create_directories(empty);
+    const bool ok = Spawn({console, option, empty.string() + "/"}, false).ok;
+    fs::remove(empty);
+    return ok;
 }
 
 Sample Median(std::vector<Sample> samples) {
@@ -299,6 +326,7 @@ int main(int argc, char** argv) {
     fs::path root;
     bool cold = false;
     bool withWindow = true;
+    bool aheadOff = false;
     std::string console = QUARVANE_CLI;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cold") == 0) {
@@ -307,6 +335,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--no-window") == 0) {
             withWindow = false;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--ahead-off") == 0) {
+            aheadOff = true;
             continue;
         }
         if (i + 1 == argc) {
@@ -339,6 +371,10 @@ int main(int argc, char** argv) {
         TimeDepths(depths, repeat, root, console);
         return 0;
     }
+    const bool takesJson = Takes(console, "--json", root);
+    if (!takesJson) {
+        std::printf("%s takes no --json: its column is left out\n", console.c_str());
+    }
 
     std::printf("%8s %9s %9s %9s %9s %9s %10s %12s %12s %13s %9s %10s\n", "files", "floor s",
                 "cli s", "cli -v s", "json s", "window s", "cli/floor", "cli-v/floor", "json/floor",
@@ -347,7 +383,7 @@ int main(int argc, char** argv) {
         const Folder folder = MakeFolder(root, count);
         const std::string dir = folder.path.string() + "/";
         // The four runs take turns, so that a change in the machine's load falls on all.
-        std::vector<Sample> floors, clis, verboses, jsons, windows;
+        std::vector<Sample> floors, clis, verboses, jsons, windows, offs, offVerboses;
         bool repaired = true;
         for (int r = 0; r < repeat; ++r) {
             const auto prepare = [&] {
@@ -361,9 +397,20 @@ int main(int argc, char** argv) {
             repaired = repaired && AllRepaired(folder);
             prepare();
             verboses.push_back(Spawn({console, "--verbose", dir}, false));
-            prepare();
-            jsons.push_back(Spawn({console, "--json", dir}, false));
-            repaired = repaired && AllRepaired(folder);
+            if (takesJson) {
+                prepare();
+                jsons.push_back(Spawn({console, "--json", dir}, false));
+                repaired = repaired && AllRepaired(folder);
+            } else {
+                jsons.push_back({});
+            }
+            if (aheadOff) {
+                prepare();
+                offs.push_back(Spawn({console, dir}, false, true));
+                repaired = repaired && AllRepaired(folder);
+                prepare();
+                offVerboses.push_back(Spawn({console, "--verbose", dir}, false, true));
+            }
             if (cooling == Cooling::kNone && withWindow) {
                 MakeFaultyAgain(folder);
                 windows.push_back(Spawn({QUARVANE_WINDOW_RUN, dir}, true));
@@ -385,6 +432,15 @@ int main(int argc, char** argv) {
             static_cast<double>(verbose.peakKb) / 1024.0,
             static_cast<double>(window.peakKb) / 1024.0,
             repaired ? "" : "  (files were not repaired!)");
+        if (aheadOff) {
+            const Sample off = Median(offs);
+            const Sample offVerbose = Median(offVerboses);
+            std::printf(
+                "%8s read ahead off: cli %.3f s, cli -v %.3f s; on/off: cli %.2f (CPU "
+                "%.2f), cli -v %.2f (CPU %.2f)\n",
+                "", off.seconds, offVerbose.seconds, cli.seconds / off.seconds, cli.cpu / off.cpu,
+                verbose.seconds / offVerbose.seconds, verbose.cpu / offVerbose.cpu);
+        }
         std::fflush(stdout);
         fs::remove_all(folder.path);
     }
