@@ -9,12 +9,15 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "faulty_host.h"
 #include "program_image.h"
+#include "quarvane/console_app.h"
 #include "quarvane/do_file.h"
 #include "quarvane/folder_run.h"
 #include "quarvane/listing.h"
+#include "quarvane/outcome_table.h"
 #include "quarvane/process.h"
 #include "quarvane/registry_settings_store.h"
 #include "quarvane/settings.h"
@@ -376,6 +379,13 @@ TEST(WindowsPathTest, DriveRelativeAndRootRelativeTexts) {
         {"\\calc\\", drive + "\\calc\\"},
         {drive + "/calc/x/../ab", drive + "\\calc\\ab"},
         {"a.8xp.", here + "\\a.8xp"},  // typed, it is normalised as Windows does
+        // The extended-length form names exactly what it holds; the device namespace's
+        // drive path means the same.
+        {"\\\\?\\" + here + "\\a.8xp.", "\\\\?\\" + here + "\\a.8xp."},
+        {"\\\\?\\" + here + "\\sub \\", "\\\\?\\" + here + "\\sub \\"},
+        {"\\\\?\\" + here + "\\calc\\..\\other\\", "\\\\?\\" + here + "\\calc\\..\\other\\"},
+        {"\\\\?\\UNC\\server\\share\\x.", "\\\\?\\UNC\\server\\share\\x."},
+        {"\\\\.\\" + here + "\\calc.\\", "\\\\?\\" + here + "\\calc.\\"},
     };
     for (const auto& [typed, resolved] : cases) {
         std::string got = host.Resolved(typed);
@@ -389,6 +399,63 @@ TEST(WindowsPathTest, DriveRelativeAndRootRelativeTexts) {
     ::SetCurrentDirectoryW(before);
     ASSERT_TRUE(text);
     EXPECT_EQ(MakeSearch(*text).pattern, here + "\\*.8xp");
+}
+
+// Console operands beside the twins the system would make of them: each names the one
+// file or folder it holds, and a folder part that is a file is not a folder.
+TEST(WindowsPathTest, ConsoleOperandsNameExactlyWhatTheyHold) {
+    const test::TempFolder folder;
+    const std::string top = folder.text();
+    const std::string exact = "\\\\?\\" + top;
+    for (const char* sub : {"sub.", "sub"}) {
+        ASSERT_TRUE(::CreateDirectoryW(Exact(top + sub).c_str(), nullptr)) << sub;
+    }
+    const Lines files = {"a.8xp", "a.8xp.", "a.8xp ", "sub.\\X.8xp", "sub\\Y.8xp"};
+    struct Case {
+        std::string operand;
+        Lines repaired;  // of `files`
+        int status;
+        std::string error;  // a line of the error stream
+    };
+    const Case cases[] = {
+        {exact + "a.8xp.", {"a.8xp."}, kExitSound, ""},
+        {exact + "a.8xp ", {"a.8xp "}, kExitSound, ""},
+        {exact + "sub.", {"sub.\\X.8xp"}, kExitSound, ""},
+        {exact + "sub.\\", {"sub.\\X.8xp"}, kExitSound, ""},
+        {"\\\\.\\" + top + "sub\\", {"sub\\Y.8xp"}, kExitSound, ""},
+        {top + "a.8xp.", {"a.8xp"}, kExitSound, ""},  // typed without the prefix: normalised
+        {top + "a.8xp\\x", {}, kExitTrouble, "Not a directory"},
+        {top + "a.8xp\\x\\y.8xp", {}, kExitTrouble, "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : files) {
+            WriteExact(top + name, test::FaultyProgram());
+        }
+        const char* argv[] = {"quarvane-cli", c.operand.c_str()};
+        std::istringstream in;
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunConsole(2, argv, in, out, err, SystemHost(), false, false), c.status)
+            << c.operand << "\n"
+            << out.str() << err.str();
+        for (const std::string& name : files) {
+            const bool repaired = std::ranges::count(c.repaired, name) > 0;
+            EXPECT_EQ(ReadExact(top + name),
+                      repaired ? test::RepairedProgram() : test::FaultyProgram())
+                << c.operand << " " << name;
+        }
+        if (!c.repaired.empty() && c.operand.starts_with("\\\\?")) {
+            EXPECT_NE(out.str().find(c.operand), std::string::npos)
+                << "the log shows the operand as typed: " << out.str();
+        }
+        EXPECT_NE(err.str().find(c.error), std::string::npos) << c.operand << ": " << err.str();
+    }
+    for (const std::string& name : files) {
+        ::DeleteFileW(Exact(top + name).c_str());
+    }
+    for (const char* sub : {"sub.", "sub"}) {
+        ::RemoveDirectoryW(Exact(top + sub).c_str());
+    }
 }
 
 }  // namespace

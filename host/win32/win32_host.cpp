@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "../held_writes.h"
 #include "quarvane/catalog.h"
@@ -143,18 +144,34 @@ std::wstring FullPathName(const std::wstring& text) {
 // name is resolved by the system (the working folder, "C:" a drive's current folder,
 // "\" the working drive's root); "." and ".." are taken out as text; every name after
 // stays exactly as given.
-std::wstring ApiPath(const std::string& path) {
-    std::wstring text = Wide(path);
-    std::replace(text.begin(), text.end(), L'/', L'\\');
+// Whether `text` holds a drive letter and its colon at `at`.
+bool IsDriveAt(const std::wstring& text, std::size_t at) {
+    return text.size() >= at + 2 && text[at + 1] == L':' &&
+           ((text[at] >= L'A' && text[at] <= L'Z') || (text[at] >= L'a' && text[at] <= L'z'));
+}
+
+// A path in the extended-length form ("\\?\C:\...", "\\?\UNC\..."), which names exactly
+// the file given, or a drive path in the device namespace ("\\.\C:\..."), which means
+// the same: as the extended-length form, every name kept as it is; otherwise nothing.
+std::optional<std::wstring> Verbatim(const std::wstring& text) {
     if (text.starts_with(L"\\\\?\\")) {
         return text;
     }
+    if (text.starts_with(L"\\\\.\\") && IsDriveAt(text, 4)) {
+        return L"\\\\?\\" + text.substr(4);
+    }
+    return std::nullopt;
+}
+
+std::wstring ApiPath(const std::string& path) {
+    std::wstring text = Wide(path);
+    if (const std::optional<std::wstring> verbatim = Verbatim(text)) {
+        return *verbatim;
+    }
+    std::replace(text.begin(), text.end(), L'/', L'\\');
     std::wstring base;  // the prefix and the root: "\\?\C:\" or "\\?\UNC\server\share\"
     std::wstring rest;  // the names below it
-    const auto isDrive = [&](std::size_t at) {
-        return text.size() >= at + 2 && text[at + 1] == L':' &&
-               ((text[at] >= L'A' && text[at] <= L'Z') || (text[at] >= L'a' && text[at] <= L'z'));
-    };
+    const auto isDrive = [&](std::size_t at) { return IsDriveAt(text, at); };
     if (isDrive(0) && text.size() >= 3 && text[2] == L'\\') {
         base = text.substr(0, 3);
         rest = text.substr(3);
@@ -210,6 +227,30 @@ std::wstring ApiPath(const std::string& path) {
     return result;
 }
 
+// Whether the first of `api` and the folders above it that exists is a file, so that
+// the path cannot name anything: the system says only that it is not found.
+bool FileOnTheWay(std::wstring api) {
+    const std::size_t root = api.find(L'\\', Verbatim(api) ? 4 : 0);
+    while (api.size() > root + 1) {
+        const DWORD attributes = ::GetFileAttributesW(api.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        }
+        const DWORD code = ::GetLastError();
+        const std::size_t last = api.rfind(L'\\');
+        if ((code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) ||
+            last == std::wstring::npos || last <= root) {
+            return false;
+        }
+        api.resize(last);
+    }
+    return false;
+}
+
+std::string NotADirectory() {
+    return std::make_error_code(std::errc::not_a_directory).message();
+}
+
 // Refuses a handle that is not a regular file, or is a link, and a read-only file
 // for writing; the handle is closed with the file handle made of it.
 std::unique_ptr<FileHandle> Checked(HANDLE handle, DWORD access) {
@@ -246,9 +287,14 @@ DWORD ShareFor(DWORD access) {
 
 std::unique_ptr<FileHandle> Open(const std::string& path, DWORD access) {
     const DWORD flags = access == kWriteAccess ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
-    return Checked(::CreateFileW(ApiPath(path).c_str(), access, ShareFor(access), nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr),
-                   access);
+    const std::wstring api = ApiPath(path);
+    const HANDLE handle = ::CreateFileW(api.c_str(), access, ShareFor(access), nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PATH_NOT_FOUND &&
+        FileOnTheWay(api.substr(0, api.rfind(L'\\')))) {
+        throw FileError(NotADirectory());
+    }
+    return Checked(handle, access);
 }
 
 // Opens `name` relative to the folder `folder` is open on, as CreateFileW would open a
@@ -332,9 +378,14 @@ class Win32Folder final : public FolderHandle {
         if (api.size() > 1 && api.back() == L'\\' && api[api.size() - 2] != L':') {
             api.pop_back();  // a drive's root keeps its separator
         }
-        return Take(::CreateFileW(api.c_str(), kFolderAccess, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr),
-                    nullptr, false);
+        OpenedFolder opened =
+            Take(::CreateFileW(api.c_str(), kFolderAccess, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+                 nullptr, false);
+        if (opened.state == OpenedFolder::State::kMissing && FileOnTheWay(api)) {
+            return OpenedFolder::Not(OpenedFolder::State::kFailed, NotADirectory());
+        }
+        return opened;
     }
 
     FileId Id() override { return id_; }
@@ -471,8 +522,15 @@ class Win32Host final : public Host {
         return documents.empty() ? HomeFolder() : documents;
     }
 
+    // The extended-length form is taken as typed, and the device namespace's drive
+    // path is the same; anything else as the system resolves it.
     std::string Resolved(const std::string& typed) override {
-        return typed.empty() ? typed : Utf8(FullPathName(Wide(typed)));
+        if (typed.empty()) {
+            return typed;
+        }
+        const std::wstring wide = Wide(typed);
+        const std::optional<std::wstring> verbatim = Verbatim(wide);
+        return Utf8(verbatim ? *verbatim : FullPathName(wide));
     }
 
     // Anything but the folders programs are installed to, and writable.
