@@ -87,6 +87,15 @@ start_window "$(winepath -w "$calc/SOUND.8xp")"
 close_window
 stored=$(wine reg query "$key" /v Directory | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p')
 [ "$stored" = "$folder" ] || fail "started on a file, the registry holds '$stored'"
+# Started on a file of a folder whose name ends in a dot, beside its twin, as "Open
+# with" names it: the box shows that folder, never the twin.
+mkdir -p "$work/tree/sub." "$work/tree/sub"
+"$make_file" "$work/tree/sub./X.8xp"
+dotted="$(winepath -w "$work/tree")\\sub.\\"
+start_window "${dotted}X.8xp"
+close_window
+stored=$(wine reg query "$key" /v Directory | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p')
+[ "$stored" = "$dotted" ] || fail "started in sub., the registry holds '$stored'"
 
 # A close while the run asks its question, as the title bar's close button or the
 # taskbar asks it of the window: the question is answered Cancel, nothing is written,

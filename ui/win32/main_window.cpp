@@ -15,6 +15,7 @@
 #include "quarvane/check_box.h"
 #include "quarvane/listing.h"
 #include "quarvane/messages.h"
+#include "quarvane/paths.h"
 #include "quarvane/settings.h"
 #include "quarvane/version.h"
 #include "quarvane/win32_text.h"
@@ -310,7 +311,16 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
     return ::DefWindowProcW(frm_, message, w, l);
 }
 
+// A whole path (a drive's, a share's, the extended-length form) is taken as given,
+// every name kept, as the console takes a "\\?\" path: "Open with" names a file of a
+// folder "sub." beside "sub" so. Any other is resolved against the working folder.
 void frm::OpenPath(const std::string& path) {
+    const bool whole = (path.size() >= 3 && path[1] == ':' && IsSeparator(path[2])) ||
+                       (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]));
+    if (whole) {
+        handlers_.Drop(path);
+        return;
+    }
     const std::wstring wide = Wide(path);
     const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     std::wstring full(length, L'\0');
