@@ -10,6 +10,7 @@
 #include "quarvane/console_front_end.h"
 #include "quarvane/console_options.h"
 #include "quarvane/folder_run.h"
+#include "quarvane/listing.h"
 #include "quarvane/outcome_table.h"
 #include "quarvane/paths.h"
 #include "quarvane/program_file.h"
@@ -39,6 +40,10 @@ class Runs {
             }
             // As the system resolves it: on Windows "C:" is drive C's current folder.
             const std::string path = host_.Resolved(operand);
+            if (host_.ExpandsWildcards() && HoldsWildcard(path)) {
+                Matching(path);
+                continue;
+            }
             if (host_.IsFile(path)) {
                 total_.Add(FileRun(path, flags_, console_, host_));
                 continue;
@@ -89,6 +94,19 @@ class Runs {
     }
 
   private:
+    // The files a pattern matches, as one run; a pattern matching none is an error.
+    void Matching(const std::string& pattern) {
+        const Expansion found = ExpandWildcards(pattern, host_);
+        if (found.paths.empty()) {
+            Trouble(
+                {pattern, found.error.empty()
+                              ? std::make_error_code(std::errc::no_such_file_or_directory).message()
+                              : found.error});
+            return;
+        }
+        total_.Add(ListRun(pattern, found.paths, flags_, console_, host_));
+    }
+
     // A PATH that names nothing is an error, after its log.
     void NamesNothing(const std::string& path) {
         Trouble({path, std::make_error_code(std::errc::no_such_file_or_directory).message()});

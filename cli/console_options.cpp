@@ -117,6 +117,20 @@ std::string HelpText() {
         Tr("Usage: quarvane-cli [OPTION]... [--] PATH...\n"
            "  or:  quarvane-cli [OPTION]... --files0-from=FILE\n");
     help.append("\n").append(OptionsHelp()).append("\n");
+#ifdef _WIN32
+    // No shell expands a pattern, and "~" is not the home folder.
+    help +=
+        Tr("Each PATH is a folder, a file, or a folder text ending in a name prefix, as in\n"
+           "the window (D:\\calc\\ab checks the files of D:\\calc whose names begin with\n"
+           "ab). A \"*\" or \"?\" in a PATH's last part matches the names of its folder.\n");
+    help += "\n";
+    help +=
+        Tr("Examples:\n"
+           "  quarvane-cli D:\\calc              repair every .8xp file in D:\\calc\n"
+           "  quarvane-cli --check -r \"%USERPROFILE%\\Documents\\calc\"\n"
+           "                                   report, without writing, down the whole tree\n"
+           "  quarvane-cli -c D:\\calc\\*.8xp     ask before writing each repaired file\n");
+#else
     help +=
         Tr("Each PATH is a folder, a file, or a folder text ending in a name prefix, as in\n"
            "the window (~/calc/ab checks the files of ~/calc whose names begin with ab).\n");
@@ -128,6 +142,7 @@ std::string HelpText() {
            "  quarvane-cli -c ~/calc/*.8xp     ask before writing each repaired file\n"
            "  find ~/calc -name '*.8xp' -print0 | quarvane-cli -n --files0-from=-\n"
            "                                   report on the files find names, as one run\n");
+#endif
     help += "\n";
     help +=
         Tr("Exit status: 0 if every file was sound or was repaired, 1 if a file was left\n"

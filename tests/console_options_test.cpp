@@ -181,6 +181,21 @@ TEST(ConsoleOptionsTest, TheWindowsReadmeShowsTheUsageAndOptionsOfTheHelp) {
         << shown;
 }
 
+// The examples are lines of the system's own shell: cmd expands no pattern and knows
+// no "~", so the Windows help suggests neither.
+TEST(ConsoleOptionsTest, TheExamplesAreTheSystemsOwn) {
+    const std::string help = HelpText();
+#ifdef _WIN32
+    for (const char* line : {"\n  quarvane-cli D:\\calc ", "\n  quarvane-cli -c D:\\calc\\*.8xp ",
+                             "\n  quarvane-cli --check -r \"%USERPROFILE%\\Documents\\calc\"\n"}) {
+        EXPECT_NE(help.find(line), std::string::npos) << line << help;
+    }
+    EXPECT_EQ(help.find('~'), std::string::npos) << help;
+#else
+    EXPECT_NE(help.find("\n  quarvane-cli -c ~/calc/*.8xp "), std::string::npos) << help;
+#endif
+}
+
 TEST(ConsoleOptionsTest, SlashQuestionMarkAloneAsksForTheHelpOnWindows) {
     const ParsedCommandLine parsed = Parse({"/?"});
 #ifdef _WIN32

@@ -410,6 +410,35 @@ TEST(MatchesProgramNameTest, PrefixAndExtensionIgnoreCase) {
     }
 }
 
+// A pattern's "*" any run, "?" one character (not one byte), the rest ignoring case.
+TEST(MatchesWildcardTest, StarsAndQuestionMarks) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"a.8xp", "*.8xp", true},
+        {"A.8XP", "*.8xp", true},
+        {"x.8xpz", "*.8xp", false},
+        {".8xp", "*.8xp", true},
+        {"ab.8xp", "a?.8xp", true},
+        {"a.8xp", "a?.8xp", false},
+        {"abc.8xp", "a?.8xp", false},
+        {"é1.8xp", "?1.8xp", true},  // one character of two bytes
+        {"ÉB.8xp", "é?.8XP", true},
+        {"a.8xp.8xp", "*.8xp", true},
+        {"abc", "a**c", true},
+        {"abc", "*", true},
+        {"", "*", true},
+        {"", "?", false},
+        {"ab", "a*b*", true},
+        {"ab", "a*c", false},
+        {"\xE2\x82", "??", true},  // a cut character: its bytes one by one
+    };
+    for (const auto& [name, pattern, matches] : cases) {
+        EXPECT_EQ(MatchesWildcard(name, pattern), matches) << name << " / " << pattern;
+    }
+    EXPECT_TRUE(HoldsWildcard("/calc/*.8xp"));
+    EXPECT_TRUE(HoldsWildcard("a?.8xp"));
+    EXPECT_FALSE(HoldsWildcard("/ca*lc/a.8xp")) << "only the last part";
+}
+
 // Backward as forward: the end of a text compares by the same units as its start.
 TEST(MatchesProgramNameTest, EndsCompareAsPrefixesDo) {
     const std::tuple<const char*, const char*, bool> cases[] = {

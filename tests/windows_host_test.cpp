@@ -458,6 +458,55 @@ TEST(WindowsPathTest, ConsoleOperandsNameExactlyWhatTheyHold) {
     }
 }
 
+// cmd hands a pattern over as typed: the program matches it on the long names only
+// (Windows' own search also matches 8.3 names, where "longname.8xpz" is LONGNA~1.8XP),
+// takes the files in the listing's order, as one run.
+TEST(WindowsPathTest, WildcardsAreExpandedOverLongNames) {
+    const test::TempFolder folder;
+    const std::string top = folder.text();
+    for (const char* name : {"a.8xp", "ab.8xp", "B.8XP", "x.8xpz", "longname.8xpz", "HIDDEN.8xp"}) {
+        WriteExact(top + name, test::FaultyProgram());
+    }
+    ::SetFileAttributesW(Exact(top + "HIDDEN.8xp").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(::CreateDirectoryW(Exact(top + "dir.8xp").c_str(), nullptr));
+    struct Case {
+        std::string operand;
+        Lines files;  // in the order checked
+        int status;
+    };
+    const Case cases[] = {
+        {top + "*.8xp", {"B.8XP", "a.8xp", "ab.8xp"}, kExitFaulty},
+        {top + "A?.8XP", {"ab.8xp"}, kExitFaulty},
+        {"\\\\?\\" + top + "*.8xp", {"B.8XP", "a.8xp", "ab.8xp"}, kExitFaulty},
+        {top + "*.zzz", {}, kExitTrouble},
+        {top + "gone\\*.8xp", {}, kExitTrouble},
+    };
+    for (const Case& c : cases) {
+        const char* argv[] = {"quarvane-cli", "--check", c.operand.c_str()};
+        std::istringstream in;
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunConsole(3, argv, in, out, err, SystemHost(), false, false), c.status)
+            << c.operand << "\n"
+            << out.str() << err.str();
+        const std::string folderPart = c.operand.substr(0, c.operand.rfind('\\') + 1);
+        std::size_t at = 0;
+        for (const std::string& name : c.files) {
+            at = out.str().find(folderPart + name + " ", at);
+            EXPECT_NE(at, std::string::npos) << name << " in order: " << out.str();
+        }
+        for (const char* other : {"x.8xpz", "longname.8xpz", "HIDDEN.8xp", "dir.8xp"}) {
+            EXPECT_EQ(out.str().find(other), std::string::npos) << other << ": " << out.str();
+        }
+        if (c.files.empty()) {
+            EXPECT_NE(err.str().find(c.operand + ": "), std::string::npos) << err.str();
+        } else {
+            EXPECT_NE(out.str().find("Processing files: " + c.operand + "\n"), std::string::npos)
+                << "one run, named by the pattern: " << out.str();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quarvane
 

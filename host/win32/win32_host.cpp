@@ -533,6 +533,9 @@ class Win32Host final : public Host {
         return Utf8(verbatim ? *verbatim : FullPathName(wide));
     }
 
+    // cmd and PowerShell hand "*" and "?" over as typed.
+    bool ExpandsWildcards() override { return true; }
+
     // Anything but the folders programs are installed to, and writable.
     bool IsOwnFolder(const std::string& folder) override {
         const DWORD attributes = AttributesOf(folder);

@@ -212,6 +212,9 @@ class Host : public FileOpener {
     // rules ("C:" is drive C's current folder, "\calc" is on the working drive, a
     // trailing dot goes), a trailing separator kept; elsewhere as typed.
     virtual std::string Resolved(const std::string& typed) { return typed; }
+    // Whether a program expands the wildcards of the paths it is given, as no shell
+    // does it for it (Windows, where a name cannot hold "*" or "?").
+    virtual bool ExpandsWildcards() { return false; }
 };
 
 // The operating system's own files and folders.

@@ -26,6 +26,7 @@ class ForwardingHost : public Host {
     std::string DefaultFolder() override { return inner_.DefaultFolder(); }
     bool IsOwnFolder(const std::string& folder) override { return inner_.IsOwnFolder(folder); }
     std::string Resolved(const std::string& typed) override { return inner_.Resolved(typed); }
+    bool ExpandsWildcards() override { return inner_.ExpandsWildcards(); }
 
   protected:
     Host& inner_;  // the host below

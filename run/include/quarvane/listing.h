@@ -45,4 +45,19 @@ std::vector<FolderEntry> FoldersIn(const FolderListing& folder);
 // Whether a bare name matches the search, ignoring letter case.
 bool MatchesProgramName(std::string_view name, std::string_view namePrefix);
 
+// Whether the last part of a path holds a wildcard ("*" or "?").
+bool HoldsWildcard(std::string_view path);
+// Whether a bare name matches a wildcard pattern: "*" stands for any run of characters,
+// "?" for any one character, and the rest compares ignoring letter case.
+bool MatchesWildcard(std::string_view name, std::string_view pattern);
+
+// The files of the folder a pattern's folder part names whose names match its last
+// part, as the listing takes them (regular files, hidden ones left out), joined to
+// that folder part and sorted by name; or why there are none.
+struct Expansion {
+    std::vector<std::string> paths;
+    std::string error;  // the system's description when the folder can't be read
+};
+Expansion ExpandWildcards(std::string_view pattern, Host& host);
+
 }  // namespace quarvane
