@@ -96,6 +96,7 @@ start_window "${dotted}X.8xp"
 close_window
 stored=$(wine reg query "$key" /v Directory | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p')
 [ "$stored" = "$dotted" ] || fail "started in sub., the registry holds '$stored'"
+wine reg add "$key" /v Directory /d "$folder" /f >/dev/null 2>&1
 
 # A close while the run asks its question, as the title bar's close button or the
 # taskbar asks it of the window: the question is answered Cancel, nothing is written,
