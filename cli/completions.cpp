@@ -119,7 +119,7 @@ std::string ZshCompletion() {
         const bool ends = o.code == kOptionHelp || o.code == kOptionVersion;
         // A list of names stands in for the operands.
         const bool list = o.code == kOptionFiles0From;
-        std::string spec = Cat({"'(", ends ? "- *" : list ? "* " : "", ends ? "" : names, ")'"});
+        std::string arg = Cat({"'(", ends ? "- *" : list ? "* " : "", ends ? "" : names, ")'"});
         const bool several = names.find(' ') != std::string::npos;
         std::string each;
         for (std::size_t at = 0; at < names.size();) {
@@ -130,12 +130,12 @@ std::string ZshCompletion() {
             }
             at = end + 1;
         }
-        spec += several ? Cat({"{", each, "}"}) : each;
-        spec += Cat({"'[", ZshDescription(o.help), "]"});
+        arg += several ? Cat({"{", each, "}"}) : each;
+        arg += Cat({"'[", ZshDescription(o.help), "]"});
         if (!o.argument.empty()) {
-            spec += Cat({":", Quoted(o.argument), ":_files"});
+            arg += Cat({":", Quoted(o.argument), ":_files"});
         }
-        out += Cat({" \\\n    ", spec, "'"});
+        out += Cat({" \\\n    ", arg, "'"});
     }
     out += " \\\n    '*:path:_files'\n";
     return out;
