@@ -2,7 +2,6 @@
 // and every caption of every language within the space the window gives it.
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +14,7 @@
 #include "quarvane/catalog.h"
 #include "quarvane/dialogs.h"
 #include "quarvane/main_window.h"
+#include "quarvane/program_file_dialog.h"
 #include "quarvane/qt_settings_store.h"
 #include "quarvane/window_layout.h"
 
@@ -59,7 +59,8 @@ class LanguagesTest : public QObject {
     }
 
     void frenchCaptionsAndBoxButtons();
-    void theFileDialogSpeaksFrenchToo();
+    void theFileDialogSpeaksEachLanguage_data();
+    void theFileDialogSpeaksEachLanguage();
     void captionsFit_data();
     void captionsFit();
 };
@@ -85,20 +86,50 @@ void LanguagesTest::frenchCaptionsAndBoxButtons() {
     QCOMPARE(buttons, (QStringList{"&Oui", "&Non", "Annuler"}));
 }
 
-// Qt's own dialog follows the window's language: no English label beside French sizes
-// and dates.
-void LanguagesTest::theFileDialogSpeaksFrenchToo() {
+// The program file dialog speaks the window's language, its buttons in Qt's own words
+// (Open, the default button, has no access key), and no two of its access keys are
+// alike in any language.
+void LanguagesTest::theFileDialogSpeaksEachLanguage_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("lookIn");
+    QTest::addColumn<QString>("open");
+    QTest::newRow("English") << ""
+                             << "Look &in:"
+                             << "Open";
+    QTest::newRow("French") << "fr" << QString::fromUtf8("Re&garder dans\u00a0:") << "Ouvrir";
+    QTest::newRow("German") << "de"
+                            << "Suchen &in:" << QString::fromUtf8("\u00d6ffnen");
+}
+
+void LanguagesTest::theFileDialogSpeaksEachLanguage() {
+    QFETCH(QString, language);
+    QFETCH(QString, lookIn);
+    QFETCH(QString, open);
     QtSettingsStore store(scratch_.filePath("Quarvane.conf"));
-    const auto window = makeWindow("fr", store);
-    QString lookIn, fileName;
-    test::WhenModalShows<QFileDialog>([&](QFileDialog* dialog) {
-        lookIn = dialog->findChild<QLabel*>("lookInLabel")->text();
-        fileName = dialog->findChild<QLabel*>("fileNameLabel")->text();
+    const auto window = makeWindow(qPrintable(language), store);
+    QStringList captions;
+    QString shownLookIn;
+    test::WhenModalShows<ProgramFileDialog>([&](ProgramFileDialog* dialog) {
+        shownLookIn = dialog->findChild<QLabel*>("lookInLabel")->text();
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            captions << label->text();
+        }
+        for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+            captions << button->text();
+        }
         dialog->reject();
     });
     window->cmdBrowse_Click();
-    QVERIFY2(lookIn.startsWith("Voir dans"), qPrintable(lookIn));  // "Look in:"
-    QVERIFY2(fileName.startsWith("&Nom de fichier"), qPrintable(fileName));
+    QCOMPARE(shownLookIn, lookIn);
+    QVERIFY2(captions.contains(open), qPrintable(captions.join('|')));
+    QString keys;
+    for (const QString& caption : captions) {
+        if (const qsizetype mark = caption.indexOf('&'); mark >= 0) {
+            QVERIFY2(!keys.contains(caption.at(mark + 1).toLower()), qPrintable(caption));
+            keys += caption.at(mark + 1).toLower();
+        }
+    }
+    QCOMPARE(keys.size(), 5);  // Look in, Up, the list, File name, Files of type
 }
 
 // Each caption of each language, with its box or a button's edges, within the space

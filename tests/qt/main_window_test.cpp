@@ -1,13 +1,11 @@
 // The window: its layout, keys, log, folder picking, runs and settings.
 
-#include <QAbstractFileIconProvider>
 #include <QAccessible>
 #include <QClipboard>
-#include <QFileDialog>
+#include <QDialogButtonBox>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -23,6 +21,7 @@
 #include "quarvane/dialogs.h"
 #include "quarvane/main_window.h"
 #include "quarvane/messages.h"
+#include "quarvane/program_file_dialog.h"
 #include "quarvane/qt_settings_store.h"
 #include "quarvane/settings.h"
 #include "quarvane/window_layout.h"
@@ -85,7 +84,11 @@ class MainWindowTest : public QObject {
     // The window as designed: a dialog font of 11 pixels (8 points at 96 dots per inch).
     void initTestCase() { setFontPixels(11); }
     void init() { QFile::remove(settingsFile()); }
-    void cleanup() { setFontPixels(11); }
+    void cleanup() {
+        setFontPixels(11);
+        MessageBox::clearHooks();
+        FileDialog::clearHooks();
+    }
 
     void layout_data();
     void layout();
@@ -434,6 +437,8 @@ void MainWindowTest::browse() {
     QCOMPARE(dir->text(), expected);
 }
 
+// Browse shows the program file dialog on the folder of the directory box, and the
+// folder of the file chosen there goes into the box.
 void MainWindowTest::browseShowsTheProgramFileDialog() {
     const test::TempFolder folder;
     folder.Write("GAME.8XP", test::FaultyProgram());
@@ -442,34 +447,17 @@ void MainWindowTest::browseShowsTheProgramFileDialog() {
     auto* dir = control<QLineEdit>(window, "txtDir");
     dir->setText(Text(folder.text()));
 
-    // A program file whose bytes look like XML: its type in the dialog comes from its
-    // name alone, as a dialog over 100,000 files needs (reading each file to guess its
-    // type kept the window from answering for seconds).
-    const std::string xml = R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg"/>)";
-    folder.Write("NOTES.8XP", test::Bytes(xml.begin(), xml.end()));
-    const QString byName = QMimeDatabase()
-                               .mimeTypeForFile(Text((folder.path() / "NOTES.8XP").string()),
-                                                QMimeDatabase::MatchExtension)
-                               .comment();
-    QString shownType;
-    QStringList filters;
-    // The name is typed into the dialog's name box, as a user would: selectFile()
-    // leaves that box alone while it has the focus, and the dialog's list may not be
-    // filled yet, and then accept() finds no name and keeps the dialog open.
-    test::WhenModalShows<QFileDialog>([&](QFileDialog* dialog) {
-        filters = dialog->nameFilters();
-        QVERIFY(dialog->iconProvider() != nullptr);
-        shownType =
-            dialog->iconProvider()->type(QFileInfo(Text((folder.path() / "NOTES.8XP").string())));
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QString shownFolder;
+    test::WhenModalShows<ProgramFileDialog>([&](ProgramFileDialog* dialog) {
+        shownFolder = Text(dialog->folder());
+        auto* name = dialog->findChild<QLineEdit*>("fileName");
         QVERIFY(name != nullptr);
-        name->setText(Text((folder.path() / "GAME.8XP").string()));
-        QMetaObject::invokeMethod(dialog, "accept");
+        name->setText("GAME.8XP");
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
     });
     control<QPushButton>(window, "cmdBrowse")->click();
 
-    QCOMPARE(filters, QStringList{"TI-83+ Programs (*.8xp)"});
-    QCOMPARE(shownType, byName);
+    QCOMPARE(shownFolder, Text(folder.path().string()));
     QCOMPARE(dir->text(), Text(folder.text()));
 }
 

@@ -242,7 +242,7 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
     // back a path that names no file: that is said, and the box keeps its text.
     std::string ChooseProgramFile(const std::string& startFolder) override {
         const QString chosen =
-            FileDialog::getOpenFileName(&window_, QString::fromUtf8(startFolder));
+            FileDialog::getOpenFileName(&window_, window_.host_, QString::fromUtf8(startFolder));
         if (chosen.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(chosen)) {
             MessageBox::ShowError(
                 &window_,

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "quarvane/file_system.h"
 #include "quarvane/front_end.h"
 
 namespace quarvane {
@@ -22,6 +23,8 @@ class MessageBox {
     static void setNextAnswer(Answer answer);
     // The next error box is taken as read instead of being shown.
     static void setSkipNextError();
+    // Forgets what a test set up and no box used.
+    static void clearHooks();
 
     static const QString& title();
 
@@ -32,11 +35,14 @@ class MessageBox {
 
 class FileDialog {
   public:
-    // The file-open dialog for program files; an empty name when it was cancelled.
-    static QString getOpenFileName(QWidget* parent, const QString& startFolder);
+    // The file-open dialog for program files (ProgramFileDialog) over `host`; an empty
+    // name when it was cancelled.
+    static QString getOpenFileName(QWidget* parent, Host& host, const QString& startFolder);
 
     // The next dialog returns this name instead of being shown.
     static void setNextFileName(const QString& name);
+    // Forgets a name a test set up and no dialog used.
+    static void clearHooks();
 
     static QString filter();
 

@@ -1,0 +1,84 @@
+#pragma once
+
+// The dialog Browse shows: a folder's sub-folders and program files, read and sorted on
+// a thread of the pool, so that the window answers while a folder of 100,000 files is
+// read (Qt's own dialog sorts and lays out its model on the window's thread, and the
+// window then answered no ping for a second). The user moves through folders in the
+// list, with Up, or by typing a path, and chooses a program file.
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <string>
+#include <vector>
+
+#include "quarvane/file_system.h"
+
+namespace quarvane {
+
+// One line of the dialog's list.
+struct DialogEntry {
+    std::string name;  // bare name, as the system gives it
+    QString shown;     // the name as the list shows it
+    bool folder = false;
+};
+
+// What the dialog shows of a folder: its folders, then the files a run takes, each
+// part in the order of names a person expects ("P2" before "P10", letter case
+// ignored); hidden entries are left out.
+struct DialogListing {
+    std::vector<DialogEntry> entries;
+    bool missing = false;  // the folder does not exist
+    std::string error;     // the system's description when it can't be read
+};
+DialogListing ListForDialog(Host& host, const std::string& folder);
+
+class DialogEntryModel;
+
+class ProgramFileDialog final : public QDialog {
+    Q_OBJECT
+
+  public:
+    // Opens on `startFolder`, or on the home folder when that names no folder.
+    ProgramFileDialog(Host& host, const QString& startFolder, QWidget* parent = nullptr);
+    ~ProgramFileDialog() override;
+
+    // The path of the file chosen, once the dialog was accepted.
+    QString chosenFile() const { return QString::fromStdString(chosen_); }
+    // The folder shown, without a trailing separator (but "/").
+    const std::string& folder() const { return folder_; }
+    // Whether the folder shown is still being read.
+    bool reading() const { return reading_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void ShowFolder(const std::string& folder, const std::string& select = {});
+    void Listed();
+    void Activate(const QModelIndex& index);
+    void OpenTyped();
+    void GoUp();
+    void CurrentChanged(const QModelIndex& index);
+    std::string Resolved(const std::string& typed) const;
+
+    Host& host_;
+    std::string folder_;
+    std::string select_;  // the entry to make current once the listing comes
+    std::string chosen_;
+    bool reading_ = false;
+    QLineEdit* lookIn_;
+    QPushButton* up_;
+    QListView* list_;
+    DialogEntryModel* model_;
+    QLineEdit* name_;
+    QComboBox* types_;
+    QLabel* status_;
+    QFutureWatcher<DialogListing> watcher_;
+};
+
+}  // namespace quarvane
