@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Drives the real Quarvane window under Xvfb with a window manager, as a person would:
 # types a folder, ticks "Confirm Changes", presses Enter, answers the question, starts
-# a second run with Alt+F, copies the log, and closes the window with Alt+F4, with a
-# close request during a question and a run, and with a stop signal. Then checks the
-# files on disk and the settings file.
+# a second run with Alt+F, copies the log, picks a file with Browse by the keyboard,
+# and closes the window with Alt+F4, with a close request during a question and a
+# run, and with a stop signal. Then checks the files on disk and the settings file.
 #   window_e2e.sh QUARVANE MAKE_PROGRAM_FILE [SCREENSHOT.png]
 set -euo pipefail
 quarvane=$1
@@ -121,6 +121,25 @@ xdotool windowactivate --sync "$window"
 xdotool key alt+F4
 await_exit "$app" || fail "the window started on a file did not close"
 grep -qxF "Directory=$calc/" "$conf" || fail "started on a file: $(cat "$conf")"
+
+# Browse by the keyboard alone: the dialog opens on the home folder (the box names no
+# folder), a folder typed into its name box is shown, a file typed then is chosen.
+sed -i 's|^Directory=.*|Directory=/elsewhere/|' "$conf"
+start_window
+xdotool windowactivate --sync "$window"
+await_active "$window"
+xdotool key alt+b
+dialog=$(xdotool search --sync --onlyvisible --name '^Choose a Program File$' | head -n1)
+await_active "$dialog"
+xdotool key alt+n
+xdotool type --delay 10 "My Calc"
+xdotool key Return
+xdotool type --delay 10 "SOUND.8xp"
+xdotool key Return
+await sh -c "! xdotool search --onlyvisible --name '^Choose a Program File\$'"
+xdotool key alt+F4
+await_exit "$app" || fail "the window did not close after Browse"
+grep -qxF "Directory=$calc/" "$conf" || fail "Browse by the keyboard: $(cat "$conf")"
 
 # Started on a folder whose name is not UTF-8, the window repairs that folder's file
 # and nothing of its parent's.

@@ -66,9 +66,8 @@ class FileDialogTest : public QObject {
     }
     static void choose(ProgramFileDialog& dialog, const QString& name) {
         auto* list = part<QListView>(dialog, "entries");
-        const QModelIndexList found =
-            list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1,
-                                 Qt::MatchExactly);
+        const QModelIndexList found = list->model()->match(
+            list->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
         QVERIFY2(!found.isEmpty(), qPrintable(name));
         list->setFocus();
         list->setCurrentIndex(found.first());
@@ -117,13 +116,16 @@ void FileDialogTest::choosingByTyping_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("error");
     const QString root = Text(root_);
-    QTest::newRow("name") << "p2.8XP" << "p2.8XP" << "" << "";
-    QTest::newRow("a file of another kind") << "notes.txt" << "notes.txt" << "" << "";
-    QTest::newRow("path") << root + "/b folder/IN.8xp" << "b folder/IN.8xp" << "" << "";
-    QTest::newRow("relative path") << "A dir/../P1.8xp" << "P1.8xp" << "" << "";
-    QTest::newRow("folder") << "A dir" << "" << "A dir" << "";
-    QTest::newRow("missing") << "nothing.8xp" << "" << ""
-                             << "There is no file or folder " + root + "/nothing.8xp.";
+    const auto row = [](const char* tag, const QString& typed, const QString& chosen,
+                        const QString& folder, const QString& error) {
+        QTest::newRow(tag) << typed << chosen << folder << error;
+    };
+    row("name", "p2.8XP", "p2.8XP", "", "");
+    row("a file of another kind", "notes.txt", "notes.txt", "", "");
+    row("path", root + "/b folder/IN.8xp", "b folder/IN.8xp", "", "");
+    row("relative path", "A dir/../P1.8xp", "P1.8xp", "", "");
+    row("folder", "A dir", "", "A dir", "");
+    row("missing", "nothing.8xp", "", "", "There is no file or folder " + root + "/nothing.8xp.");
 }
 
 void FileDialogTest::choosingByTyping() {
@@ -200,10 +202,13 @@ void FileDialogTest::accessKeys_data() {
     QTest::addColumn<char>("key");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("name");
-    QTest::newRow("look in") << 'i' << "lookIn" << "Look in:";
-    QTest::newRow("list") << 'f' << "entries" << "Files and folders:";
-    QTest::newRow("name") << 'n' << "fileName" << "File name:";
-    QTest::newRow("type") << 't' << "fileType" << "Files of type:";
+    const auto row = [](const char* tag, char key, const QString& target, const QString& name) {
+        QTest::newRow(tag) << key << target << name;
+    };
+    row("look in", 'i', "lookIn", "Look in:");
+    row("list", 'f', "entries", "Files and folders:");
+    row("name", 'n', "fileName", "File name:");
+    row("type", 't', "fileType", "Files of type:");
 }
 
 void FileDialogTest::accessKeys() {
