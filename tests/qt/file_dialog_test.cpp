@@ -103,6 +103,13 @@ void FileDialogTest::listsFoldersThenProgramFiles() {
     QCOMPARE(types->count(), 1);
     QCOMPARE(types->currentText(), "TI-83+ Programs (*.8xp)");
 
+    // A start relative to the working folder is shown whole, so that Up goes on from it.
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(Text(folder_.path().parent_path().string())));
+    const auto relative = open(SystemHost(), folder_.path().filename().string() + "/");
+    QVERIFY(QDir::setCurrent(working));
+    QCOMPARE(relative->folder(), root_);
+
     // A start that names no folder opens the home folder.
     const auto home = open(SystemHost(), root_ + "/nothing here/");
     QCOMPARE(part<QLineEdit>(*home, "lookIn")->text(), Text(SystemHost().HomeFolder()));

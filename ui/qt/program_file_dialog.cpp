@@ -195,7 +195,10 @@ ProgramFileDialog::~ProgramFileDialog() = default;
 // The folder is read on a thread of the pool; a folder shown after it replaces its
 // listing, which then comes to nothing.
 void ProgramFileDialog::ShowFolder(const std::string& folder, const std::string& select) {
-    std::string shown = std::filesystem::path(folder).lexically_normal().string();
+    std::error_code unknown;  // the working folder gone: the path stays as it is
+    std::filesystem::path whole = std::filesystem::absolute(folder, unknown);
+    std::string shown =
+        (unknown ? std::filesystem::path(folder) : whole).lexically_normal().string();
     while (shown.size() > 1 && shown.ends_with('/')) {
         shown.pop_back();
     }
