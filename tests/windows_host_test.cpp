@@ -9,6 +9,7 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include "faulty_host.h"
@@ -545,9 +546,64 @@ TEST(WindowsTextTest, AFileWhoseNameHoldsALoneSurrogateIsCheckedAndWritten) {
     ::DeleteFileW(lone.c_str());
 }
 
+// The installer's record of the folder it put the program in, under `root`, for the
+// time of a test; what was recorded before comes back after.
+class RecordedInstall {
+  public:
+    RecordedInstall(HKEY root, const std::string& folder) : root_(root) {
+        DWORD disposition = 0;
+        if (::RegCreateKeyExW(root, kKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                              &key_, &disposition) != ERROR_SUCCESS) {
+            key_ = nullptr;
+            return;
+        }
+        created_ = disposition == REG_CREATED_NEW_KEY;
+        wchar_t earlier[MAX_PATH] = {};
+        DWORD size = sizeof earlier;
+        if (::RegGetValueW(key_, nullptr, kValue, RRF_RT_REG_SZ, nullptr, earlier, &size) ==
+            ERROR_SUCCESS) {
+            earlier_ = earlier;
+        }
+        const std::wstring text = Wide(folder);
+        ::RegSetValueExW(key_, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    }
+    ~RecordedInstall() {
+        if (key_ == nullptr) {
+            return;
+        }
+        if (earlier_) {
+            ::RegSetValueExW(key_, kValue, 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(earlier_->c_str()),
+                             static_cast<DWORD>((earlier_->size() + 1) * sizeof(wchar_t)));
+        } else {
+            ::RegDeleteValueW(key_, kValue);
+        }
+        ::RegCloseKey(key_);
+        if (created_) {
+            ::RegDeleteKeyW(root_, kKey);
+        }
+    }
+    RecordedInstall(const RecordedInstall&) = delete;
+    RecordedInstall& operator=(const RecordedInstall&) = delete;
+    // Whether the record could be written (for everyone only with administrator rights).
+    bool written() const { return key_ != nullptr; }
+
+  private:
+    // Where the installer writes its Apps & Features entry.
+    static constexpr wchar_t kKey[] =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quarvane";
+    static constexpr wchar_t kValue[] = L"InstallLocation";
+    const HKEY root_;
+    HKEY key_ = nullptr;
+    bool created_ = false;
+    std::optional<std::wstring> earlier_;
+};
+
 // The portable rule: a copy of the program started from a folder of the user's own
-// starts there; one installed into Program Files or the user's own
-// %LOCALAPPDATA%\Programs starts in the Documents folder.
+// starts there; one installed into Program Files, the user's own
+// %LOCALAPPDATA%\Programs or any folder the installer recorded (an install to a folder
+// of the user's choice) starts in the Documents folder.
 TEST(WindowsFolderTest, InstallFoldersAreNotTheUsersOwn) {
     const auto known = [](const KNOWNFOLDERID& id) {
         wchar_t* path = nullptr;
@@ -566,13 +622,34 @@ TEST(WindowsFolderTest, InstallFoldersAreNotTheUsersOwn) {
         ASSERT_TRUE(::CreateDirectoryW(Wide(folder).c_str(), nullptr) ||
                     ::GetLastError() == ERROR_ALREADY_EXISTS);
     }
+    // Folders of the user's choice, as the installer records them: one for the user
+    // alone, one for everyone, and a copy beside the first whose name starts the same.
+    const test::TempFolder chosen;
+    const std::string forUser = chosen.path().string() + "\\Tools\\Quarvane";
+    const std::string forEveryone = chosen.path().string() + "\\Shared\\Quarvane";
+    const std::string beside = forUser + " copy";
+    for (const std::string& folder : {forUser, forEveryone, beside}) {
+        fs::create_directories(Utf8Path(folder));
+    }
+    std::string shouting = forUser;
+    std::transform(shouting.begin(), shouting.end(), shouting.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    const RecordedInstall user(HKEY_CURRENT_USER, forUser + "\\");
+    const RecordedInstall everyone(HKEY_LOCAL_MACHINE, forEveryone);
     const std::pair<std::string, bool> cases[] = {
         {portable.path().string(), true},
         {userPrograms, false},
         {known(FOLDERID_ProgramFiles), false},
         {known(FOLDERID_ProgramFiles) + "\\Common Files", false},
         {known(FOLDERID_Windows), false},
+        {forUser, false},
+        {forUser + "\\", false},
+        {shouting, false},
+        {beside, true},
+        {forUser + "\\Sub", true},
+        {forEveryone, !everyone.written()},
     };
+    ASSERT_TRUE(fs::create_directories(Utf8Path(forUser + "\\Sub")));
     for (const auto& [folder, own] : cases) {
         EXPECT_EQ(SystemHost().IsOwnFolder(folder), own) << folder;
     }

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "../held_writes.h"
 #include "quarvane/catalog.h"
@@ -536,12 +538,18 @@ class Win32Host final : public Host {
     // cmd and PowerShell hand "*" and "?" over as typed.
     bool ExpandsWildcards() override { return true; }
 
-    // Anything but the folders programs are installed to, and writable.
+    // Anything but the folders programs are installed to and the folder the installer
+    // put this program in, and writable.
     bool IsOwnFolder(const std::string& folder) override {
         const DWORD attributes = AttributesOf(folder);
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
             (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
             return false;
+        }
+        for (const std::string& installed : RecordedInstallFolders()) {
+            if (SameFolder(folder, installed)) {
+                return false;
+            }
         }
         for (const std::string& system :
              {KnownFolder(FOLDERID_ProgramFiles), KnownFolder(FOLDERID_ProgramFilesX86),
@@ -554,6 +562,44 @@ class Win32Host final : public Host {
     }
 
   private:
+    // The folders the installer recorded (its Apps & Features entry's InstallLocation):
+    // the user's own install and the install for everyone.
+    static std::vector<std::string> RecordedInstallFolders() {
+        static constexpr wchar_t kUninstallKey[] =
+            L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quarvane";
+        std::vector<std::string> folders;
+        for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            std::wstring text(MAX_PATH, L'\0');
+            LSTATUS status = ERROR_MORE_DATA;
+            DWORD size = 0;
+            while (status == ERROR_MORE_DATA) {
+                size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+                status = ::RegGetValueW(root, kUninstallKey, L"InstallLocation", RRF_RT_REG_SZ,
+                                        nullptr, text.data(), &size);
+                if (status == ERROR_MORE_DATA) {
+                    text.resize(size / sizeof(wchar_t) + 1);
+                }
+            }
+            // The size counts the final null.
+            if (status == ERROR_SUCCESS && size > sizeof(wchar_t)) {
+                text.resize(size / sizeof(wchar_t) - 1);
+                folders.push_back(Utf8(text));
+            }
+        }
+        return folders;
+    }
+    // Whether two paths name the same folder, letter case and trailing separators aside.
+    static bool SameFolder(std::string_view one, std::string_view other) {
+        const auto trimmed = [](std::string_view path) {
+            while (!path.empty() && (path.back() == '\\' || path.back() == '/')) {
+                path.remove_suffix(1);
+            }
+            return path;
+        };
+        one = trimmed(one);
+        other = trimmed(other);
+        return !other.empty() && MatchedPrefix(one, other) == one.size();
+    }
     // The user's own folder for programs, %LOCALAPPDATA%\Programs where the system
     // does not name it (Wine).
     static std::string UserProgramsFolder() {

@@ -205,8 +205,9 @@ class Host : public FileOpener {
     // Windows, the home folder elsewhere.
     virtual std::string DefaultFolder() { return HomeFolder(); }
     // Whether a folder is the user's own to write in (a portable copy of the program),
-    // rather than a folder programs are installed to (on Windows Program Files, and
-    // the user's own %LOCALAPPDATA%\Programs).
+    // rather than a folder programs are installed to (on Windows Program Files, the
+    // user's own %LOCALAPPDATA%\Programs, and whatever folder the installer recorded
+    // that it put the program in).
     virtual bool IsOwnFolder(const std::string& folder) = 0;
     // A path the user typed as the system resolves it: on Windows made absolute by its
     // rules ("C:" is drive C's current folder, "\calc" is on the working drive, a
