@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs Quarvane under Wine as a Windows user would, in a prefix of this test's own:
-# silently for the user alone, then over that install (an upgrade), then for all
-# users; checks the files, the Start-menu shortcut, the Apps & Features entry and the
-# "Open with" entries, the App Paths entries, the name "Open with" shows and the
-# user's Path; reads the version records of the setup program and of both installed
-# programs; starts the installed window from the Start menu's target and
-# sees it start in the Documents folder; opens a program file with the registered
-# ProgID, as Explorer's "Open with" does, and reads the window's directory box back;
-# uninstalls each time and compares the prefix's files and registry with those from
-# before the install, the user's settings apart.
+# silently for the user alone, then over that install (an upgrade), then into folders
+# of the user's choice, then for all users; checks the files, the Start-menu shortcut,
+# the Apps & Features entry and the "Open with" entries, the App Paths entries, the
+# name "Open with" shows and the user's Path; reads the version records of the setup
+# program and of both installed programs; starts the installed window from the Start
+# menu's target, and from a folder of the user's choice, and sees it start in the
+# Documents folder; opens a program file with the registered ProgID, as Explorer's
+# "Open with" does, and reads the window's directory box back; uninstalls each time
+# and compares the prefix's files and registry with those from before the install,
+# the user's settings apart: the folders the installer made on the way to its own are
+# gone, a folder the user had is kept, and the uninstaller's temporary copy is gone,
+# with the system's request to delete it at the next start.
 #   windows_installer_e2e.sh SETUP_EXE MAKE_PROGRAM_FILE OPEN_WITH_EXE
 set -euo pipefail
 setup=$(realpath "$1")
@@ -26,6 +29,8 @@ uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Quarvane'
 progid='Software\Classes\Quarvane.ProgramFile'
 app_paths='Software\Microsoft\Windows\CurrentVersion\App Paths'
 environment='HKCU\Environment'
+session_manager='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager'
+temp=$(winepath -u "$(wine cmd /c 'echo %TEMP%' | tr -d '\r')" | sed 's:/*$::')
 
 value() {  # KEY NAME: the value's data, or nothing
     wine reg query "$1" ${2:+/v "$2"} 2>/dev/null | tr -d '\r' |
@@ -66,12 +71,27 @@ same_as_before() {
 install() {
     wine "$setup" /S "$@" || fail "the installer failed: $*"
 }
-# The uninstaller runs from a temporary copy of itself, Un.exe, and returns at once:
-# it is done when the process list (which is never empty) holds no Un.exe.
+# Whether the process list, read and never empty, holds no process named NAME.
+no_process() {  # NAME
+    local list
+    list=$(winedbg --command 'info proc' 2>/dev/null) && [ -n "$list" ] &&
+        ! grep -qiF "'$1'" <<<"$list"
+}
+# The uninstaller runs from a temporary copy of itself, %TEMP%\~nsu*.tmp\Un.exe, which
+# starts itself again under cmd, and returns at once; cmd deletes the copy and its
+# folder once the uninstall is over, so it is done when no Un.exe runs and no copy is
+# left (else the wait times out). The system is then asked to delete nothing of the
+# copy's at the next start, and still everything else it was asked to.
+uninstaller_gone() {
+    no_process Un.exe && ! compgen -G "$temp/~nsu*.tmp" >/dev/null
+}
 uninstall() {
     wine "$1\\Uninstall.exe" /S || fail "the uninstaller failed"
-    await sh -c "list=\$(winedbg --command 'info proc' 2>/dev/null) && [ -n \"\$list\" ] &&
-        ! printf '%s' \"\$list\" | grep -q \"'Un.exe'\""
+    await uninstaller_gone
+    local pending
+    pending=$(value "$session_manager" PendingFileRenameOperations)
+    [[ $pending != *'~nsu'* ]] || fail "the uninstaller's copy is left to the next start: $pending"
+    [[ $pending == *'C:\elsewhere\old.tmp'* ]] || fail "the uninstall took another request: $pending"
 }
 # Fails unless KEY's NAME holds EXPECTED (NAME empty: the default value).
 expect_value() {  # KEY NAME EXPECTED
@@ -143,6 +163,9 @@ window_shows() {  # TEXT_IN_IT
     pids+=($!)
     xdotool key alt+F4
     await sh -c "! xdotool search --onlyvisible --name '^TI83\\+ Quarvane\$' >/dev/null"
+    # The window saves the settings as it closes: its process has ended before the
+    # next step reads or writes them.
+    await no_process quarvane.exe
 }
 version=$(basename "$setup" | sed -n 's/^Quarvane-\(.*\)-windows-x64-setup\.exe$/\1/p')
 numbers="${version%%.*}, $((10#${version#*.})), 0, 0"
@@ -152,7 +175,18 @@ expect_record "$setup" "ProductName=Quarvane" "FileDescription=Quarvane Setup" \
 resources=$(x86_64-w64-mingw32-windres -J coff -i "$setup" -O rc)
 grep -q "PRODUCTVERSION $numbers" <<<"$resources" || fail "the setup program's version numbers are not $numbers"
 
-mkdir -p "$drive/Tools"  # a folder of the user's, where one install goes
+# Another program's request to delete a file at the next start, which stays.
+python3 - "$work/pending.reg" <<'PY'
+import sys
+data = "\\??\\C:\\elsewhere\\old.tmp\0\0\0".encode("utf-16-le")
+open(sys.argv[1], "w", encoding="utf-16").write(
+    "Windows Registry Editor Version 5.00\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager]\r\n"
+    '"PendingFileRenameOperations"=hex(7):' + ",".join(f"{b:02x}" for b in data) + "\r\n")
+PY
+wine reg import "$(winepath -w "$work/pending.reg")" >/dev/null 2>&1
+[[ $(value "$session_manager" PendingFileRenameOperations) == *'C:\elsewhere\old.tmp'* ]] ||
+    fail "no request to delete C:\\elsewhere\\old.tmp at the next start"
 snapshot before
 
 # For the user alone, silently, without administrator rights asked for.
@@ -201,20 +235,38 @@ uninstall "$(winepath -w "$local_programs")"
 same_as_before "per-user uninstall"
 expect_own_path "per-user uninstall"
 
-# A folder of the user's choice, and the Path left alone.
+# A folder of the user's choice in a folder that is not there yet, which the install
+# makes, and the Path left alone; an upgrade goes into the same folder.
+[ ! -e "$drive/Tools" ] || fail "C:\\Tools is there before the install"
 install /NoPath '/D=C:\Tools\Quarvane'
 expect_installed "$drive/Tools/Quarvane" HKCU "$user_menu"
 expect_own_path "an install with /NoPath"
+install /NoPath
+expect_installed "$drive/Tools/Quarvane" HKCU "$user_menu"
+# Installed there, the window too starts the first time in the Documents folder.
+wine reg delete "$settings" /f >/dev/null 2>&1 || true
+wine "$drive/Tools/Quarvane/quarvane.exe" >>"$work/quarvane.log" 2>&1 &
+window_shows Documents
+[ "$shown" = "$documents" ] || fail "installed with /D=, the window starts in '$shown', not '$documents'"
 uninstall 'C:\Tools\Quarvane'
+[ ! -e "$drive/Tools" ] || fail "the uninstall left what the install made: $(find "$drive/Tools")"
+[ "$(value "$settings\\Quarvane\\Defaults" Directory)" = "$documents" ] ||
+    fail "the uninstall from a chosen folder took the settings"
 same_as_before "uninstall from a chosen folder"
-# A Path too long for the installer to hold with its folder added is left as it is.
+# A Path too long for the installer to hold with its folder added is left as it is;
+# the install goes into a folder it makes in an empty folder of the user's, which the
+# uninstall keeps.
 own_path="$(printf 'C:\\folder%04d;' $(seq 90))C:\\last"
 wine reg add "$environment" /v Path /t REG_EXPAND_SZ /d "$own_path" /f >/dev/null 2>&1
 [ "$(value "$environment" Path)" = "$own_path" ] || fail "the long Path was not set"
-install '/D=C:\Tools\Quarvane'
+mkdir "$drive/Mine"
+install '/D=C:\Mine\Apps\Quarvane'
 expect_own_path "an install over a long Path"
-uninstall 'C:\Tools\Quarvane'
+uninstall 'C:\Mine\Apps\Quarvane'
 expect_own_path "an uninstall over a long Path"
+[ -d "$drive/Mine" ] && [ -z "$(ls -A "$drive/Mine")" ] ||
+    fail "the uninstall did not leave the user's folder as it was: $(find "$drive/Mine")"
+rmdir "$drive/Mine"
 
 # For all users (every Wine user is an administrator): Program Files and HKLM, and a
 # program file opened through the association opens the window on its folder.
