@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real Quarvane window under Xvfb and a window manager, on a private session
 # bus with the AT-SPI bus behind it, as a screen reader's desktop has them, opens it on a folder, runs it
-# and reads the log back through AT-SPI (read_log_atspi.py).
+# and reads the log and the Browse dialog back through AT-SPI (read_log_atspi.py).
 #   accessibility_e2e.sh QUARVANE MAKE_PROGRAM_FILE
 set -euo pipefail
 quarvane=$1

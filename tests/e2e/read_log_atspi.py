@@ -7,7 +7,9 @@ Waits for the application "quarvane", checks that its directory box and its log 
 named by their labels and that the log is a read-only text, presses Enter in the window
 (the default button starts a run), then reads the log's whole text back and checks
 it against the expected file, that the new lines were told as inserted text, and
-that the caret's moves are told as the user moves it with the keys.
+that the caret's moves are told as the user moves it with the keys. Then opens Browse
+(Alt+B) and reads its dialog: the list named by its label with the folder's program
+files as its lines, and the name box named by its label; Escape closes it.
 """
 
 import subprocess
@@ -105,7 +107,28 @@ def main():
         sys.exit("FAIL: the log reads\n%s\nnot\n%s" % (shown, expected))
     if "".join(inserted).lstrip("\n") != expected:
         sys.exit("FAIL: the lines were told as %r" % inserted)
-    print("accessibility: log and directory box read through AT-SPI")
+    browse(app, ["GAME.8XP", "SOUND.8xp"])
+    print("accessibility: log, directory box and Browse dialog read through AT-SPI")
+
+
+def browse(app, files):
+    subprocess.run(["xdotool", "key", "alt+b"], check=True)
+    lines_of = []
+    named = None
+    for _ in range(300):
+        listing = find(app, lambda n: n.getRole() == pyatspi.ROLE_LIST
+                       and n.name == "Files and folders:")
+        named = find(app, lambda n: n.getRole() == pyatspi.ROLE_TEXT and n.name == "File name:")
+        if listing is not None:
+            lines_of = [listing.getChildAtIndex(i).name for i in range(listing.childCount)]
+            if lines_of == files and named is not None:
+                break
+        time.sleep(0.1)
+    if lines_of != files:
+        sys.exit("FAIL: the Browse dialog's list reads %r, not %r" % (lines_of, files))
+    if named is None:
+        sys.exit("FAIL: the Browse dialog's name box is not named 'File name:'")
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
 
 
 main()
