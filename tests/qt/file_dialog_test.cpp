@@ -110,8 +110,12 @@ void FileDialogTest::listsFoldersThenProgramFiles() {
     QVERIFY(QDir::setCurrent(working));
     QCOMPARE(relative->folder(), root_);
 
-    // A start that names no folder opens the home folder.
-    const auto home = open(SystemHost(), root_ + "/nothing here/");
+    // A start that names no folder opens the one it is in (a directory text may end in
+    // the start of a name), and one whose folder is not there either the home folder.
+    for (const std::string& start : {root_ + "/P1", root_ + "/nothing here/"}) {
+        QCOMPARE(open(SystemHost(), start)->folder(), root_);
+    }
+    const auto home = open(SystemHost(), root_ + "/nothing/here/");
     QCOMPARE(part<QLineEdit>(*home, "lookIn")->text(), Text(SystemHost().HomeFolder()));
 }
 

@@ -185,8 +185,7 @@ ProgramFileDialog::ProgramFileDialog(Host& host, const QString& startFolder, QWi
             &ProgramFileDialog::CurrentChanged);
     connect(&watcher_, &QFutureWatcher<DialogListing>::finished, this, &ProgramFileDialog::Listed);
 
-    const std::string start = Resolved(startFolder.toStdString());
-    ShowFolder(host_.IsFolder(start) ? start : host_.HomeFolder());
+    ShowFolder(StartFolder(startFolder.toStdString()));
     list_->setFocus();
 }
 
@@ -265,6 +264,21 @@ void ProgramFileDialog::OpenTyped() {
     } else {
         MessageBox::ShowError(this, Shown(Tr("There is no file or folder {path}."), path));
     }
+}
+
+// The folder a directory text names, or the one it is in (the text may end in the
+// start of a name, as a run takes it), or else the home folder.
+std::string ProgramFileDialog::StartFolder(const std::string& text) const {
+    std::filesystem::path start = std::filesystem::path(Resolved(text)).lexically_normal();
+    if (start.has_parent_path() && !start.has_filename()) {
+        start = start.parent_path();
+    }
+    for (const std::filesystem::path& folder : {start, start.parent_path()}) {
+        if (!folder.empty() && host_.IsFolder(folder.string())) {
+            return folder.string();
+        }
+    }
+    return host_.HomeFolder();
 }
 
 // A typed path as the folder shown and the home folder make it whole.

@@ -43,7 +43,8 @@ class ProgramFileDialog final : public QDialog {
     Q_OBJECT
 
   public:
-    // Opens on `startFolder`, or on the home folder when that names no folder.
+    // Opens on `startFolder` (a directory text), on the folder it is in when it names
+    // none, or else on the home folder.
     ProgramFileDialog(Host& host, const QString& startFolder, QWidget* parent = nullptr);
     ~ProgramFileDialog() override;
 
@@ -65,6 +66,7 @@ class ProgramFileDialog final : public QDialog {
     void GoUp();
     void CurrentChanged(const QModelIndex& index);
     std::string Resolved(const std::string& typed) const;
+    std::string StartFolder(const std::string& text) const;
 
     Host& host_;
     std::string folder_;
