@@ -122,9 +122,10 @@ xdotool key alt+F4
 await_exit "$app" || fail "the window started on a file did not close"
 grep -qxF "Directory=$calc/" "$conf" || fail "started on a file: $(cat "$conf")"
 
-# Browse by the keyboard alone: the dialog opens on the home folder (the box names no
-# folder), a folder typed into its name box is shown, a file typed then is chosen.
-sed -i 's|^Directory=.*|Directory=/elsewhere/|' "$conf"
+# Browse by the keyboard alone: the dialog opens on the folder the box's text is in
+# (it names a folder that is gone), a folder typed into its name box is shown, a file
+# typed then is chosen.
+sed -i "s|^Directory=.*|Directory=$work/gone/|" "$conf"
 start_window
 xdotool windowactivate --sync "$window"
 await_active "$window"
