@@ -33,7 +33,7 @@ void Require(bool ok, const char* what) {
     }
 }
 
-// Reads the file ahead on a reader thread, then checks it through `host` as a run does.
+// Checks the file through a reading-ahead host laid over `host`, as a run does.
 quarvane::Outcome DoFileAhead(quarvane::FrontEnd& ui, const quarvane::RunFlags& flags,
                               quarvane::Host& host) {
     quarvane::ReadAheadHost ahead(

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <set>
@@ -66,12 +67,16 @@ struct Record {
     std::map<std::string, test::Bytes> files;
 };
 
-// Runs the folder with every fault on a file of its own, read ahead or not.
+using Placing = std::function<test::Residence(const std::string&)>;
+
+// Runs the folder with every fault on a file of its own, read ahead or not, its files'
+// bytes in memory or on the device as `where` places them.
 Record RunMixed(const std::vector<Fault>& faults, bool ahead, const RunFlags& flags,
-                std::size_t inFlight) {
+                std::size_t inFlight, const Placing& where) {
     test::MemoryHost files;
     MakeMixedFolder(files, faults);
     test::FaultyHost faulty(files);
+    faulty.Place(where);
     for (std::size_t i = 0; i < faults.size(); ++i) {
         faulty.Inject(Numbered('F', 10 + i), faults[i]);
     }
@@ -105,13 +110,35 @@ TEST(ReadAheadTest, ChangesNoLineAndNoByte) {
         {"check", {.write = false}, 32},
         {"one_in_flight", {.verbose = true}, 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Record plain = RunMixed(faults, false, c.flags, c.inFlight);
-        const Record ahead = RunMixed(faults, true, c.flags, c.inFlight);
-        EXPECT_EQ(ahead.events, plain.events);
-        EXPECT_TRUE(ahead.files == plain.files);
-        EXPECT_GT(plain.events.size(), 50u);
+    using test::Residence;
+    const auto has = [](const std::string& path, const char* part) {
+        return path.find(part) != std::string::npos;
+    };
+    // Mixed: the device first (the readers start), then a window's worth of files in
+    // memory (the run reads on by itself), then the device again; some files cannot
+    // tell, and one leaves memory as it is read.
+    const std::pair<const char*, Placing> placings[] = {
+        {"in_memory", nullptr},
+        {"on_device", [](const std::string&) { return Residence::kOnDevice; }},
+        {"mixed",
+         [&](const std::string& path) {
+             return has(path, "A-") || has(path, "E10") || has(path, "F2") ? Residence::kOnDevice
+                    : has(path, "E12")                                     ? Residence::kUntold
+                    : has(path, "E133")                                    ? Residence::kEvicted
+                                                                           : Residence::kAsBelow;
+         }},
+        {"evicted", [](const std::string&) { return Residence::kEvicted; }},
+        {"untold", [](const std::string&) { return Residence::kUntold; }},
+    };
+    for (const auto& [placing, where] : placings) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(placing) + " " + c.name);
+            const Record plain = RunMixed(faults, false, c.flags, c.inFlight, where);
+            const Record ahead = RunMixed(faults, true, c.flags, c.inFlight, where);
+            EXPECT_EQ(ahead.events, plain.events);
+            EXPECT_TRUE(ahead.files == plain.files);
+            EXPECT_GT(plain.events.size(), 50u);
+        }
     }
 }
 
@@ -151,9 +178,11 @@ TEST(ReadAheadTest, AFileChangedAfterItWasReadAheadIsReadAgain) {
         if (change == Change::kCoarseClock) {
             files.coarse.insert("/calc/B.8xp");
         }
-        // One reader reads in order: once it opens C, B has been read ahead. A is
-        // written only then.
+        // A is on the device: the run reads it itself, and one reader reads B and C
+        // ahead, in order; once it opens C, B has been read ahead. A is written only
+        // then.
         test::FaultyHost faulty(files);
+        faulty.Place([](const std::string&) { return test::Residence::kOnDevice; });
         std::promise<void> cOpened;
         std::atomic_flag once;
         faulty.Before("/calc/C.8xp", test::Op::kOpenRead, [&] {
@@ -186,6 +215,66 @@ TEST(ReadAheadTest, AFileChangedAfterItWasReadAheadIsReadAgain) {
         EXPECT_EQ(ahead.events, plain.events);
         EXPECT_TRUE(ahead.files == plain.files);
         EXPECT_EQ(plain.files.at("/calc/A.8xp"), test::RepairedProgram());
+    }
+}
+
+// Files in memory are read by the run itself; readers read ahead only once the run met
+// the device, stop once they find a window's worth of files in a row in memory, and
+// never take a folder's only file.
+TEST(ReadAheadTest, ReadersReadOnlyWhatTheDeviceHolds) {
+    using test::Residence;
+    struct Case {
+        const char* name;
+        std::size_t folders;  // each below /calc, with `files` files
+        std::size_t files;
+        std::size_t onDevice;      // the first files of each folder
+        std::size_t fewest, most;  // the files the readers open
+    };
+    const Case cases[] = {
+        {"in_memory", 1, 200, 0, 0, 0},
+        {"on_device", 1, 200, 200, 1, 199},
+        {"device_then_memory", 1, 200, 1, 1, 80},
+        {"folders_of_one_file", 20, 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MemoryHost files;
+        files.folders.insert("/calc");
+        test::FaultyHost faulty(files);
+        std::map<std::string, std::size_t> place;
+        const std::thread::id run = std::this_thread::get_id();
+        std::atomic<std::size_t> aheadOpens = 0;
+        for (std::size_t f = 0; f < c.folders; ++f) {
+            const std::string folder = "/calc/D" + std::to_string(f);
+            files.folders.insert(folder);
+            for (std::size_t i = 0; i < c.files; ++i) {
+                const std::string path = Numbered('P', 1000 + i).replace(0, 5, folder);
+                files.files[path] = test::RepairedProgram();
+                place[path] = i;
+                // The run's second file waits for a reader's first, when there is one.
+                const bool second = i == 1 && c.fewest > 0;
+                faulty.Before(path, test::Op::kOpenRead, [&, second] {
+                    if (std::this_thread::get_id() != run) {
+                        ++aheadOpens;
+                        aheadOpens.notify_all();
+                    } else if (second) {
+                        aheadOpens.wait(0);
+                    }
+                });
+            }
+        }
+        faulty.Place([&](const std::string& path) {
+            return place.at(path) < c.onDevice ? Residence::kOnDevice : Residence::kAsBelow;
+        });
+        test::RecordingFrontEnd ui;
+        RunSummary summary;
+        {
+            ReadAheadHost host(faulty, Limits(4));
+            summary = TreeRun("/calc/", {}, ui, host);
+        }
+        EXPECT_EQ(summary.count(), static_cast<std::int32_t>(c.folders * c.files));
+        EXPECT_GE(aheadOpens, c.fewest);
+        EXPECT_LE(aheadOpens, c.most);
     }
 }
 
@@ -241,7 +330,9 @@ TEST(ReadAheadTest, ARunStoppedEarlyLeavesNoThreadAndNoDescriptor) {
     StopAfter front(ui, 3);
     RunSummary summary;
     {
-        ReadAheadHost host(SystemHost(), Limits(8));
+        test::FaultyHost onDevice(SystemHost());  // so that the readers run
+        onDevice.Place([](const std::string&) { return test::Residence::kOnDevice; });
+        ReadAheadHost host(onDevice, Limits(8));
         summary = FolderRun(folder.text(), {}, front, host);
         EXPECT_FALSE(newThreads(before).empty()) << "the readers ran";
     }

@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -119,6 +120,31 @@ class PosixHandle final : public FileHandle {
         return Transfer(into, 0, [this](std::uint8_t* at, std::size_t count, off_t offset) {
             return ::pread(fd_, at, count, offset);
         });
+    }
+
+    // preadv2 with RWF_NOWAIT reads what the page cache holds and answers EAGAIN at the
+    // first byte it does not; a file system that cannot read so refuses the flag.
+    InMemoryRead ReadAllInMemory(std::span<std::uint8_t> into) override {
+#ifdef RWF_NOWAIT
+        int stopped = 0;
+        const std::size_t got =
+            Transfer(into, 0, [&](std::uint8_t* at, std::size_t count, off_t offset) {
+                iovec part{at, count};
+                const ssize_t moved = ::preadv2(fd_, &part, 1, offset, RWF_NOWAIT);
+                if (moved < 0 && (errno == EAGAIN || errno == EOPNOTSUPP || errno == EINVAL ||
+                                  errno == ENOSYS)) {
+                    stopped = errno;
+                    return ssize_t{0};
+                }
+                return moved;
+            });
+        if (stopped == EAGAIN) {
+            return {InMemoryRead::kNotInMemory};
+        }
+        return {stopped == 0 ? InMemoryRead::kRead : InMemoryRead::kCannotTell, got};
+#else
+        return FileHandle::ReadAllInMemory(into);
+#endif
     }
 
     std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) override {

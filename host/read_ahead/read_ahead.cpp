@@ -40,7 +40,37 @@ unsigned Cores() {
 #endif
     return std::max(1u, std::thread::hardware_concurrency());
 }
+// A read that takes longer than this came from the device, or waited for it.
 constexpr auto kDeviceWait = std::chrono::microseconds(30);
+
+// Where a read found a file's bytes.
+enum class Source {
+    kMemory,      // in memory (where the system cannot tell: read as fast as from memory)
+    kDevice,      // on the device, which answered as fast as memory would
+    kSlowDevice,  // on the device, waited for as long as a read from it takes
+};
+
+// Reads as ReadAll does, from memory when every byte is there; `beforeDevice` runs
+// before a read that is known to wait for the device.
+template <class BeforeDevice>
+std::size_t ReadMemoryFirst(FileHandle& in, std::span<std::uint8_t> into, Source& source,
+                            BeforeDevice beforeDevice) {
+    const InMemoryRead inMemory = in.ReadAllInMemory(into);
+    if (inMemory.found == InMemoryRead::kRead) {
+        source = Source::kMemory;
+        return inMemory.got;
+    }
+    const bool onDevice = inMemory.found == InMemoryRead::kNotInMemory;
+    if (onDevice) {
+        beforeDevice();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t got = in.ReadAll(into);
+    source = std::chrono::steady_clock::now() - start > kDeviceWait ? Source::kSlowDevice
+             : onDevice                                             ? Source::kDevice
+                                                                    : Source::kMemory;
+    return got;
+}
 
 // Replays a file read ahead: its length, its bytes and its failures, at the steps the
 // run takes. A read of another size than the one made ahead goes to the host below.
@@ -98,9 +128,11 @@ class AheadHandle final : public FileHandle {
     std::string name_;
 };
 
-// Opens, measures, reads and closes one file as the run would, keeping what failed.
+// Opens, measures, reads and closes one file as the run would, keeping what failed;
+// `source` says where the bytes were (a file that is not read: in memory).
 void ReadOne(FolderHandle& folder, const std::string& name, std::size_t largest,
-             ReadAheadHost::Ahead& ahead) {
+             ReadAheadHost::Ahead& ahead, Source& source) {
+    source = Source::kMemory;
     std::unique_ptr<FileHandle> in;
     try {
         in = folder.OpenForReading(name);
@@ -118,7 +150,9 @@ void ReadOne(FolderHandle& folder, const std::string& name, std::size_t largest,
     if (ahead.length >= 0 && static_cast<std::uint64_t>(ahead.length) <= largest) {
         ahead.size = static_cast<std::size_t>(ahead.length);
         try {
-            ahead.bytes = in->ReadWhole(ahead.size);
+            ahead.bytes.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(ahead.size);
+            ahead.bytes.got =
+                ReadMemoryFirst(*in, {ahead.bytes.bytes.get(), ahead.size}, source, [] {});
         } catch (...) {
             ahead.readFailed = std::current_exception();
             return;  // the run's handle is destroyed without a Close, and so is this one
@@ -144,6 +178,40 @@ bool StillCurrent(const ReadAheadHost::Ahead& ahead, FolderHandle& folder,
 }
 
 }  // namespace
+
+// The run's own handle on a file of the plan: it reads from memory first, and tells
+// the host when the file must come from the device.
+class ReadAheadHost::Own final : public FileHandle {
+  public:
+    Own(std::unique_ptr<FileHandle> inner, ReadAheadHost& host, unsigned plan, std::size_t turn)
+        : inner_(std::move(inner)), host_(host), plan_(plan), turn_(turn) {}
+
+    std::int64_t Length() override { return inner_->Length(); }
+    std::size_t ReadAll(std::span<std::uint8_t> into) override {
+        bool told = false;
+        const auto tell = [&] {
+            told = true;
+            host_.MetDevice(plan_, turn_);
+        };
+        Source source = Source::kMemory;
+        const std::size_t got = ReadMemoryFirst(*inner_, into, source, tell);
+        if (source != Source::kMemory && !told) {
+            tell();
+        }
+        return got;
+    }
+    std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) override {
+        return inner_->WriteAt(offset, from);
+    }
+    void Close() override { inner_->Close(); }
+    std::optional<FileStamp> Stamp() override { return inner_->Stamp(); }
+
+  private:
+    std::unique_ptr<FileHandle> inner_;
+    ReadAheadHost& host_;
+    const unsigned plan_;
+    const std::size_t turn_;
+};
 
 // A folder of the host below whose plan the host reads ahead; the folders opened from
 // it are such folders too. Every other operation goes to the folder below.
@@ -208,7 +276,7 @@ ReadAheadHost::ReadAheadHost(Host& inner, Limits limits)
       limits_(limits),
       off_(SwitchedOff(limits)),
       mostReaders_(limits.readers != 0 ? limits.readers : ReadersFor(Cores())),
-      firstReaders_(limits.readers != 0 || Cores() >= 4 ? std::min(4u, mostReaders_) : 0) {}
+      firstReaders_(limits.readers != 0 || Cores() >= 4 ? std::min(4u, mostReaders_) : 1) {}
 
 void ReadAheadHost::AddReader() {
     if (readers_.size() < mostReaders_) {
@@ -257,17 +325,41 @@ void ReadAheadHost::Plan(const std::shared_ptr<FolderHandle>& folder,
             folder_ = folder;
         }
         files_ = files;
-        while (readers_.size() < firstReaders_ && !files_.empty()) {
-            AddReader();
+        if (!aheadOn_ || files_.size() < 2 || idle_ == 0) {
+            return;
         }
     }
-    room_.notify_all();
+    room_.notify_one();  // it wakes the next one when there is room for more
+}
+
+// Reading ahead goes on, for the next plans too, until the readers find a window's
+// worth of files in memory; readers start once there is a file after this one (a
+// plan's last file the run is reading already).
+void ReadAheadHost::MetDevice(unsigned plan, std::size_t turn) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (plan != plan_) {
+            return;
+        }
+        inMemory_ = 0;
+        aheadOn_ = true;
+        if (turn + 1 == files_.size()) {
+            return;
+        }
+        while (readers_.size() < firstReaders_) {
+            AddReader();
+        }
+        if (idle_ == 0) {
+            return;
+        }
+    }
+    room_.notify_one();
 }
 
 void ReadAheadHost::Read() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        while (!ending_ && (issued_ == files_.size() || issued_ - next_ >= limits_.inFlight)) {
+        while (!ending_ && !HasRoom()) {
             ++idle_;
             room_.wait(lock);
             --idle_;
@@ -283,16 +375,23 @@ void ReadAheadHost::Read() {
         ahead_.push_back(ahead);
         // Room for more than this one: another reader is woken, by this one rather than
         // by the run, which has better things to do.
-        const bool more =
-            idle_ > 0 && issued_ < files_.size() && issued_ - next_ < limits_.inFlight;
+        const bool more = idle_ > 0 && HasRoom();
         lock.unlock();
         if (more) {
             room_.notify_one();
         }
-        ReadOne(*folder, name, limits_.largest, *ahead);
+        Source source = Source::kMemory;
+        ReadOne(*folder, name, limits_.largest, *ahead, source);
         folder.reset();  // let go of the folder before a plan that waits is told
         lock.lock();
         ahead->done = true;
+        // A window of files in a row in memory: the run reads the next ones itself.
+        if (source != Source::kMemory) {
+            inMemory_ = 0;
+        } else if (++inMemory_ >= limits_.inFlight) {
+            aheadOn_ = false;
+        }
+        moreReaders_ = moreReaders_ || source == Source::kSlowDevice;
         if (plan == plan_ && runWaits_) {
             ready_.notify_one();
         }
@@ -318,45 +417,36 @@ std::unique_ptr<FileHandle> ReadAheadHost::Take(const std::shared_ptr<FolderHand
     ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(passed));
     next_ = turn;
     issued_ = std::max(issued_, turn);
-    std::shared_ptr<Ahead> ahead;
-    const bool readSelf = issued_ == turn;
-    if (readSelf) {  // no reader has it yet: the run reads it itself
-        ahead = std::make_shared<Ahead>();
-        ++issued_;
-        ahead_.push_back(ahead);
+    // Readers that wait for room are woken once half of the files ahead were taken, so
+    // that each wakes for several files; the run wakes one, and each reader the next.
+    const auto wakeForRoom = [&](bool anyway) {
+        const bool wake =
+            idle_ > 0 && (issued_ - next_ == limits_.inFlight / 2 || anyway) && HasRoom();
         lock.unlock();
-        const auto start = std::chrono::steady_clock::now();
-        ReadOne(*folder, name, limits_.largest, *ahead);
-        const bool fromDevice = std::chrono::steady_clock::now() - start > kDeviceWait;
-        lock.lock();
-        ahead->done = true;
-        if (fromDevice) {
-            AddReader();
+        if (wake) {
+            room_.notify_one();
         }
-    } else {
-        ahead = ahead_.front();
-        if (!ahead->done) {
-            runWaits_ = true;
-            const auto start = std::chrono::steady_clock::now();
-            ready_.wait(lock, [&] { return ahead->done; });
-            runWaits_ = false;
-            // A wait as long as a read from the device: the readers are behind it.
-            if (std::chrono::steady_clock::now() - start > kDeviceWait) {
-                AddReader();
-            }
-        }
+    };
+    if (moreReaders_) {
+        moreReaders_ = false;
+        AddReader();
+    }
+    if (issued_ == turn) {  // no reader has it: the run reads it itself
+        const unsigned plan = plan_;
+        next_ = issued_ = turn + 1;
+        wakeForRoom(true);
+        return std::make_unique<Own>(folder->OpenForReading(name), *this, plan, turn);
+    }
+    std::shared_ptr<Ahead> ahead = ahead_.front();
+    if (!ahead->done) {
+        runWaits_ = true;
+        ready_.wait(lock, [&] { return ahead->done; });
+        runWaits_ = false;
     }
     ahead_.pop_front();
     ++next_;
-    // Readers that wait for room are woken once half of the files ahead were taken, so
-    // that each wakes for several files; the run wakes one, and each reader the next.
-    const bool wake =
-        idle_ > 0 && (issued_ - next_ == limits_.inFlight / 2 || readSelf || passed > 0);
-    lock.unlock();
-    if (wake) {
-        room_.notify_one();
-    }
-    if (!readSelf && !StillCurrent(*ahead, *folder, name)) {
+    wakeForRoom(passed > 0);
+    if (!StillCurrent(*ahead, *folder, name)) {
         return folder->OpenForReading(name);  // read again, as the run reads it now
     }
     if (ahead->openFailed) {

@@ -11,11 +11,12 @@ namespace {
 class FaultyHandle final : public FileHandle {
   public:
     FaultyHandle(std::unique_ptr<FileHandle> inner, Fault fault, bool writing,
-                 std::function<void()> beforeWrite)
+                 std::function<void()> beforeWrite, Residence residence)
         : inner_(std::move(inner)),
           fault_(fault),
           writing_(writing),
-          beforeWrite_(std::move(beforeWrite)) {}
+          beforeWrite_(std::move(beforeWrite)),
+          residence_(residence) {}
 
     std::int64_t Length() override {
         if (fault_ == (writing_ ? Fault::kLengthWrite : Fault::kLengthRead)) {
@@ -25,13 +26,25 @@ class FaultyHandle final : public FileHandle {
     }
 
     std::size_t ReadAll(std::span<std::uint8_t> into) override {
-        if (fault_ == Fault::kRead) {
-            throw FileError("Read failed");
+        return inner_->ReadAll(Reached(into));
+    }
+
+    // The read's faults strike as they strike ReadAll; then the bytes are where the
+    // residence puts them.
+    InMemoryRead ReadAllInMemory(std::span<std::uint8_t> into) override {
+        const std::span<std::uint8_t> reached = Reached(into);
+        switch (residence_) {
+            case Residence::kAsBelow:
+                return inner_->ReadAllInMemory(reached);
+            case Residence::kOnDevice:
+                return {InMemoryRead::kNotInMemory};
+            case Residence::kEvicted:
+                inner_->ReadAll(reached.first(reached.size() / 2));
+                return {InMemoryRead::kNotInMemory};
+            case Residence::kUntold:
+                break;
         }
-        if (fault_ == Fault::kShortRead) {
-            return inner_->ReadAll(into.first(into.size() / 2));
-        }
-        return inner_->ReadAll(into);
+        return {InMemoryRead::kCannotTell};
     }
 
     // The first write of a failing kind stores half of its bytes (rounded down) and
@@ -72,10 +85,19 @@ class FaultyHandle final : public FileHandle {
     }
 
   private:
+    // The part of `into` a read reaches: none when it fails, half when it stops short.
+    std::span<std::uint8_t> Reached(std::span<std::uint8_t> into) const {
+        if (fault_ == Fault::kRead) {
+            throw FileError("Read failed");
+        }
+        return fault_ == Fault::kShortRead ? into.first(into.size() / 2) : into;
+    }
+
     std::unique_ptr<FileHandle> inner_;
     Fault fault_;
     bool writing_;
     std::function<void()> beforeWrite_;
+    Residence residence_;
     int writes_ = 0;
 };
 
@@ -105,11 +127,12 @@ std::unique_ptr<FileHandle> FaultyHost::Open(
     }
     auto handle = open();
     const auto hook = hooks_.find({path, Op::kWrite});
-    if (fault == Fault::kNone && hook == hooks_.end()) {
+    const Residence residence = where_ ? where_(path) : Residence::kAsBelow;
+    if (fault == Fault::kNone && hook == hooks_.end() && residence == Residence::kAsBelow) {
         return handle;
     }
     return std::make_unique<FaultyHandle>(std::move(handle), fault, writing,
-                                          hook != hooks_.end() ? hook->second : nullptr);
+                                          hook != hooks_.end() ? hook->second : nullptr, residence);
 }
 
 // A folder of the host below under the path it was reached by.

@@ -36,6 +36,14 @@ enum class Fault {
     kList,             // the folder cannot be read
 };
 
+// Where a read that may not wait for the device finds a file's bytes.
+enum class Residence {
+    kAsBelow,   // where the host below says
+    kOnDevice,  // none is in memory
+    kEvicted,   // half of them are, and the rest left memory before that read reached them
+    kUntold,    // the system cannot tell
+};
+
 class FaultyHost final : public ForwardingHost {
   public:
     explicit FaultyHost(Host& inner) : ForwardingHost(inner) {}
@@ -46,6 +54,9 @@ class FaultyHost final : public ForwardingHost {
     void Before(const std::string& path, Op op, std::function<void()> hook) {
         hooks_[{path, op}] = std::move(hook);
     }
+
+    // Where the bytes of each file are, by its path.
+    void Place(std::function<Residence(const std::string&)> where) { where_ = std::move(where); }
 
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;
@@ -64,6 +75,7 @@ class FaultyHost final : public ForwardingHost {
 
     std::map<std::string, Fault> faults_;
     std::map<std::pair<std::string, Op>, std::function<void()>> hooks_;
+    std::function<Residence(const std::string&)> where_;
 };
 
 }  // namespace quarvane::test

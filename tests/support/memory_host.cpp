@@ -35,6 +35,11 @@ class MemoryHandle final : public FileHandle {
         return count;
     }
 
+    // Every byte is in memory.
+    InMemoryRead ReadAllInMemory(std::span<std::uint8_t> into) override {
+        return {InMemoryRead::kRead, ReadAll(into)};
+    }
+
     // Writes over the file's bytes; the file keeps its length.
     std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) override {
         ++owner_.writes;

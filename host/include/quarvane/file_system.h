@@ -48,6 +48,17 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// What a read that may not wait for the device found.
+struct InMemoryRead {
+    enum Found {
+        kRead,         // every byte was in memory: `got` were read, as ReadAll reads them
+        kNotInMemory,  // some byte must come from the device first
+        kCannotTell,   // the system reads no other way, or would not say
+    };
+    Found found = kCannotTell;
+    std::size_t got = 0;
+};
+
 class FileHandle {
   public:
     // An open handle that is destroyed without Close() is closed quietly.
@@ -62,6 +73,13 @@ class FileHandle {
         ReadBytes read{std::make_unique_for_overwrite<std::uint8_t[]>(size)};
         read.got = ReadAll({read.bytes.get(), size});
         return read;
+    }
+    // Reads as ReadAll does, but never waits for the device: a file whose bytes are not
+    // all in memory yet answers so (and the system may start reading them meanwhile),
+    // and a system that cannot read so, or cannot say, answers that. Fails as ReadAll.
+    virtual InMemoryRead ReadAllInMemory(std::span<std::uint8_t> into) {
+        (void)into;
+        return {InMemoryRead::kCannotTell};
     }
     // Writes `from` at `offset` (within the file: it never grows); returns the bytes
     // stored.

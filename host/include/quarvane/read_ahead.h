@@ -1,12 +1,15 @@
 #pragma once
 
-// A host laid over another that reads files before they are asked for. Told the
-// files a folder run will open next, in order (the plan of a folder it opened), a few
-// reader threads open, measure, read and close them ahead of the run, each in the
-// folder the run holds, so that a cold disk has many requests at once;
-// the run still takes each file in its turn, and sees exactly what it would have seen
-// reading it then: the same bytes, and each failure at the same step. Every other
-// operation, writing included, goes straight to the host below.
+// A host laid over another that reads files before they are asked for, when they are
+// not in memory. Told the files a folder run will open next, in order (the plan of a
+// folder it opened), it lets the run read each file itself as long as the file's bytes
+// are in memory already: a read that may not wait for the device says so at no cost
+// beyond the read itself. Once the run meets a file that must come from the device, a
+// few reader threads open, measure, read and close the plan's files after it, each in
+// the folder the run holds, so that a cold disk has many requests at once; the run
+// still takes each file in its turn, and sees exactly what it would have seen reading
+// it then: the same bytes, and each failure at the same step. Every other operation,
+// writing included, goes straight to the host below.
 //
 // A file read ahead may change before its turn (another program writes it, or the run
 // itself repaired a hard-linked twin of it): at its turn its stamp is asked again in
@@ -31,8 +34,8 @@ class ReadAheadHost final : public ForwardingHost {
   public:
     struct Limits {
         std::size_t largest = 0;  // files longer than this are measured, not read
-        // The most reader threads, four of them from the start; 0: as many as suit the
-        // machine, as ReadersFor says.
+        // The most reader threads, four of them once the run meets the device; 0: as many
+        // as suit the machine, as ReadersFor says.
         unsigned readers = 0;
         std::size_t inFlight = 64;  // files read or being read ahead of the run
         // Reads nothing ahead: every operation goes to the host below, as the
@@ -47,11 +50,11 @@ class ReadAheadHost final : public ForwardingHost {
     ReadAheadHost& operator=(const ReadAheadHost&) = delete;
 
     // The most readers a process that may run on `cores` cores gets: a device serves
-    // many requests at once, and a reader waiting on it costs no processor time. A run
-    // starts with four readers (none on fewer than four cores, where they would take
-    // the run's own processor time) and adds one each time it waits for its file, or
-    // reads it itself, as long as a read from the device takes: files already in
-    // memory cost no more threads than that.
+    // many requests at once, and a reader waiting on it costs no processor time. None
+    // runs until the run meets a file that must come from the device; then four start
+    // (one on fewer than four cores, where they would take the run's own processor
+    // time), and one more each time a reader's read had to wait for the device as long
+    // as a read from it takes. A folder whose files are in memory costs no thread.
     static unsigned ReadersFor(unsigned cores);
 
     // The folders it opens, and the folders opened from them, read their plans ahead.
@@ -59,6 +62,7 @@ class ReadAheadHost final : public ForwardingHost {
 
     struct Ahead;  // one file as a reader found it
     class Folder;  // a folder of the host below, with its plan read ahead
+    class Own;     // a file of the plan that the run reads itself
 
   private:
     // The plan of a folder of the host below; the readers hold it until they are done,
@@ -68,13 +72,22 @@ class ReadAheadHost final : public ForwardingHost {
     std::unique_ptr<FileHandle> Take(const std::shared_ptr<FolderHandle>& folder,
                                      const std::string& name);
     void Read();  // a reader thread's loop
+    // Whether a reader may take the plan's next file: reading ahead is on, the file is
+    // not the only one of its plan, and the files ahead of the run leave room for it.
+    bool HasRoom() const {
+        return aheadOn_ && files_.size() > 1 && issued_ < files_.size() &&
+               issued_ - next_ < limits_.inFlight;
+    }
+    // The run's own read of the plan's file at `turn` must come from the device: the
+    // readers read the files after it.
+    void MetDevice(unsigned plan, std::size_t turn);
     void EndPlan(std::unique_lock<std::mutex>& lock);
     void AddReader();
 
     const Limits limits_;
     const bool off_;
     unsigned mostReaders_;
-    unsigned firstReaders_;             // four, or none on fewer than four cores
+    unsigned firstReaders_;             // four, or one on fewer than four cores
     std::vector<std::thread> readers_;  // started and joined by the run's thread
 
     std::mutex mutex_;
@@ -85,7 +98,12 @@ class ReadAheadHost final : public ForwardingHost {
     unsigned idle_ = 0;      // readers waiting for room
     unsigned reading_ = 0;   // readers between taking a file and its end, its plan's or not
     bool runWaits_ = false;  // the run waits for its file
-    unsigned plan_ = 0;      // counts the plans, so that a reader's late result is dropped
+    // The readers read ahead: the run met the device, and the readers have not since
+    // found a window's worth of files in memory in a row (`inMemory_`).
+    bool aheadOn_ = false;
+    std::size_t inMemory_ = 0;
+    bool moreReaders_ = false;  // a reader's read waited for the device
+    unsigned plan_ = 0;         // counts the plans, so that a reader's late result is dropped
     std::shared_ptr<FolderHandle> folder_;      // the plan's
     std::span<const FolderEntry> files_;        // the caller's, kept until the next plan
     std::size_t next_ = 0;                      // the plan's file the run opens next
