@@ -1,17 +1,21 @@
-// Times folder runs side by side with the I/O floor and prints the ratios.
+// Times folder runs side by side with the I/O floor and prints the ratios, as tables
+// in Markdown.
 //
-//   folder_bench [--files N,N,...] [--repeat R] [--folder PATH] [--cold] [--cli PATH] [--no-window]
-//                [--ahead-off]
+//   folder_bench [--files N,N,...] [--repeat R] [--folder PATH] [--cold | --and-cold]
+//                [--cli PATH] [--no-window] [--ahead-off] [--cores N,N,...]
+//                [--load N,N,...] [--tree N,N,...]
 //   folder_bench --depth N,N,... [--repeat R] [--folder PATH] [--cli PATH]
 //
 // For each folder size it makes N program files of mixed sizes up to 32,769 bytes, a
 // third of them faulty, and times, R times each (the median counts):
 //   floor    a minimal loop: list the folder, open each file, learn its length, read
 //            it whole once, and write back the faulty ones (which it knows in advance)
+//   floor16  the same loop over the files on 16 threads at once
 //   cli      quarvane-cli DIR, quiet, --verbose and --json
 //   window   quarvane-window-run DIR: the real window, offscreen, verbose
-// Faulty files are made faulty again before every run, outside the timing; the four
-// runs take turns within each repeat.
+// Faulty files are made faulty again before every run, outside the timing; the runs of
+// one repeat take turns in an order shuffled anew for each repeat, so that a change in
+// the machine's load falls on all of them alike.
 //
 // --no-window times the console program alone.
 //
@@ -26,6 +30,15 @@
 // copied from a card or a stick meets it: as root, sync and drop_caches; otherwise each
 // file of the folder is synced and dropped with posix_fadvise(POSIX_FADV_DONTNEED),
 // which leaves the folder's own entries cached. Cold, the window is not timed.
+// --and-cold times each folder warm and then cold.
+//
+// --cores times everything on the first N processors the bench may use, for each N
+// (as taskset would), 0 meaning all of them; --load under a background load of N busy
+// processes for each processor, for each N (0: none).
+//
+// --tree times, warm, a tree of N folders of one program file each, for each N:
+// `quarvane-cli -r --check DIR` (and with reading ahead off, with --ahead-off) beside
+// `find DIR -name '*.8xp' -exec cat {} +`, which reads the same files.
 //
 // --depth times deep trees instead: for each depth a tree of N nested folders with one
 // program at the bottom, walked by `quarvane-cli -r --check DIR` beside `find DIR -name
@@ -34,18 +47,24 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "program_image.h"
@@ -138,6 +157,13 @@ void Cool(const Folder& folder, Cooling how) {
     }
 }
 
+// Reads every file once, so that a warm run after a cold one finds them all in memory.
+void Warm(const Folder& folder) {
+    for (std::size_t i = 0; i < folder.names.size(); ++i) {
+        quarvane::test::ReadFile(folder.path / folder.names[i]);
+    }
+}
+
 bool AllRepaired(const Folder& folder) {
     for (const std::size_t i : folder.faultyIndex) {
         if (quarvane::test::ReadFile(folder.path / folder.names[i]) == Image(i, folder.sizes[i])) {
@@ -154,7 +180,8 @@ struct Sample {
     bool ok = true;  // the program ended with status 0
 };
 
-Sample Floor(const Folder& folder) {
+// The floor on `threads` threads, each taking the next file of the listing in turn.
+Sample Floor(const Folder& folder, int threads) {
     const auto start = Clock::now();
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.path.c_str());
@@ -162,26 +189,37 @@ Sample Floor(const Folder& folder) {
         names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
-    std::vector<std::uint8_t> buffer(32769);
     std::vector<bool> isFaulty(folder.names.size());
     for (const std::size_t i : folder.faultyIndex) {
         isFaulty[i] = true;
     }
-    for (std::size_t i = 0; i < folder.names.size(); ++i) {
-        const std::string file = (folder.path / folder.names[i]).string();
-        const int in = ::open(file.c_str(), O_RDONLY);
-        struct stat info {};
-        ::fstat(in, &info);
-        const ssize_t got = ::read(in, buffer.data(), static_cast<std::size_t>(info.st_size));
-        ::close(in);
-        if (isFaulty[i] && got > 0) {
-            buffer[static_cast<std::size_t>(got) - 1] ^= 1;
-            const int out = ::open(file.c_str(), O_WRONLY);
-            if (::pwrite(out, buffer.data(), static_cast<std::size_t>(got), 0) != got) {
-                std::perror("pwrite");
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        std::vector<std::uint8_t> buffer(32769);
+        for (std::size_t i = next++; i < folder.names.size(); i = next++) {
+            const std::string file = (folder.path / folder.names[i]).string();
+            const int in = ::open(file.c_str(), O_RDONLY);
+            struct stat info {};
+            ::fstat(in, &info);
+            const ssize_t got = ::read(in, buffer.data(), static_cast<std::size_t>(info.st_size));
+            ::close(in);
+            if (isFaulty[i] && got > 0) {
+                buffer[static_cast<std::size_t>(got) - 1] ^= 1;
+                const int out = ::open(file.c_str(), O_WRONLY);
+                if (::pwrite(out, buffer.data(), static_cast<std::size_t>(got), 0) != got) {
+                    std::perror("pwrite");
+                }
+                ::close(out);
             }
-            ::close(out);
         }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t) {
+        workers.emplace_back(work);
+    }
+    work();
+    for (std::thread& worker : workers) {
+        worker.join();
     }
     return {std::chrono::duration<double>(Clock::now() - start).count(), 0};
 }
@@ -317,132 +355,394 @@ std::vector<int> ParseCounts(const char* text) {
     return counts;
 }
 
-}  // namespace
+// The processors the bench may run on, as it started.
+std::vector<int> Processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> processors;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &set)) {
+                processors.push_back(cpu);
+            }
+        }
+    }
+    return processors;
+}
 
-int main(int argc, char** argv) {
+// Runs the bench, and the programs it starts, on the first `count` of `processors`
+// (all of them for 0).
+void UseProcessors(const std::vector<int>& processors, int count) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const std::size_t used = count <= 0
+                                 ? processors.size()
+                                 : std::min(processors.size(), static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < used; ++i) {
+        CPU_SET(processors[i], &set);
+    }
+    ::sched_setaffinity(0, sizeof set, &set);
+}
+
+// Busy processes that spin until they are killed, started before the bench narrows its
+// processors, so that the system spreads them over all of them.
+class Load {
+  public:
+    explicit Load(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                volatile unsigned spin = 0;
+                for (;;) {
+                    spin = spin + 1;
+                }
+            }
+            children_.push_back(child);
+        }
+    }
+    ~Load() {
+        for (const pid_t child : children_) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+    Load(const Load&) = delete;
+    Load& operator=(const Load&) = delete;
+
+  private:
+    std::vector<pid_t> children_;
+};
+
+// A table in Markdown: its header once, then one row at a time, as it is measured.
+class Table {
+  public:
+    void Add(const std::string& column, std::string value) {
+        columns_.push_back(column);
+        values_.push_back(std::move(value));
+    }
+    void Add(const std::string& column, double value, const char* format) {
+        char text[32];
+        std::snprintf(text, sizeof text, format, value);
+        Add(column, text);
+    }
+    void Row(const char* note = "") {
+        if (!headed_) {
+            headed_ = true;
+            std::string rule = "|";
+            for (const std::string& column : columns_) {
+                std::printf("| %s ", column.c_str());
+                rule += "---:|";
+            }
+            std::printf("|\n%s\n", rule.c_str());
+        }
+        for (const std::string& value : values_) {
+            std::printf("| %s ", value.c_str());
+        }
+        std::printf("|%s\n", note);
+        std::fflush(stdout);
+        columns_.clear();
+        values_.clear();
+    }
+
+  private:
+    bool headed_ = false;
+    std::vector<std::string> columns_, values_;
+};
+
+// A tree of `count` folders of one sound program each.
+fs::path MakeTree(const fs::path& root, int count) {
+    const fs::path top = root / ("tree-" + std::to_string(count));
+    const Bytes sound = Image(1, 900);
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "d%06d", i);
+        fs::create_directories(top / name);
+        quarvane::test::WriteFile(top / name / "PRG.8xp", sound);
+    }
+    return top;
+}
+
+std::string CoresText(int cores, const std::vector<int>& processors) {
+    return std::to_string(cores <= 0 ? processors.size() : static_cast<std::size_t>(cores));
+}
+
+struct Options {
     std::vector<int> counts = {1000, 10000, 100000};
-    std::vector<int> depths;
+    std::vector<int> depths, trees;
+    std::vector<int> cores = {0};
+    std::vector<int> loads = {0};
     int repeat = 5;
     fs::path root;
+    bool warm = true;
     bool cold = false;
     bool withWindow = true;
     bool aheadOff = false;
     std::string console = QUARVANE_CLI;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--cold") == 0) {
-            cold = true;
-            continue;
-        }
-        if (std::strcmp(argv[i], "--no-window") == 0) {
-            withWindow = false;
-            continue;
-        }
-        if (std::strcmp(argv[i], "--ahead-off") == 0) {
-            aheadOff = true;
-            continue;
-        }
-        if (i + 1 == argc) {
-            break;
-        }
-        if (std::strcmp(argv[i], "--files") == 0) {
-            counts = ParseCounts(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--depth") == 0) {
-            depths = ParseCounts(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--repeat") == 0) {
-            repeat = std::max(1, std::atoi(argv[i + 1]));
-        } else if (std::strcmp(argv[i], "--cli") == 0) {
-            console = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--folder") == 0) {
-            root = argv[i + 1];
-        }
-        ++i;
+};
+
+// One repeat's runs, each timed in an order shuffled for that repeat.
+void Shuffled(std::vector<std::function<void()>>& runs, std::mt19937& random) {
+    std::shuffle(runs.begin(), runs.end(), random);
+    for (const auto& run : runs) {
+        run();
     }
-    const Cooling cooling = ChooseCooling(cold);
+}
+
+void TimeFolder(const Folder& folder, Cooling cooling, const Options& options, bool takesJson,
+                const std::string& load, const std::string& cores, Table& table,
+                std::mt19937& random) {
+    const std::string dir = folder.path.string() + "/";
+    const bool window = cooling == Cooling::kNone && options.withWindow;
+    std::vector<Sample> floors, parallel, clis, verboses, jsons, windows, offs, offVerboses;
+    bool repaired = true;
+    if (cooling == Cooling::kNone) {
+        Warm(folder);
+    }
+    for (int r = 0; r < options.repeat; ++r) {
+        // Each run finds the faulty files faulty, and a cold one the cache empty.
+        const auto timed = [&](std::vector<Sample>& into, auto run, bool repairs) {
+            return [&into, run, repairs, &folder, cooling, &repaired] {
+                MakeFaultyAgain(folder);
+                Cool(folder, cooling);
+                into.push_back(run());
+                repaired = repaired && (!repairs || AllRepaired(folder));
+            };
+        };
+        std::vector<std::function<void()>> runs = {
+            timed(
+                floors, [&] { return Floor(folder, 1); }, false),
+            timed(
+                parallel, [&] { return Floor(folder, 16); }, false),
+            timed(
+                clis,
+                [&] {
+                    return Spawn({options.console, dir}, false);
+                },
+                true),
+            timed(
+                verboses,
+                [&] {
+                    return Spawn({options.console, "--verbose", dir}, false);
+                },
+                false),
+        };
+        if (takesJson) {
+            runs.push_back(timed(
+                jsons,
+                [&] {
+                    return Spawn({options.console, "--json", dir}, false);
+                },
+                true));
+        }
+        if (options.aheadOff) {
+            runs.push_back(timed(
+                offs,
+                [&] {
+                    return Spawn({options.console, dir}, false, true);
+                },
+                true));
+            runs.push_back(timed(
+                offVerboses,
+                [&] {
+                    return Spawn({options.console, "--verbose", dir}, false, true);
+                },
+                false));
+        }
+        if (window) {
+            runs.push_back(timed(
+                windows,
+                [&] {
+                    return Spawn({QUARVANE_WINDOW_RUN, dir}, true);
+                },
+                true));
+        }
+        Shuffled(runs, random);
+    }
+    const Sample floor = Median(floors);
+    const Sample cli = Median(clis);
+    const Sample verbose = Median(verboses);
+    table.Add("load", load);
+    table.Add("cores", cores);
+    table.Add("cache", cooling == Cooling::kNone ? "warm" : "cold");
+    table.Add("files", std::to_string(folder.names.size()));
+    table.Add("floor s", floor.seconds, "%.3f");
+    table.Add("floor16 s", Median(parallel).seconds, "%.3f");
+    table.Add("cli s", cli.seconds, "%.3f");
+    table.Add("cli -v s", verbose.seconds, "%.3f");
+    if (takesJson) {
+        table.Add("json s", Median(jsons).seconds, "%.3f");
+    }
+    if (options.aheadOff) {
+        const Sample off = Median(offs);
+        const Sample offVerbose = Median(offVerboses);
+        table.Add("off s", off.seconds, "%.3f");
+        table.Add("off -v s", offVerbose.seconds, "%.3f");
+        table.Add("cli on/off", cli.seconds / off.seconds, "%.2f");
+        table.Add("CPU on/off", cli.cpu / off.cpu, "%.2f");
+        table.Add("-v on/off", verbose.seconds / offVerbose.seconds, "%.2f");
+        table.Add("-v CPU on/off", verbose.cpu / offVerbose.cpu, "%.2f");
+    }
+    table.Add("cli/floor", cli.seconds / floor.seconds, "%.2f");
+    table.Add("cli/floor16", cli.seconds / Median(parallel).seconds, "%.2f");
+    if (window) {
+        const Sample shown = Median(windows);
+        table.Add("window s", shown.seconds, "%.3f");
+        table.Add("window/cli -v", shown.seconds / verbose.seconds, "%.2f");
+        table.Add("window MB", static_cast<double>(shown.peakKb) / 1024.0, "%.1f");
+    }
+    table.Add("cli -v MB", static_cast<double>(verbose.peakKb) / 1024.0, "%.1f");
+    table.Row(repaired ? "" : " files were not repaired!");
+}
+
+void TimeTree(const fs::path& top, int count, const Options& options, const std::string& load,
+              const std::string& cores, Table& table, std::mt19937& random) {
+    const std::string dir = top.string() + "/";
+    std::vector<Sample> finds, clis, offs;
+    for (int r = 0; r < options.repeat; ++r) {
+        std::vector<std::function<void()>> runs = {
+            [&] {
+                finds.push_back(Spawn(
+                    {"/usr/bin/find", dir, "-name", "*.8xp", "-exec", "cat", "{}", "+"}, false));
+            },
+            [&] {
+                clis.push_back(Spawn({options.console, "-r", "--check", dir}, false));
+            },
+        };
+        if (options.aheadOff) {
+            runs.push_back([&] {
+                offs.push_back(Spawn({options.console, "-r", "--check", dir}, false, true));
+            });
+        }
+        Shuffled(runs, random);
+    }
+    const Sample find = Median(finds);
+    const Sample cli = Median(clis);
+    table.Add("load", load);
+    table.Add("cores", cores);
+    table.Add("folders", std::to_string(count));
+    table.Add("find -exec cat s", find.seconds, "%.3f");
+    table.Add("cli -r --check s", cli.seconds, "%.3f");
+    table.Add("cli/find", cli.seconds / find.seconds, "%.2f");
+    if (options.aheadOff) {
+        const Sample off = Median(offs);
+        table.Add("off s", off.seconds, "%.3f");
+        table.Add("on/off", cli.seconds / off.seconds, "%.2f");
+        table.Add("CPU on/off", cli.cpu / off.cpu, "%.2f");
+    }
+    const bool ok = std::all_of(clis.begin(), clis.end(), [](const Sample& s) { return s.ok; });
+    table.Row(ok ? "" : " the check failed!");
+}
+
+// Calls `time` under each load and on each number of processors the options ask for,
+// with their texts for the table.
+template <class Time>
+void UnderEachSetting(const Options& options, const std::vector<int>& processors, Time time) {
+    for (const int perCore : options.loads) {
+        UseProcessors(processors, 0);
+        const Load load(static_cast<std::size_t>(std::max(0, perCore)) * processors.size());
+        const std::string loadText = perCore <= 0 ? "idle" : std::to_string(perCore) + "/core";
+        for (const int cores : options.cores) {
+            UseProcessors(processors, cores);
+            time(loadText, CoresText(cores, processors));
+        }
+    }
+    UseProcessors(processors, 0);
+}
+
+Options Parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--cold") {
+            options.warm = false;
+            options.cold = true;
+        } else if (arg == "--and-cold") {
+            options.cold = true;
+        } else if (arg == "--no-window") {
+            options.withWindow = false;
+        } else if (arg == "--ahead-off") {
+            options.aheadOff = true;
+        } else if (i + 1 < argc) {
+            const char* value = argv[++i];
+            if (arg == "--files") {
+                options.counts = ParseCounts(value);
+            } else if (arg == "--depth") {
+                options.depths = ParseCounts(value);
+            } else if (arg == "--tree") {
+                options.trees = ParseCounts(value);
+            } else if (arg == "--cores") {
+                options.cores = ParseCounts(value);
+            } else if (arg == "--load") {
+                options.loads = ParseCounts(value);
+            } else if (arg == "--repeat") {
+                options.repeat = std::max(1, std::atoi(value));
+            } else if (arg == "--cli") {
+                options.console = value;
+            } else if (arg == "--folder") {
+                options.root = value;
+            }
+        }
+    }
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = Parse(argc, argv);
+    const Cooling cooling = ChooseCooling(options.cold);
     if (cooling != Cooling::kNone) {
-        std::printf("cold: %s before each run\n",
+        std::printf("cold: %s before each run\n\n",
                     cooling == Cooling::kDropCaches ? "sync and drop_caches"
                                                     : "fdatasync and POSIX_FADV_DONTNEED per file");
     }
     quarvane::test::TempFolder scratch;
-    if (root.empty()) {
-        root = scratch.path();
+    if (options.root.empty()) {
+        options.root = scratch.path();
     }
-    if (!depths.empty()) {
-        TimeDepths(depths, repeat, root, console);
+    if (!options.depths.empty()) {
+        TimeDepths(options.depths, options.repeat, options.root, options.console);
         return 0;
     }
-    const bool takesJson = Takes(console, "--json", root);
+    const bool takesJson = Takes(options.console, "--json", options.root);
     if (!takesJson) {
-        std::printf("%s takes no --json: its column is left out\n", console.c_str());
+        std::printf("%s takes no --json: its column is left out\n\n", options.console.c_str());
     }
-
-    std::printf("%8s %9s %9s %9s %9s %9s %10s %12s %12s %13s %9s %10s\n", "files", "floor s",
-                "cli s", "cli -v s", "json s", "window s", "cli/floor", "cli-v/floor", "json/floor",
-                "window/cli-v", "cli-v MB", "window MB");
-    for (const int count : counts) {
-        const Folder folder = MakeFolder(root, count);
-        const std::string dir = folder.path.string() + "/";
-        // The four runs take turns, so that a change in the machine's load falls on all.
-        std::vector<Sample> floors, clis, verboses, jsons, windows, offs, offVerboses;
-        bool repaired = true;
-        for (int r = 0; r < repeat; ++r) {
-            const auto prepare = [&] {
-                MakeFaultyAgain(folder);
-                Cool(folder, cooling);
-            };
-            prepare();
-            floors.push_back(Floor(folder));
-            prepare();
-            clis.push_back(Spawn({console, dir}, false));
-            repaired = repaired && AllRepaired(folder);
-            prepare();
-            verboses.push_back(Spawn({console, "--verbose", dir}, false));
-            if (takesJson) {
-                prepare();
-                jsons.push_back(Spawn({console, "--json", dir}, false));
-                repaired = repaired && AllRepaired(folder);
-            } else {
-                jsons.push_back({});
+    std::vector<Folder> folders;
+    for (const int count : options.counts) {
+        folders.push_back(MakeFolder(options.root, count));
+    }
+    std::vector<fs::path> trees;
+    for (const int count : options.trees) {
+        trees.push_back(MakeTree(options.root, count));
+    }
+    const std::vector<int> processors = Processors();
+    std::mt19937 random(2026);
+    Table table, treeTable;
+    UnderEachSetting(options, processors, [&](const std::string& load, const std::string& cores) {
+        for (const Folder& folder : folders) {
+            if (options.warm) {
+                TimeFolder(folder, Cooling::kNone, options, takesJson, load, cores, table, random);
             }
-            if (aheadOff) {
-                prepare();
-                offs.push_back(Spawn({console, dir}, false, true));
-                repaired = repaired && AllRepaired(folder);
-                prepare();
-                offVerboses.push_back(Spawn({console, "--verbose", dir}, false, true));
-            }
-            if (cooling == Cooling::kNone && withWindow) {
-                MakeFaultyAgain(folder);
-                windows.push_back(Spawn({QUARVANE_WINDOW_RUN, dir}, true));
-                repaired = repaired && AllRepaired(folder);
-            } else {
-                windows.push_back({});
+            if (cooling != Cooling::kNone) {
+                TimeFolder(folder, cooling, options, takesJson, load, cores, table, random);
             }
         }
-        const Sample floor = Median(floors);
-        const Sample cli = Median(clis);
-        const Sample verbose = Median(verboses);
-        const Sample json = Median(jsons);
-        const Sample window = Median(windows);
-        std::printf(
-            "%8d %9.3f %9.3f %9.3f %9.3f %9.3f %10.2f %12.2f %12.2f %13.2f %9.1f %10.1f%s\n", count,
-            floor.seconds, cli.seconds, verbose.seconds, json.seconds, window.seconds,
-            cli.seconds / floor.seconds, verbose.seconds / floor.seconds,
-            json.seconds / floor.seconds, window.seconds / verbose.seconds,
-            static_cast<double>(verbose.peakKb) / 1024.0,
-            static_cast<double>(window.peakKb) / 1024.0,
-            repaired ? "" : "  (files were not repaired!)");
-        if (aheadOff) {
-            const Sample off = Median(offs);
-            const Sample offVerbose = Median(offVerboses);
-            std::printf(
-                "%8s read ahead off: cli %.3f s, cli -v %.3f s; on/off: cli %.2f (CPU "
-                "%.2f), cli -v %.2f (CPU %.2f)\n",
-                "", off.seconds, offVerbose.seconds, cli.seconds / off.seconds, cli.cpu / off.cpu,
-                verbose.seconds / offVerbose.seconds, verbose.cpu / offVerbose.cpu);
-        }
-        std::fflush(stdout);
+    });
+    if (!trees.empty()) {
+        std::printf("\n");
+        UnderEachSetting(
+            options, processors, [&](const std::string& load, const std::string& cores) {
+                for (std::size_t t = 0; t < trees.size(); ++t) {
+                    TimeTree(trees[t], options.trees[t], options, load, cores, treeTable, random);
+                }
+            });
+    }
+    for (const Folder& folder : folders) {
         fs::remove_all(folder.path);
+    }
+    for (const fs::path& tree : trees) {
+        fs::remove_all(tree);
     }
     return 0;
 }
