@@ -92,13 +92,13 @@ constexpr std::size_t kMostHeld = 64;
 // walk keeps one path and a list of folders still to go a level, so that a tree
 // thousands of folders deep costs memory in proportion to its depth, and time too.
 void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
-          std::vector<FolderEntry> folders, const RunFlags& flags, FrontEnd& ui,
+          std::vector<ListedFolder> folders, const RunFlags& flags, FrontEnd& ui,
           RunSummary& summary) {
     struct Level {
         std::size_t length;                    // of the path of this folder
         std::unique_ptr<FolderHandle> folder;  // none while it is let go
         FileId id;                             // as its parent's listing found it
-        std::vector<FolderEntry> folders;      // its folders
+        std::vector<ListedFolder> folders;     // its folders
         std::size_t next = 0;
     };
     // A folder's own run when it shows something: a folder below the top that holds
@@ -145,7 +145,7 @@ void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
             summary.stopped = true;
             return;
         }
-        const FolderEntry& entry = level.folders[level.next++];
+        const ListedFolder& entry = level.folders[level.next++];
         path.resize(level.length);
         path.append(entry.name).push_back(kPreferredSeparator);
         OpenedFolder opened = level.folder->OpenFolder(entry);
@@ -157,7 +157,7 @@ void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
             opened.error = msg::FolderChanged();
         }
         FolderListing listed = ListOpened(opened, Wanted(everyProgram, true));
-        std::vector<FolderEntry> below = FoldersIn(listed);
+        std::vector<ListedFolder> below = FoldersIn(listed);
         runOf(path, ProgramsIn(everyProgram, std::move(listed)), opened.folder.get());
         if (below.empty()) {
             continue;
@@ -196,7 +196,7 @@ RunSummary FolderRun(std::string_view directoryText, const RunFlags& flags, Fron
 RunSummary TreeRun(std::string_view directoryText, const RunFlags& flags, FrontEnd& ui,
                    Host& host) {
     Listed listed = OpenAndList(directoryText, host, true);
-    std::vector<FolderEntry> below = FoldersIn(listed.listing);
+    std::vector<ListedFolder> below = FoldersIn(listed.listing);
     RunSummary summary =
         RunListed(listed.search, ProgramsIn(listed.search, std::move(listed.listing)),
                   listed.opened.folder.get(), flags, ui);

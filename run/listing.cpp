@@ -105,15 +105,21 @@ EntryFilter Wanted(const ProgramSearch& search, bool folders) {
     };
 }
 
-std::vector<FolderEntry> FoldersIn(const FolderListing& folder) {
-    std::vector<FolderEntry> folders;
+std::vector<ListedFolder> FoldersIn(const FolderListing& folder) {
+    std::vector<ListedFolder> folders;
+    std::size_t nth = 0;  // of the listing's folders
     for (const FolderEntry& entry : folder.entries) {
+        if (entry.kind != EntryKind::kFolder) {
+            continue;
+        }
+        const FileId id = nth < folder.folderIds.size() ? folder.folderIds[nth] : FileId{};
+        ++nth;
         if (IsWalked(entry)) {
-            folders.push_back(entry);
+            folders.push_back({entry.name, id});
         }
     }
     std::sort(folders.begin(), folders.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+              [](const ListedFolder& a, const ListedFolder& b) { return a.name < b.name; });
     return folders;
 }
 

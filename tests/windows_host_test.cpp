@@ -746,5 +746,33 @@ TEST(WindowsTreeRunTest, AJunctionNeverLeadsOutside) {
     }
 }
 
+// A tree deeper than the folders a walk holds open: it comes back up to the folders it
+// let go, each found again by the path its child has now and checked, and walks on.
+TEST(WindowsTreeRunTest, ATreeDeeperThanTheFoldersHeldIsWalkedBackUp) {
+    const test::TempFolder root;
+    std::string deep = root.text();
+    for (int i = 0; i < 70; ++i) {
+        deep += "d\\";
+        ASSERT_TRUE(::CreateDirectoryW(Wide(deep).c_str(), nullptr)) << i;
+        if (i == 1) {
+            ASSERT_TRUE(::CreateDirectoryW(Wide(deep + "s").c_str(), nullptr));
+            test::WriteFile(Utf8Path(deep + "s\\S.8xp"), test::FaultyProgram());
+        }
+    }
+    test::WriteFile(Utf8Path(deep + "DEEP.8xp"), test::FaultyProgram());
+    ASSERT_TRUE(::CreateDirectoryW(Wide(root.text() + "z").c_str(), nullptr));
+    test::WriteFile(Utf8Path(root.text() + "z\\Z.8xp"), test::FaultyProgram());
+    test::RecordingFrontEnd ui;
+
+    const RunSummary summary = TreeRun(root.text(), {}, ui, SystemHost());
+
+    EXPECT_TRUE(ui.failures.empty()) << ui.failures[0].path << ": " << ui.failures[0].description;
+    EXPECT_EQ(summary.repaired(), 3);
+    ASSERT_EQ(ui.files.size(), 3u);
+    EXPECT_EQ(ui.files[0].path, deep + "DEEP.8xp");
+    EXPECT_EQ(ui.files[1].path, root.text() + "d\\d\\s\\S.8xp");
+    EXPECT_EQ(ui.files[2].path, root.text() + "z\\Z.8xp");
+}
+
 }  // namespace
 }  // namespace quarvane

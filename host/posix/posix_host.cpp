@@ -306,10 +306,12 @@ class PosixFolder final : public FolderHandle {
             if (!keep(entry)) {
                 continue;
             }
-            struct stat info {};
-            if (entry.kind == EntryKind::kFolder && !entry.link &&
-                ::fstatat(fd, found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-                entry.id = IdOf(info);
+            if (entry.kind == EntryKind::kFolder) {
+                struct stat info {};
+                listing.folderIds.push_back(
+                    !entry.link && ::fstatat(fd, found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                        ? IdOf(info)
+                        : FileId{});
             }
             listing.entries.push_back(std::move(entry));
         }
@@ -319,7 +321,7 @@ class PosixFolder final : public FolderHandle {
 
     // A link is refused by O_NOFOLLOW, as ELOOP or, with O_DIRECTORY, ENOTDIR; which of
     // the two, and whether a refused name is a link, the name itself then says.
-    OpenedFolder OpenFolder(const FolderEntry& entry) override {
+    OpenedFolder OpenFolder(const ListedFolder& entry) override {
         const int fd = ::openat(fd_, entry.name.c_str(), kFolderFlags | O_NOFOLLOW);
         if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
             const int error = errno;

@@ -233,7 +233,7 @@ class ReadAheadHost::Folder final : public FolderHandle {
 
     FileId Id() override { return inner_->Id(); }
     FolderListing List(const EntryFilter& keep) override { return inner_->List(keep); }
-    OpenedFolder OpenFolder(const FolderEntry& entry) override {
+    OpenedFolder OpenFolder(const ListedFolder& entry) override {
         return Over(host_, inner_->OpenFolder(entry));
     }
     OpenedFolder OpenParent(const FileId& expected) override {

@@ -434,7 +434,7 @@ class Win32Folder final : public FolderHandle {
         }
     }
 
-    OpenedFolder OpenFolder(const FolderEntry& entry) override {
+    OpenedFolder OpenFolder(const ListedFolder& entry) override {
         return Take(
             OpenIn(handle_, entry.name, kFolderAccess, kShareAll,
                    FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT),
@@ -482,10 +482,14 @@ class Win32Folder final : public FolderHandle {
             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kFolder : EntryKind::kFile;
         entry.hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
         entry.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        entry.id = {id_.device, static_cast<std::uint64_t>(found.FileId.QuadPart)};
-        if (keep(entry)) {
-            listing.entries.push_back(std::move(entry));
+        if (!keep(entry)) {
+            return;
         }
+        if (entry.kind == EntryKind::kFolder) {
+            listing.folderIds.push_back(
+                {id_.device, static_cast<std::uint64_t>(found.FileId.QuadPart)});
+        }
+        listing.entries.push_back(std::move(entry));
     }
 
     const HANDLE handle_;

@@ -153,7 +153,7 @@ class FaultyHost::Folder final : public FolderHandle {
         host_.RunHook(path_, Op::kListed);
         return listing;
     }
-    OpenedFolder OpenFolder(const FolderEntry& entry) override {
+    OpenedFolder OpenFolder(const ListedFolder& entry) override {
         const std::string path = WithTrailingSeparator(path_ + entry.name);
         host_.RunHook(path, Op::kOpenFolder);
         return host_.Over(path, inner_->OpenFolder(entry));

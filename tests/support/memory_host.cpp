@@ -136,7 +136,7 @@ class MemoryFolder final : public FolderHandle {
     std::optional<FileStamp> StampOf(const std::string& name) override {
         return host_.StampOf(prefix_ + name);
     }
-    OpenedFolder OpenFolder(const FolderEntry& entry) override {
+    OpenedFolder OpenFolder(const ListedFolder& entry) override {
         const std::string path = prefix_ + entry.name;
         if (host_.IsLink(path)) {
             return OpenedFolder::Not(OpenedFolder::State::kLink);
@@ -180,13 +180,13 @@ FolderListing MemoryHost::List(const std::string& prefix, const EntryFilter& kee
             return;
         }
         const std::string name = path.substr(prefix.size());
-        const FolderEntry entry{.name = name,
-                                .kind = kind,
-                                .hidden = name.starts_with('.'),
-                                .link = link,
-                                .id = kind == EntryKind::kFolder && !link ? IdOf(path) : FileId{}};
+        const FolderEntry entry{
+            .name = name, .kind = kind, .hidden = name.starts_with('.'), .link = link};
         if (std::none_of(name.begin(), name.end(), IsSeparator) && keep(entry)) {
             listing.entries.push_back(entry);
+            if (kind == EntryKind::kFolder) {
+                listing.folderIds.push_back(link ? FileId{} : IdOf(path));
+            }
         }
     };
     for (const auto& [path, bytes] : files) {

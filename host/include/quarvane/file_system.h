@@ -100,13 +100,21 @@ struct FolderEntry {
     EntryKind kind = EntryKind::kOther;
     bool hidden = false;  // a dot name on POSIX; hidden or system attribute on Windows
     bool link = false;    // the name itself is a link (on Windows a reparse point)
-    FileId id{};          // a folder's own identity as the listing found it (not a link's)
+};
+
+// A folder by its name in its parent, and its identity as the parent's listing found it.
+struct ListedFolder {
+    std::string name;
+    FileId id;
 };
 
 struct FolderListing {
     std::vector<FolderEntry> entries;  // in the order the system gives them
-    bool missing = false;              // the folder does not exist
-    std::string error;                 // the system's description when it can't be read
+    // The identity of each entry that is a folder, in the same order (none for a link):
+    // kept beside the entries, so that a folder of many files costs no more for them.
+    std::vector<FileId> folderIds;
+    bool missing = false;  // the folder does not exist
+    std::string error;     // the system's description when it can't be read
 };
 
 // Which entries a listing keeps; the others are passed over as the folder is read.
@@ -166,8 +174,8 @@ class FolderHandle : public FileOpener {
     // The entries that `keep` keeps, read anew through the handle.
     virtual FolderListing List(const EntryFilter& keep) = 0;
     // A folder this one's listing gave, by its name, never through a link: refused as
-    // changed when it is not the folder the listing found (`entry.id`).
-    virtual OpenedFolder OpenFolder(const FolderEntry& entry) = 0;
+    // changed when it is not the folder the listing found.
+    virtual OpenedFolder OpenFolder(const ListedFolder& folder) = 0;
     // The folder that holds this one, refused as changed when it is not `expected`.
     virtual OpenedFolder OpenParent(const FileId& expected) = 0;
     // The files a run will open for reading next, in that order: a host may read them

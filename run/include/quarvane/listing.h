@@ -40,7 +40,7 @@ EntryFilter Wanted(const ProgramSearch& search, bool folders);
 Listing ProgramsIn(const ProgramSearch& search, FolderListing folder);
 // The folders of a listing that a walk goes down into, sorted by name: hidden folders
 // and links to folders are left out, so no loop is followed.
-std::vector<FolderEntry> FoldersIn(const FolderListing& folder);
+std::vector<ListedFolder> FoldersIn(const FolderListing& folder);
 
 // Whether a bare name matches the search, ignoring letter case.
 bool MatchesProgramName(std::string_view name, std::string_view namePrefix);
