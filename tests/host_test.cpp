@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "case_name.h"
@@ -162,6 +163,36 @@ TEST_F(HostTest, StampsFollowTheFileAndItsChanges) {
     ASSERT_TRUE(in->Stamp());
     EXPECT_EQ(in->Stamp(), programs->StampOf(program.filename()));
     in->Close();
+}
+
+// A folder of many entries is listed whole, each entry once, in an array made at its
+// size rather than grown by doubling (which would leave it room for 8,192).
+TEST_F(HostTest, AFolderOfManyEntriesIsListedAtItsSize) {
+    constexpr int kFiles = 5000;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%05d.8xp", i);
+        ::close(::open((folder.path() / name).c_str(), O_CREAT | O_WRONLY, 0600));
+    }
+    fs::create_directory(folder.path() / "sub");
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.path().c_str(), &info), 0);
+    if (info.st_size < 64 * 1024) {
+        GTEST_SKIP() << "this file system's folder size does not grow with its entries";
+    }
+
+    const FolderListing listing = SystemHost().ListFolder(folder.text());
+
+    EXPECT_EQ(listing.error, "");
+    std::set<std::string> names;
+    for (const FolderEntry& entry : listing.entries) {
+        names.insert(entry.name);
+    }
+    EXPECT_EQ(listing.entries.size(), kFiles + 1u);
+    EXPECT_EQ(names.size(), kFiles + 1u);
+    EXPECT_TRUE(names.contains("P04999.8xp"));
+    EXPECT_EQ(listing.folderIds.size(), 1u);
+    EXPECT_LE(listing.entries.capacity(), kFiles + 3u);  // "." and ".." were counted too
 }
 
 // Another user swaps a folder of the tree while a walk goes on: ROOT/top holds a/, b/
