@@ -94,13 +94,15 @@ void ConsoleFrontEnd::Begin(const RunBegin& run) {
     } else {
         text_.Begin(run);
     }
+    SendIfDue();
 }
 
 // The findings of a file go out before it is opened for writing, so that a log that
 // can no longer be written (a reader that has gone) is noticed before a file is
-// touched, and the record of a written file before the next file is opened. A close that
-// failed after the repair was written whole is a warning on standard error, as the
-// errors are, and in the JSON the file's "warning".
+// touched, and the record of a written file before the next file is opened; the lines
+// of a file that is not written go out together once it is done. A close that failed
+// after the repair was written whole is a warning on standard error, as the errors
+// are, and in the JSON the file's "warning".
 void ConsoleFrontEnd::File(Step step, const FileReport& file) {
     if (step == Step::kWritten && !file.warning.empty()) {
         if (printer_ == Printer::kLog) {
@@ -117,6 +119,7 @@ void ConsoleFrontEnd::File(Step step, const FileReport& file) {
             if (file.outcome == Outcome::kCorrected) {
                 Flush();
             }
+            SendIfDue();
         }
         return;
     }
@@ -125,9 +128,10 @@ void ConsoleFrontEnd::File(Step step, const FileReport& file) {
         if (const std::optional<std::string> why = msg::NotChecked(file)) {
             ShowError("quarvane-cli: " + *why);
         }
+        SendIfDue();
     }
     // The findings went out before the write (MayWrite), its record goes out after.
-    if (step == Step::kWritten && !lineByLine_) {
+    if (step == Step::kWritten) {
         Flush();
     }
 }
@@ -158,6 +162,7 @@ void ConsoleFrontEnd::End(const RunEnd& run) {
     } else {
         text_.End(run);
     }
+    SendIfDue();
 }
 
 void ConsoleFrontEnd::Summary(const RunCounts& counts) {
@@ -168,24 +173,37 @@ void ConsoleFrontEnd::Summary(const RunCounts& counts) {
 
 void ConsoleFrontEnd::Disp(std::string_view text) {
     if (lineByLine_) {
-        out_ << (printer_ == Printer::kLog ? ShownOnTerminal(text) : JsonOnTerminal(text)) << '\n';
+        waiting_ += printer_ == Printer::kLog ? ShownOnTerminal(text) : JsonOnTerminal(text);
     } else {
-        out_ << text << '\n';
+        waiting_ += text;
     }
-    if (lineByLine_) {
-        out_.flush();
-    }
-    NoteFailure();
+    waiting_ += '\n';
 }
 
 void ConsoleFrontEnd::Object(const std::string& json) {
     Disp(json);
 }
 
+// The lines waiting go on in one write of the stream, and out with its flush.
 bool ConsoleFrontEnd::Flush() {
+    if (!waiting_.empty()) {
+        out_.write(waiting_.data(), static_cast<std::streamsize>(waiting_.size()));
+        waiting_.clear();
+    }
     out_.flush();
     NoteFailure();
     return logFailure_.empty();
+}
+
+// A run's first or last line, or a file's lines, are told whole: on a terminal they go
+// out at once; elsewhere once a block of them is waiting, so that a reader of a pipe
+// is kept as current as a stream's buffer would keep it, but never sees a file's lines
+// in two parts.
+void ConsoleFrontEnd::SendIfDue() {
+    constexpr std::size_t kBlock = 8192;
+    if (lineByLine_ ? !waiting_.empty() : waiting_.size() >= kBlock) {
+        Flush();
+    }
 }
 
 // Taken at once, while errno still holds the failed write's reason.

@@ -373,36 +373,133 @@ TEST_F(ConsoleTest, ALogThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {
     }
 }
 
-TEST(ConsoleFrontEndTest, SendsTheLogOutAroundEachWriteOrEveryLineOnATerminal) {
-    // Counts how often the log is sent on.
-    struct CountingBuffer : std::stringbuf {
-        int syncs = 0;
-        int sync() override {
-            ++syncs;
-            return std::stringbuf::sync();
-        }
+// Each write of the log as a device without a buffer of its own takes it.
+struct WriteLog : std::streambuf {
+    std::vector<std::string> writes;
+    std::streamsize xsputn(const char* text, std::streamsize size) override {
+        writes.emplace_back(text, static_cast<std::size_t>(size));
+        return size;
+    }
+    int_type overflow(int_type c) override {
+        writes.emplace_back(1, traits_type::to_char_type(c));
+        return c;
+    }
+};
+
+// A file that is not written has its lines in one write; one that is written has its
+// findings out before the write (MayWrite) and its record after it. On a terminal each
+// file goes out once it is done; elsewhere whole files wait for the next send.
+TEST(ConsoleFrontEndTest, AFileNotWrittenIsOneWriteAndAWrittenOneIsOutBeforeTheWrite) {
+    struct Case {
+        const char* name;
+        bool terminal;
+        Printer printer;
+        std::vector<std::string> beforeWrite, afterWrite, atEnd;  // every write by then
     };
-    for (const bool terminal : {false, true}) {
-        CountingBuffer buffer;
-        std::ostream out(&buffer);
+    const std::string begin = "Processing files: /calc/*.8xp\n";
+    const auto checked = [](const char* name) {
+        return "File /calc/" + std::string(name) + " has an invalid checksum!\nFile /calc/" + name +
+               " has an invalid ion header!\n";
+    };
+    const std::string found = "File /calc/C.8xp has an invalid checksum!\n";
+    const std::string record = "File has been corrected.\n";
+    const std::string jsonBegin = R"({"type":"begin","version":1,"pattern":"/calc/*.8xp"})"
+                                  "\n";
+    const auto object = [](const char* name, const char* header, const char* outcome) {
+        return R"({"type":"file","path":"/calc/)" + std::string(name) +
+               R"(","length":100,"stored":4660,"calculated":4661,"repaired":4661,"bad_header":)" +
+               header + R"(,"bad_checksum":true,"outcome":")" + outcome + "\"}\n";
+    };
+    const std::string jsonA = object("A.8xp", "true", "checked_only");
+    const std::string jsonC = object("C.8xp", "false", "corrected");
+    const std::string jsonD = object("D.8xp", "true", "checked_only");
+    const Case cases[] = {
+        {"log",
+         false,
+         Printer::kLog,
+         {begin + checked("A.8xp") + found},
+         {begin + checked("A.8xp") + found, record},
+         {begin + checked("A.8xp") + found, record, checked("D.8xp")}},
+        {"log on a terminal",
+         true,
+         Printer::kLog,
+         {begin, checked("A.8xp"), found},
+         {begin, checked("A.8xp"), found, record},
+         {begin, checked("A.8xp"), found, record, checked("D.8xp")}},
+        {"json",
+         false,
+         Printer::kJson,
+         {jsonBegin + jsonA},
+         {jsonBegin + jsonA},
+         {jsonBegin + jsonA, jsonC, jsonD}},
+        {"json on a terminal",
+         true,
+         Printer::kJson,
+         {jsonBegin, jsonA},
+         {jsonBegin, jsonA},
+         {jsonBegin, jsonA, jsonC, jsonD}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteLog log;
+        std::ostream out(&log);
         std::istringstream in;
         std::ostringstream err;
-        ConsoleFrontEnd console(in, out, err, terminal);
+        ConsoleFrontEnd console(in, out, err, c.terminal, false, c.printer);
+        const auto notWritten = [&](const char* name) {
+            FileReport file = WrongChecksum();
+            file.path = "/calc/" + std::string(name);
+            file.badHeader = true;
+            console.File(Step::kStarted, file);
+            console.File(Step::kExamined, file);
+            file.outcome = Outcome::kCheckedOnly;
+            console.File(Step::kDone, file);
+        };
         console.Begin({"/calc/*.8xp"});
-        FileReport file = WrongChecksum();
-        console.File(Step::kExamined, file);
+        notWritten("A.8xp");
+        FileReport written = WrongChecksum();
+        written.path = "/calc/C.8xp";
+        console.File(Step::kStarted, written);
+        console.File(Step::kExamined, written);
         EXPECT_TRUE(console.MayWrite());
-        EXPECT_EQ(buffer.syncs, terminal ? 3 : 1) << "the findings are out before a write";
-        console.File(Step::kWritten, file);
-        EXPECT_EQ(buffer.syncs, terminal ? 4 : 2) << "out after the written event";
-        file.outcome = Outcome::kCorrected;
-        console.File(Step::kDone, file);
-        EXPECT_EQ(buffer.syncs, terminal ? 4 : 2);
-        EXPECT_EQ(buffer.str(),
-                  "Processing files: /calc/*.8xp\nFile /calc/A.8xp has an invalid checksum!\n"
-                  "File has been corrected.\n");
+        EXPECT_EQ(log.writes, c.beforeWrite);
+        console.File(Step::kWritten, written);
+        EXPECT_EQ(log.writes, c.afterWrite);
+        written.outcome = Outcome::kCorrected;
+        console.File(Step::kDone, written);
+        notWritten("D.8xp");
+        EXPECT_TRUE(console.Flush());
+        EXPECT_EQ(log.writes, c.atEnd);
         EXPECT_TRUE(console.BeforeFile());
     }
+}
+
+// Off a terminal the log goes out in blocks as it grows, each of whole files.
+TEST(ConsoleFrontEndTest, ManyFilesGoOutInBlocksOfWholeFiles) {
+    WriteLog log;
+    std::ostream out(&log);
+    std::istringstream in;
+    std::ostringstream err;
+    ConsoleFrontEnd console(in, out, err, false);
+    std::string all;
+    for (int i = 0; i < 500; ++i) {
+        FileReport file = WrongChecksum();
+        file.path = "/calc/P" + std::to_string(i) + ".8xp";
+        file.badHeader = true;
+        console.File(Step::kExamined, file);
+        file.outcome = Outcome::kCheckedOnly;
+        console.File(Step::kDone, file);
+        all += "File " + file.path + " has an invalid checksum!\nFile " + file.path +
+               " has an invalid ion header!\n";
+    }
+    EXPECT_GT(log.writes.size(), 2u) << "sent before the end";
+    ASSERT_TRUE(console.Flush());
+    std::string sent;
+    for (const std::string& write : log.writes) {
+        EXPECT_TRUE(write.ends_with(" has an invalid ion header!\n")) << write;
+        sent += write;
+    }
+    EXPECT_EQ(sent, all);
 }
 
 // The user's own reproduction: while quarvane-cli asks, another program replaces the

@@ -28,11 +28,11 @@ std::string ShownOnTerminal(std::string_view text, bool lineBreaks = false);
 std::string JsonOnTerminal(std::string_view line);
 
 // The log on standard output; the question and the errors on standard error, with
-// the answer read from standard input. On a terminal every line goes out at once;
-// elsewhere the log goes out at least after each file that was written, so that the
-// record of every change is out before the next file is opened. A log that can no
-// longer be written ends the run before the next file, and no file is written after
-// it failed.
+// the answer read from standard input. The lines of a file go out together: on a
+// terminal once the file is done, elsewhere in blocks of whole files. A file to be
+// written has its findings out before it is opened for writing and its record out
+// after the write, before the next file is opened. A log that can no longer be
+// written ends the run before the next file, and no file is written after it failed.
 class ConsoleFrontEnd final : public FrontEnd, private TextFace {
   public:
     // `lineByLine`: standard output is a terminal; `errIsTerminal`: standard error is.
@@ -75,6 +75,7 @@ class ConsoleFrontEnd final : public FrontEnd, private TextFace {
     void ShowError(std::string_view text) override;
 
     void Object(const std::string& json);
+    void SendIfDue();
     void NoteFailure();
 
     std::istream& in_;
@@ -85,6 +86,7 @@ class ConsoleFrontEnd final : public FrontEnd, private TextFace {
     Printer printer_;
     TextFrontEnd text_;
     json::FilePrinter fileObject_;
+    std::string waiting_;  // whole lines not yet handed to `out_`
     std::string logFailure_;
     bool readerGone_ = false;
 };
