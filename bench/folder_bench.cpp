@@ -49,6 +49,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -384,14 +385,16 @@ void UseProcessors(const std::vector<int>& processors, int count) {
     ::sched_setaffinity(0, sizeof set, &set);
 }
 
-// Busy processes that spin until they are killed, started before the bench narrows its
-// processors, so that the system spreads them over all of them.
+// Busy processes that spin until they are killed, or the bench ends however it ends,
+// started before the bench narrows its processors, so that the system spreads them
+// over all of them.
 class Load {
   public:
     explicit Load(std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             const pid_t child = ::fork();
             if (child == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
                 volatile unsigned spin = 0;
                 for (;;) {
                     spin = spin + 1;
