@@ -46,8 +46,12 @@ start_run() {
     xdotool mousemove --window "$window" 150 150 click 1
     xdotool key Return
 }
+# Wine passes a window manager's close on to a window only once it was clicked, as it
+# does keys: a window closed right after its start ignored Alt+F4 otherwise.
 close_window() {
     xdotool windowactivate --sync "$window"
+    await_active "$window"
+    xdotool mousemove --window "$window" 150 150 click 1
     xdotool key alt+F4
     await_exit "$app" || fail "the window did not close on Alt+F4"
 }
