@@ -13,9 +13,10 @@
 //   floor16  the same loop over the files on 16 threads at once
 //   cli      quarvane-cli DIR, quiet, --verbose and --json
 //   window   quarvane-window-run DIR: the real window, offscreen, verbose
-// Faulty files are made faulty again before every run, outside the timing; the runs of
-// one repeat take turns in an order shuffled anew for each repeat, so that a change in
-// the machine's load falls on all of them alike.
+// Faulty files are made faulty again before every run, outside the timing, and each
+// repeat starts with the folder's writes on disk, so that no run is timed with the
+// writeback of another's; the runs of one repeat take turns in an order shuffled anew
+// for each repeat, so that a change in the machine's load falls on all of them alike.
 //
 // --no-window times the console program alone.
 //
@@ -24,7 +25,8 @@
 //
 // --ahead-off times the console program a second time with reading ahead switched off
 // (QUARVANE_READ_AHEAD=off), quiet and verbose, and prints its times and the ratios of
-// time and CPU (user and system) to them.
+// time and CPU (user and system) to them: each the median of the repeats' own ratios,
+// so that a load that comes and goes between repeats falls out of it.
 //
 // --cold empties the page cache before each run, as a first run over a folder just
 // copied from a card or a stick meets it: as root, sync and drop_caches; otherwise each
@@ -117,9 +119,17 @@ Folder MakeFolder(const fs::path& root, int count) {
     return folder;
 }
 
+// Written over in place, as the run writes: a file cut short and written anew would be
+// sent to the disk at once on ext4, and the run after would share the disk with it.
 void MakeFaultyAgain(const Folder& folder) {
     for (const std::size_t i : folder.faultyIndex) {
-        quarvane::test::WriteFile(folder.path / folder.names[i], Image(i, folder.sizes[i]));
+        const Bytes faulty = Image(i, folder.sizes[i]);
+        const int file = ::open((folder.path / folder.names[i]).c_str(), O_WRONLY);
+        if (::pwrite(file, faulty.data(), faulty.size(), 0) !=
+            static_cast<ssize_t>(faulty.size())) {
+            std::perror("pwrite");
+        }
+        ::close(file);
     }
 }
 
@@ -156,6 +166,15 @@ void Cool(const Folder& folder, Cooling how) {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         ::close(fd);
     }
+}
+
+// Writes what waits in memory for the folder's disk: a repeat that starts so meets no
+// writeback of the one before (the system writes in the background only a good while
+// later, or beyond a tenth of the memory).
+void Settle(const Folder& folder) {
+    const int dir = ::open(folder.path.c_str(), O_DIRECTORY | O_RDONLY);
+    ::syncfs(dir);
+    ::close(dir);
 }
 
 // Reads every file once, so that a warm run after a cold one finds them all in memory.
@@ -271,6 +290,17 @@ Sample Median(std::vector<Sample> samples) {
     std::sort(samples.begin(), samples.end(),
               [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
     return samples[samples.size() / 2];
+}
+
+// The median of the ratios of `a` to `b` repeat by repeat, of a figure of each sample.
+double PairedRatio(const std::vector<Sample>& a, const std::vector<Sample>& b,
+                   double Sample::*figure) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        ratios.push_back(a[i].*figure / b[i].*figure);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
 }
 
 // A tree `depth` folders deep, made and removed through descriptors: its paths are far
@@ -502,6 +532,7 @@ void TimeFolder(const Folder& folder, Cooling cooling, const Options& options, b
         Warm(folder);
     }
     for (int r = 0; r < options.repeat; ++r) {
+        Settle(folder);
         // Each run finds the faulty files faulty, and a cold one the cache empty.
         const auto timed = [&](std::vector<Sample>& into, auto run, bool repairs) {
             return [&into, run, repairs, &folder, cooling, &repaired] {
@@ -580,10 +611,10 @@ void TimeFolder(const Folder& folder, Cooling cooling, const Options& options, b
         const Sample offVerbose = Median(offVerboses);
         table.Add("off s", off.seconds, "%.3f");
         table.Add("off -v s", offVerbose.seconds, "%.3f");
-        table.Add("cli on/off", cli.seconds / off.seconds, "%.2f");
-        table.Add("CPU on/off", cli.cpu / off.cpu, "%.2f");
-        table.Add("-v on/off", verbose.seconds / offVerbose.seconds, "%.2f");
-        table.Add("-v CPU on/off", verbose.cpu / offVerbose.cpu, "%.2f");
+        table.Add("cli on/off", PairedRatio(clis, offs, &Sample::seconds), "%.2f");
+        table.Add("CPU on/off", PairedRatio(clis, offs, &Sample::cpu), "%.2f");
+        table.Add("-v on/off", PairedRatio(verboses, offVerboses, &Sample::seconds), "%.2f");
+        table.Add("-v CPU on/off", PairedRatio(verboses, offVerboses, &Sample::cpu), "%.2f");
     }
     table.Add("cli/floor", cli.seconds / floor.seconds, "%.2f");
     table.Add("cli/floor16", cli.seconds / Median(parallel).seconds, "%.2f");
@@ -629,8 +660,8 @@ void TimeTree(const fs::path& top, int count, const Options& options, const std:
     if (options.aheadOff) {
         const Sample off = Median(offs);
         table.Add("off s", off.seconds, "%.3f");
-        table.Add("on/off", cli.seconds / off.seconds, "%.2f");
-        table.Add("CPU on/off", cli.cpu / off.cpu, "%.2f");
+        table.Add("on/off", PairedRatio(clis, offs, &Sample::seconds), "%.2f");
+        table.Add("CPU on/off", PairedRatio(clis, offs, &Sample::cpu), "%.2f");
     }
     const bool ok = std::all_of(clis.begin(), clis.end(), [](const Sample& s) { return s.ok; });
     table.Row(ok ? "" : " the check failed!");
