@@ -250,7 +250,7 @@ Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Hos
 Outcome DoFile(const std::string& File, FolderHandle& folder, const FolderEntry& entry,
                FrontEnd& ui, const RunFlags& flags) {
     return Check(
-        File, folder, entry.name, [&] { return entry.link; }, ui, flags);
+        File, folder, std::string(entry.name), [&] { return entry.link; }, ui, flags);
 }
 
 }  // namespace quarvane

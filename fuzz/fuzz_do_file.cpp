@@ -38,10 +38,12 @@ quarvane::Outcome DoFileAhead(quarvane::FrontEnd& ui, const quarvane::RunFlags& 
                               quarvane::Host& host) {
     quarvane::ReadAheadHost ahead(
         host, {.largest = static_cast<std::size_t>(quarvane::layout::kMaxLength), .readers = 1});
-    const quarvane::FolderEntry file{.name = kPath.substr(kPath.rfind('/') + 1)};
-    const auto folder = ahead.OpenFolder(kPath.substr(0, kPath.size() - file.name.size())).folder;
-    folder->WillRead({&file, 1});
-    return quarvane::DoFile(kPath, *folder, file, ui, flags);
+    const std::size_t name = kPath.rfind('/') + 1;
+    quarvane::FolderEntries plan;
+    plan.Add({.name = std::string_view(kPath).substr(name)});
+    const auto folder = ahead.OpenFolder(kPath.substr(0, name)).folder;
+    folder->WillRead(plan);
+    return quarvane::DoFile(kPath, *folder, plan[0], ui, flags);
 }
 
 std::string Hex4(unsigned value) {

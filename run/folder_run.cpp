@@ -70,7 +70,10 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, Folder
                 summary.stopped = true;
                 break;
             }
-            summary.Count(DoFile(search.prefix + file.name, *folder, file, watch, flags));
+            std::string path;
+            path.reserve(search.prefix.size() + file.name.size());
+            path.append(search.prefix).append(file.name);
+            summary.Count(DoFile(path, *folder, file, watch, flags));
             if (watch.gone()) {
                 summary.listingFailed = true;  // the rest of the folder cannot be read
                 break;

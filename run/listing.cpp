@@ -78,10 +78,9 @@ Expansion ExpandWildcards(std::string_view pattern, Host& host) {
     });
     Expansion expansion;
     expansion.error = std::move(listing.error);
-    std::sort(listing.entries.begin(), listing.entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    listing.entries.SortByName();
     for (const FolderEntry& entry : listing.entries) {
-        expansion.paths.push_back(folder + entry.name);
+        expansion.paths.emplace_back(folder).append(entry.name);
     }
     return expansion;
 }
@@ -115,7 +114,7 @@ std::vector<ListedFolder> FoldersIn(const FolderListing& folder) {
         const FileId id = nth < folder.folderIds.size() ? folder.folderIds[nth] : FileId{};
         ++nth;
         if (IsWalked(entry)) {
-            folders.push_back({entry.name, id});
+            folders.push_back({std::string(entry.name), id});
         }
     }
     std::sort(folders.begin(), folders.end(),
@@ -125,10 +124,8 @@ std::vector<ListedFolder> FoldersIn(const FolderListing& folder) {
 
 Listing ProgramsIn(const ProgramSearch& search, FolderListing folder) {
     Listing listing{std::move(folder.entries), std::move(folder.error), folder.missing};
-    std::erase_if(listing.files,
-                  [&](const FolderEntry& entry) { return !IsProgram(entry, search); });
-    std::sort(listing.files.begin(), listing.files.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    listing.files.KeepIf([&](const FolderEntry& entry) { return IsProgram(entry, search); });
+    listing.files.SortByName();
     return listing;
 }
 

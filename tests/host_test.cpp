@@ -186,7 +186,7 @@ TEST_F(HostTest, AFolderOfManyEntriesIsListedAtItsSize) {
     EXPECT_EQ(listing.error, "");
     std::set<std::string> names;
     for (const FolderEntry& entry : listing.entries) {
-        names.insert(entry.name);
+        names.emplace(entry.name);
     }
     EXPECT_EQ(listing.entries.size(), kFiles + 1u);
     EXPECT_EQ(names.size(), kFiles + 1u);

@@ -353,7 +353,10 @@ TEST(ReadAheadTest, OpensOutsideThePlanGoToTheHostBelow) {
     for (const char* name : {"A.8xp", "B.8xp", "C.8xp", "X.8xp"}) {
         files.files[std::string("/calc/") + name] = test::FileOfLength(100 + name[0]);
     }
-    const std::vector<FolderEntry> plan = {{.name = "A.8xp"}, {.name = "B.8xp"}, {.name = "C.8xp"}};
+    FolderEntries plan;
+    for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
+        plan.Add({.name = name});
+    }
     ReadAheadHost host(files, Limits(2));
     const std::unique_ptr<FolderHandle> folder = host.OpenFolder("/calc/").folder;
     ASSERT_TRUE(folder);

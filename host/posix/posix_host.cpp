@@ -218,25 +218,25 @@ void Describe(int folder, const dirent& found, FolderEntry& entry) {
                                   : EntryKind::kOther;
 }
 
-// How many entries a folder holds, when its size says it holds many: they are then
-// counted in a first pass over the names alone, so that the listing is made at its
-// size at once instead of grown by doubling, which holds the old and the new array
+// How much room a folder's entries take, when its size says it holds many: they are
+// then counted in a first pass over the names alone, so that the listing is made at its
+// size at once instead of grown by doubling, which holds the old and the new arrays
 // together. A folder's size is no count, but grows with its entries: ext4 gives the
 // bytes of its entry blocks (some 34 an entry of 13 letters), btrfs twice the length
 // of the names, tmpfs 20 bytes an entry; below 64 KiB (a few thousand entries) the
 // doubling costs little and no pass is made. A warm pass over 300,000 names takes
 // some 80 ms on ext4. A folder that grows between the passes is grown as it is read.
-std::size_t EntriesIn(DIR* dir, off_t size) {
+FolderEntries::Room EntriesIn(DIR* dir, off_t size) {
     constexpr off_t kMany = 64 * 1024;
+    FolderEntries::Room room;
     if (size < kMany) {
-        return 0;
+        return room;
     }
-    std::size_t count = 0;
-    while (::readdir(dir) != nullptr) {
-        ++count;
+    while (const dirent* found = ::readdir(dir)) {
+        room.Count(found->d_name);
     }
     ::rewinddir(dir);
-    return count;
+    return room;
 }
 
 OpenedFolder Failed(int error) {
@@ -307,7 +307,7 @@ class PosixFolder final : public FolderHandle {
             return listing;
         }
         ::rewinddir(dir);
-        listing.entries.reserve(EntriesIn(dir, size_));
+        listing.entries.Reserve(EntriesIn(dir, size_));
         for (;;) {
             errno = 0;
             const dirent* found = ::readdir(dir);
@@ -335,7 +335,7 @@ class PosixFolder final : public FolderHandle {
                         ? IdOf(info)
                         : FileId{});
             }
-            listing.entries.push_back(std::move(entry));
+            listing.entries.Add(entry);
         }
         ::closedir(dir);
         return listing;

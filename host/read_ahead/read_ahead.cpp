@@ -239,7 +239,7 @@ class ReadAheadHost::Folder final : public FolderHandle {
     OpenedFolder OpenParent(const FileId& expected) override {
         return Over(host_, inner_->OpenParent(expected));
     }
-    void WillRead(std::span<const FolderEntry> files) override { host_.Plan(inner_, files); }
+    void WillRead(const FolderEntries& files) override { host_.Plan(inner_, files); }
     bool Gone() override { return inner_->Gone(); }
     std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
         return host_.Take(inner_, name);
@@ -301,7 +301,7 @@ ReadAheadHost::~ReadAheadHost() {
 void ReadAheadHost::EndPlan(std::unique_lock<std::mutex>& lock) {
     ++plan_;
     folder_.reset();
-    files_ = {};
+    files_ = &kNoFiles;
     next_ = issued_ = 0;
     ahead_.clear();
     readDone_.wait(lock, [this] { return reading_ == 0; });
@@ -309,8 +309,7 @@ void ReadAheadHost::EndPlan(std::unique_lock<std::mutex>& lock) {
 
 // The folder below is told the plan too, before any reader opens one of its files. An
 // empty plan of a folder that has none now leaves the current one alone.
-void ReadAheadHost::Plan(const std::shared_ptr<FolderHandle>& folder,
-                         std::span<const FolderEntry> files) {
+void ReadAheadHost::Plan(const std::shared_ptr<FolderHandle>& folder, const FolderEntries& files) {
     {
         const std::lock_guard lock(mutex_);
         if (files.empty() && folder != folder_) {
@@ -324,8 +323,8 @@ void ReadAheadHost::Plan(const std::shared_ptr<FolderHandle>& folder,
         if (!files.empty()) {
             folder_ = folder;
         }
-        files_ = files;
-        if (!aheadOn_ || files_.size() < 2 || idle_ == 0) {
+        files_ = files.empty() ? &kNoFiles : &files;
+        if (!aheadOn_ || files_->size() < 2 || idle_ == 0) {
             return;
         }
     }
@@ -343,7 +342,7 @@ void ReadAheadHost::MetDevice(unsigned plan, std::size_t turn) {
         }
         inMemory_ = 0;
         aheadOn_ = true;
-        if (turn + 1 == files_.size()) {
+        if (turn + 1 == files_->size()) {
             return;
         }
         while (readers_.size() < firstReaders_) {
@@ -369,7 +368,7 @@ void ReadAheadHost::Read() {
         }
         const unsigned plan = plan_;
         std::shared_ptr<FolderHandle> folder = folder_;
-        const std::string name = files_[issued_++].name;
+        const std::string name((*files_)[issued_++].name);
         ++reading_;
         auto ahead = std::make_shared<Ahead>();
         ahead_.push_back(ahead);
@@ -406,10 +405,10 @@ std::unique_ptr<FileHandle> ReadAheadHost::Take(const std::shared_ptr<FolderHand
     std::unique_lock lock(mutex_);
     // The plan's next file, or a later one when the run passed some by.
     std::size_t turn = next_;
-    while (folder == folder_ && turn < files_.size() && files_[turn].name != name) {
+    while (folder == folder_ && turn < files_->size() && (*files_)[turn].name != name) {
         ++turn;
     }
-    if (folder != folder_ || turn == files_.size()) {
+    if (folder != folder_ || turn == files_->size()) {
         lock.unlock();
         return folder->OpenForReading(name);
     }

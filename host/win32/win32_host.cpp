@@ -476,8 +476,9 @@ class Win32Folder final : public FolderHandle {
             return;
         }
         const DWORD attributes = found.FileAttributes;
+        const std::string utf8 = Utf8(name);
         FolderEntry entry;
-        entry.name = Utf8(name);
+        entry.name = utf8;
         entry.kind =
             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kFolder : EntryKind::kFile;
         entry.hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
@@ -489,7 +490,7 @@ class Win32Folder final : public FolderHandle {
             listing.folderIds.push_back(
                 {id_.device, static_cast<std::uint64_t>(found.FileId.QuadPart)});
         }
-        listing.entries.push_back(std::move(entry));
+        listing.entries.Add(entry);
     }
 
     const HANDLE handle_;

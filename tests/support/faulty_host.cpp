@@ -165,7 +165,7 @@ class FaultyHost::Folder final : public FolderHandle {
         host_.RunHook(path, Op::kOpenFolder);
         return host_.Over(path, inner_->OpenParent(expected));
     }
-    void WillRead(std::span<const FolderEntry> files) override { inner_->WillRead(files); }
+    void WillRead(const FolderEntries& files) override { inner_->WillRead(files); }
     bool Gone() override { return inner_->Gone(); }
     std::optional<FileStamp> StampOf(const std::string& name) override {
         return inner_->StampOf(name);

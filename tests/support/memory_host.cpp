@@ -183,7 +183,7 @@ FolderListing MemoryHost::List(const std::string& prefix, const EntryFilter& kee
         const FolderEntry entry{
             .name = name, .kind = kind, .hidden = name.starts_with('.'), .link = link};
         if (std::none_of(name.begin(), name.end(), IsSeparator) && keep(entry)) {
-            listing.entries.push_back(entry);
+            listing.entries.Add(entry);
             if (kind == EntryKind::kFolder) {
                 listing.folderIds.push_back(link ? FileId{} : IdOf(path));
             }

@@ -43,11 +43,12 @@ DialogListing ListForDialog(Host& host, const std::string& folder) {
     };
     std::vector<Keyed> keyed;
     keyed.reserve(listed.entries.size());
-    for (FolderEntry& entry : listed.entries) {
-        QString shown = QString::fromStdString(entry.name);
+    for (const FolderEntry& entry : listed.entries) {
+        QString shown =
+            QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
         const bool isFolder = entry.kind == EntryKind::kFolder;
         keyed.push_back(
-            {!isFolder, collator.sortKey(shown), {std::move(entry.name), shown, isFolder}});
+            {!isFolder, collator.sortKey(shown), {std::string(entry.name), shown, isFolder}});
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.file != b.file) {

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "quarvane/folder_entries.h"
+
 namespace quarvane {
 
 class FileError : public std::runtime_error {
@@ -92,16 +94,6 @@ class FileHandle {
     virtual std::optional<FileStamp> Stamp() { return std::nullopt; }
 };
 
-// What a folder entry is, links followed.
-enum class EntryKind { kFile, kFolder, kOther };
-
-struct FolderEntry {
-    std::string name;  // bare name, UTF-8
-    EntryKind kind = EntryKind::kOther;
-    bool hidden = false;  // a dot name on POSIX; hidden or system attribute on Windows
-    bool link = false;    // the name itself is a link (on Windows a reparse point)
-};
-
 // A folder by its name in its parent, and its identity as the parent's listing found it.
 struct ListedFolder {
     std::string name;
@@ -109,7 +101,7 @@ struct ListedFolder {
 };
 
 struct FolderListing {
-    std::vector<FolderEntry> entries;  // in the order the system gives them
+    FolderEntries entries;  // in the order the system gives them
     // The identity of each entry that is a folder, in the same order (none for a link):
     // kept beside the entries, so that a folder of many files costs no more for them.
     std::vector<FileId> folderIds;
@@ -180,8 +172,8 @@ class FolderHandle : public FileOpener {
     virtual OpenedFolder OpenParent(const FileId& expected) = 0;
     // The files a run will open for reading next, in that order: a host may read them
     // ahead. Each plan replaces the one before, and an empty one ends it; the entries
-    // stay as they are until then.
-    virtual void WillRead(std::span<const FolderEntry> files) { (void)files; }
+    // stay as they are, and where they are, until then.
+    virtual void WillRead(const FolderEntries& files) { (void)files; }
     // The folder itself is gone (removed, or its device pulled): what it held can no
     // longer be opened through it.
     virtual bool Gone() { return false; }

@@ -67,7 +67,7 @@ class ReadAheadHost final : public ForwardingHost {
   private:
     // The plan of a folder of the host below; the readers hold it until they are done,
     // and the plan before it ends when they are: no file or folder of it stays open.
-    void Plan(const std::shared_ptr<FolderHandle>& folder, std::span<const FolderEntry> files);
+    void Plan(const std::shared_ptr<FolderHandle>& folder, const FolderEntries& files);
     // The run's open of a file of `folder`: the one read ahead when it is planned.
     std::unique_ptr<FileHandle> Take(const std::shared_ptr<FolderHandle>& folder,
                                      const std::string& name);
@@ -75,7 +75,7 @@ class ReadAheadHost final : public ForwardingHost {
     // Whether a reader may take the plan's next file: reading ahead is on, the file is
     // not the only one of its plan, and the files ahead of the run leave room for it.
     bool HasRoom() const {
-        return aheadOn_ && files_.size() > 1 && issued_ < files_.size() &&
+        return aheadOn_ && files_->size() > 1 && issued_ < files_->size() &&
                issued_ - next_ < limits_.inFlight;
     }
     // The run's own read of the plan's file at `turn` must come from the device: the
@@ -104,8 +104,11 @@ class ReadAheadHost final : public ForwardingHost {
     std::size_t inMemory_ = 0;
     bool moreReaders_ = false;  // a reader's read waited for the device
     unsigned plan_ = 0;         // counts the plans, so that a reader's late result is dropped
-    std::shared_ptr<FolderHandle> folder_;      // the plan's
-    std::span<const FolderEntry> files_;        // the caller's, kept until the next plan
+    std::shared_ptr<FolderHandle> folder_;  // the plan's
+    // The caller's, kept until the next plan; an empty plan is never kept, as it may be
+    // a temporary.
+    static inline const FolderEntries kNoFiles;
+    const FolderEntries* files_ = &kNoFiles;
     std::size_t next_ = 0;                      // the plan's file the run opens next
     std::size_t issued_ = 0;                    // the plan's files handed to readers
     std::deque<std::shared_ptr<Ahead>> ahead_;  // files next_ .. issued_-1

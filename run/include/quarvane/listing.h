@@ -24,9 +24,9 @@ struct ProgramSearch {
 ProgramSearch MakeSearch(std::string_view directoryText);
 
 struct Listing {
-    std::vector<FolderEntry> files;  // the program files, sorted by name
-    std::string error;               // the system's description when the folder can't be read
-    bool missing = false;            // the folder does not exist
+    FolderEntries files;   // the program files, sorted by name
+    std::string error;     // the system's description when the folder can't be read
+    bool missing = false;  // the folder does not exist
 };
 
 // The entries a run keeps as it lists a folder: the search's program files, and with
