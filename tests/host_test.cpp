@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
@@ -165,13 +166,18 @@ TEST_F(HostTest, StampsFollowTheFileAndItsChanges) {
     in->Close();
 }
 
-// A folder of many entries is listed whole, each entry once, in an array made at its
-// size rather than grown by doubling (which would leave it room for 8,192).
+// A folder of many entries is listed whole, each entry once, in arrays made at its
+// size rather than grown by doubling (which would leave room for 8,192 entries, and
+// twice the long names' bytes).
 TEST_F(HostTest, AFolderOfManyEntriesIsListedAtItsSize) {
     constexpr int kFiles = 5000;
+    constexpr int kLong = 50;  // of them with names too long for a record
+    std::size_t longBytes = 0;
     for (int i = 0; i < kFiles; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "P%05d.8xp", i);
+        char name[64];
+        std::snprintf(name, sizeof name, i < kLong ? "P%05d with a longer name.8xp" : "P%05d.8xp",
+                      i);
+        longBytes += i < kLong ? std::strlen(name) : 0;
         ::close(::open((folder.path() / name).c_str(), O_CREAT | O_WRONLY, 0600));
     }
     fs::create_directory(folder.path() / "sub");
@@ -193,6 +199,7 @@ TEST_F(HostTest, AFolderOfManyEntriesIsListedAtItsSize) {
     EXPECT_TRUE(names.contains("P04999.8xp"));
     EXPECT_EQ(listing.folderIds.size(), 1u);
     EXPECT_LE(listing.entries.capacity(), kFiles + 3u);  // "." and ".." were counted too
+    EXPECT_EQ(listing.entries.longNameCapacity(), longBytes);
 }
 
 // Another user swaps a folder of the tree while a walk goes on: ROOT/top holds a/, b/
