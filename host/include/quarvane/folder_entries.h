@@ -29,9 +29,9 @@ struct FolderEntry {
 // A folder's entries, in the order they were added until they are sorted: a record of
 // 24 bytes for each entry, which holds its name when it fits (a program's name of
 // eight letters does, with room to spare), and one buffer for the longer names, one
-// after another. A run reads the records in order, so that its next name is always
-// near the one before: names kept apart from their records, in the order the system
-// listed them, cost a slow read from memory for every file of a large folder.
+// after another. A run reads the records in order, and finds a short name in its
+// record: names kept apart from their records cost it a slow read from memory for
+// every file of a large folder.
 class FolderEntries {
     struct Record;
 
