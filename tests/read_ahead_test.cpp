@@ -219,22 +219,26 @@ TEST(ReadAheadTest, AFileChangedAfterItWasReadAheadIsReadAgain) {
 }
 
 // Files in memory are read by the run itself; readers read ahead only once the run met
-// the device, stop once they find a window's worth of files in a row in memory, and
-// never take a folder's only file.
+// the device (also after a long run of files in memory, when the run asks less often),
+// stop once they find a window's worth of files in a row in memory, and never take a
+// folder's only file.
 TEST(ReadAheadTest, ReadersReadOnlyWhatTheDeviceHolds) {
     using test::Residence;
+    constexpr std::size_t kNone = 1000;
     struct Case {
         const char* name;
         std::size_t folders;  // each below /calc, with `files` files
         std::size_t files;
-        std::size_t onDevice;      // the first files of each folder
-        std::size_t fewest, most;  // the files the readers open
+        std::size_t deviceFrom, deviceTo;  // the files of each folder on the device
+        std::size_t waitAt;                // the run's open of this file waits for a reader's first
+        std::size_t fewest, most;          // the files the readers open
     };
     const Case cases[] = {
-        {"in_memory", 1, 200, 0, 0, 0},
-        {"on_device", 1, 200, 200, 1, 199},
-        {"device_then_memory", 1, 200, 1, 1, 80},
-        {"folders_of_one_file", 20, 1, 1, 0, 0},
+        {"in_memory", 1, 200, 0, 0, kNone, 0, 0},
+        {"on_device", 1, 200, 0, 200, 1, 1, 199},
+        {"device_then_memory", 1, 200, 0, 1, 1, 1, 80},
+        {"memory_then_device", 1, 200, 100, 200, 150, 1, 99},
+        {"folders_of_one_file", 20, 1, 0, 1, kNone, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,20 +255,21 @@ TEST(ReadAheadTest, ReadersReadOnlyWhatTheDeviceHolds) {
                 const std::string path = Numbered('P', 1000 + i).replace(0, 5, folder);
                 files.files[path] = test::RepairedProgram();
                 place[path] = i;
-                // The run's second file waits for a reader's first, when there is one.
-                const bool second = i == 1 && c.fewest > 0;
-                faulty.Before(path, test::Op::kOpenRead, [&, second] {
+                // So that a reader surely opens one before the run is through.
+                const bool waits = i == c.waitAt;
+                faulty.Before(path, test::Op::kOpenRead, [&, waits] {
                     if (std::this_thread::get_id() != run) {
                         ++aheadOpens;
                         aheadOpens.notify_all();
-                    } else if (second) {
+                    } else if (waits) {
                         aheadOpens.wait(0);
                     }
                 });
             }
         }
         faulty.Place([&](const std::string& path) {
-            return place.at(path) < c.onDevice ? Residence::kOnDevice : Residence::kAsBelow;
+            const std::size_t i = place.at(path);
+            return i >= c.deviceFrom && i < c.deviceTo ? Residence::kOnDevice : Residence::kAsBelow;
         });
         test::RecordingFrontEnd ui;
         RunSummary summary;

@@ -188,6 +188,9 @@ class ReadAheadHost::Own final : public FileHandle {
 
     std::int64_t Length() override { return inner_->Length(); }
     std::size_t ReadAll(std::span<std::uint8_t> into) override {
+        if (!host_.Probes()) {
+            return inner_->ReadAll(into);
+        }
         bool told = false;
         const auto tell = [&] {
             told = true;
@@ -197,6 +200,9 @@ class ReadAheadHost::Own final : public FileHandle {
         const std::size_t got = ReadMemoryFirst(*inner_, into, source, tell);
         if (source != Source::kMemory && !told) {
             tell();
+        }
+        if (source == Source::kMemory) {
+            ++host_.ownInMemory_;
         }
         return got;
     }
@@ -335,6 +341,7 @@ void ReadAheadHost::Plan(const std::shared_ptr<FolderHandle>& folder, const Fold
 // worth of files in memory; readers start once there is a file after this one (a
 // plan's last file the run is reading already).
 void ReadAheadHost::MetDevice(unsigned plan, std::size_t turn) {
+    ownInMemory_ = 0;
     {
         const std::lock_guard lock(mutex_);
         if (plan != plan_) {

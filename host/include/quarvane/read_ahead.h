@@ -3,8 +3,9 @@
 // A host laid over another that reads files before they are asked for, when they are
 // not in memory. Told the files a folder run will open next, in order (the plan of a
 // folder it opened), it lets the run read each file itself as long as the file's bytes
-// are in memory already: a read that may not wait for the device says so at no cost
-// beyond the read itself. Once the run meets a file that must come from the device, a
+// are in memory already: a read that may not wait for the device says so (once many
+// files in a row were in memory, one read in a few asks, as asking costs a little more
+// than a plain read). Once the run meets a file that must come from the device, a
 // few reader threads open, measure, read and close the plan's files after it, each in
 // the folder the run holds, so that a cold disk has many requests at once; the run
 // still takes each file in its turn, and sees exactly what it would have seen reading
@@ -21,7 +22,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,8 +81,15 @@ class ReadAheadHost final : public ForwardingHost {
     // The run's own read of the plan's file at `turn` must come from the device: the
     // readers read the files after it.
     void MetDevice(unsigned plan, std::size_t turn);
+    // Whether the run's own read of a file asks first whether its bytes are in memory:
+    // always, until the run has found a window's worth of files in a row there; from
+    // then on one read in kProbeEvery asks, and the others read as a plain read does,
+    // which costs less, so that the device is met again within a few files.
+    bool Probes() { return ownInMemory_ < limits_.inFlight || ++unasked_ % kProbeEvery == 0; }
     void EndPlan(std::unique_lock<std::mutex>& lock);
     void AddReader();
+
+    static constexpr std::size_t kProbeEvery = 8;
 
     const Limits limits_;
     const bool off_;
@@ -103,7 +110,11 @@ class ReadAheadHost final : public ForwardingHost {
     bool aheadOn_ = false;
     std::size_t inMemory_ = 0;
     bool moreReaders_ = false;  // a reader's read waited for the device
-    unsigned plan_ = 0;         // counts the plans, so that a reader's late result is dropped
+    // The run's own: the files in a row it found in memory itself, and its reads since
+    // then that did not ask.
+    std::size_t ownInMemory_ = 0;
+    std::size_t unasked_ = 0;
+    unsigned plan_ = 0;  // counts the plans, so that a reader's late result is dropped
     std::shared_ptr<FolderHandle> folder_;  // the plan's
     // The caller's, kept until the next plan; an empty plan is never kept, as it may be
     // a temporary.
