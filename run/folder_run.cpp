@@ -1,5 +1,7 @@
 #include "quarvane/folder_run.h"
 
+#include <algorithm>
+
 #include "quarvane/catalog.h"
 #include "quarvane/do_file.h"
 #include "quarvane/listing.h"
@@ -86,8 +88,16 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, Folder
 }
 
 // The folders a walk holds open at most: deeper, it lets the oldest go (but the top)
-// and comes back up to them through their children.
+// and comes back up to them through their children. Under a limit of open files it
+// holds a quarter of what the limit allows, so that the files it checks and the
+// readers ahead of it have room, and never fewer than two: the top, and the folder it
+// is in.
 constexpr std::size_t kMostHeld = 64;
+constexpr std::size_t kFewestHeld = 2;
+
+std::size_t FoldersToHold(std::size_t openFilesLimit) {
+    return openFilesLimit == 0 ? kMostHeld : std::clamp(openFilesLimit / 4, kFewestHeld, kMostHeld);
+}
 
 // The folders below `top` (a directory text, its folder held as `topFolder`), each
 // opened from its parent by the name its listing gave and listed once: its own run
@@ -95,8 +105,8 @@ constexpr std::size_t kMostHeld = 64;
 // walk keeps one path and a list of folders still to go a level, so that a tree
 // thousands of folders deep costs memory in proportion to its depth, and time too.
 void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
-          std::vector<ListedFolder> folders, const RunFlags& flags, FrontEnd& ui,
-          RunSummary& summary) {
+          std::vector<ListedFolder> folders, std::size_t mostHeld, const RunFlags& flags,
+          FrontEnd& ui, RunSummary& summary) {
     struct Level {
         std::size_t length;                    // of the path of this folder
         std::unique_ptr<FolderHandle> folder;  // none while it is let go
@@ -118,6 +128,15 @@ void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
     std::size_t closed = 0;  // the levels let go: those after the top, up to this many
     const FileId topId = topFolder->Id();
     levels.push_back({top.size(), std::move(topFolder), topId, std::move(folders)});
+    const auto held = [&] { return levels.size() - closed; };
+    // Lets the oldest folder held go, but the top and the folder the walk is in.
+    const auto letGo = [&] {
+        if (closed + 2 >= levels.size()) {
+            return false;
+        }
+        levels[++closed].folder.reset();
+        return true;
+    };
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.next == level.folders.size()) {
@@ -152,22 +171,30 @@ void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
         path.resize(level.length);
         path.append(entry.name).push_back(kPreferredSeparator);
         OpenedFolder opened = level.folder->OpenFolder(entry);
+        FolderListing listed = ListOpened(opened, Wanted(everyProgram, true));
+        // No room for one more open folder (the limit is lower than it said, or others
+        // of the process hold many): held folders are let go, the oldest first, until
+        // it opens, and the walk holds fewer from then on, one less than then.
+        while (listed.noRoom && letGo()) {
+            opened = {};
+            opened = level.folder->OpenFolder(entry);
+            listed = ListOpened(opened, Wanted(everyProgram, true));
+            mostHeld = std::max(kFewestHeld, held() - 1);
+        }
         using State = OpenedFolder::State;
         if (opened.state == State::kMissing || opened.state == State::kLink) {
             continue;  // as a folder gone, or a link, would not have been listed
         }
         if (opened.state == State::kChanged) {
-            opened.error = msg::FolderChanged();
+            listed.error = msg::FolderChanged();
         }
-        FolderListing listed = ListOpened(opened, Wanted(everyProgram, true));
         std::vector<ListedFolder> below = FoldersIn(listed);
         runOf(path, ProgramsIn(everyProgram, std::move(listed)), opened.folder.get());
         if (below.empty()) {
             continue;
         }
         levels.push_back({path.size(), std::move(opened.folder), entry.id, std::move(below)});
-        if (levels.size() - closed > kMostHeld) {
-            levels[++closed].folder.reset();
+        while (held() > mostHeld && letGo()) {
         }
     }
 }
@@ -204,8 +231,8 @@ RunSummary TreeRun(std::string_view directoryText, const RunFlags& flags, FrontE
         RunListed(listed.search, ProgramsIn(listed.search, std::move(listed.listing)),
                   listed.opened.folder.get(), flags, ui);
     if (listed.opened.folder && !below.empty()) {
-        Walk(listed.search.prefix, std::move(listed.opened.folder), std::move(below), flags, ui,
-             summary);
+        Walk(listed.search.prefix, std::move(listed.opened.folder), std::move(below),
+             FoldersToHold(host.OpenFilesLimit()), flags, ui, summary);
     }
     return summary;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -699,6 +700,110 @@ TEST(TreeRunTest, ATreeDeeperThanTheOpenFilesLimitIsWalked) {
     EXPECT_EQ(ui.files[0].path, root.text() + "z.8xp");
     EXPECT_EQ(ui.files[1].path.size(), root.text().size() + 2 * 20000 + 8);
     EXPECT_TRUE(summary.AllSound());
+}
+
+// What a walk of a child process under a limit of open files found: the files
+// repaired, and each error as "path: description" on a line.
+struct LimitedWalk {
+    int repaired = -1;
+    std::string errors;
+};
+
+// Walks `top` in a child process whose limit of open files is `limit`, with all but
+// `free` of them taken first when `free` is not 0 (another part of the process holding
+// them), so that the walk meets "Too many open files" however many it thinks it may
+// hold.
+LimitedWalk WalkUnderLimit(const std::string& top, rlim_t limit, int free) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        rlimit set{};
+        ::getrlimit(RLIMIT_NOFILE, &set);
+        set.rlim_cur = limit;
+        if (::setrlimit(RLIMIT_NOFILE, &set) != 0) {
+            ::_exit(3);
+        }
+        std::vector<int> taken;
+        while (free != 0) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                break;
+            }
+            taken.push_back(fd);
+        }
+        for (int i = 0; i < free && !taken.empty(); ++i) {
+            ::close(taken.back());
+            taken.pop_back();
+        }
+        test::RecordingFrontEnd ui;
+        const RunSummary summary = TreeRun(top, {}, ui, SystemHost());
+        std::string report = std::to_string(summary.repaired());
+        report.push_back('\n');
+        for (const ErrorEvent& error : ui.failures) {
+            report.append(error.path).append(": ").append(error.description).push_back('\n');
+        }
+        const bool sent =
+            ::write(pipe[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+        ::_exit(sent ? 0 : 4);
+    }
+    ::close(pipe[1]);
+    std::string report;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(pipe[0], chunk, sizeof chunk)) > 0;) {
+        report.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    LimitedWalk walk;
+    const std::size_t line = report.find('\n');
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || line == std::string::npos) {
+        walk.errors = "the child ended with status " + std::to_string(status);
+        return walk;
+    }
+    walk.repaired = std::stoi(report.substr(0, line));
+    walk.errors = report.substr(line + 1);
+    return walk;
+}
+
+// However few files the process may open, the walk holds what the limit leaves room
+// for and walks the whole tree, as find does: 80 levels, each with a file and two
+// folders beside the one that goes on down, each of those with a file. Where the
+// limit says more than there is (the rest held by others), it lets held folders go
+// as it meets the limit, and still walks it all.
+TEST(TreeRunTest, TheWholeTreeIsWalkedUnderAnyLimitOfOpenFiles) {
+    const test::TempFolder root;
+    fs::path level = root.path();
+    int files = 0;
+    for (int depth = 0; depth < 80; ++depth) {
+        test::WriteFile(level / "F.8xp", test::FaultyProgram());
+        for (const char* side : {"a", "b"}) {
+            fs::create_directory(level / side);
+            test::WriteFile(level / side / "S.8xp", test::FaultyProgram());
+        }
+        files += 3;
+        level /= std::string(1, 'd').append(std::to_string(depth));
+        fs::create_directory(level);
+    }
+    struct Case {
+        rlim_t limit;
+        int free;  // descriptors left free when not 0: the rest are taken
+    };
+    for (const Case& c : {Case{20, 0}, Case{64, 0}, Case{1024, 0}, Case{20, 6}, Case{64, 5}}) {
+        SCOPED_TRACE(testing::Message() << c.limit << " open files, " << c.free << " free");
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root.path())) {
+            if (entry.is_regular_file()) {
+                test::WriteFile(entry.path(), test::FaultyProgram());
+            }
+        }
+        const LimitedWalk walk = WalkUnderLimit(root.text(), c.limit, c.free);
+        EXPECT_EQ(walk.errors, "");
+        EXPECT_EQ(walk.repaired, files);
+    }
 }
 
 // Coming back up to a folder it let go, the walk finds another folder there: a folder

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <time.h>
@@ -239,9 +240,17 @@ FolderEntries::Room EntriesIn(DIR* dir, off_t size) {
     return room;
 }
 
+// The process's own limit (EMFILE) or the system's (ENFILE): letting a folder go makes
+// room.
+bool NoRoom(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
 OpenedFolder Failed(int error) {
-    return error == ENOENT ? OpenedFolder::Not(OpenedFolder::State::kMissing)
-                           : OpenedFolder::Not(OpenedFolder::State::kFailed, Description(error));
+    using State = OpenedFolder::State;
+    return error == ENOENT ? OpenedFolder::Not(State::kMissing)
+                           : OpenedFolder::Not(NoRoom(error) ? State::kNoRoom : State::kFailed,
+                                               Description(error));
 }
 
 // A folder held by a descriptor of its own, open for reading.
@@ -300,7 +309,9 @@ class PosixFolder final : public FolderHandle {
         const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
         DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
         if (dir == nullptr) {
-            listing.error = Description(errno);
+            const int error = errno;
+            listing.error = Description(error);
+            listing.noRoom = NoRoom(error);
             if (fd >= 0) {
                 ::close(fd);
             }
@@ -417,6 +428,14 @@ class PosixHost final : public Host {
     bool IsFile(const std::string& path) override {
         struct stat info {};
         return !path.empty() && StatPath(path, info, true) == 0 && S_ISREG(info.st_mode);
+    }
+
+    std::size_t OpenFilesLimit() override {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+            return 0;
+        }
+        return static_cast<std::size_t>(limit.rlim_cur);
     }
 };
 

@@ -107,6 +107,7 @@ struct FolderListing {
     std::vector<FileId> folderIds;
     bool missing = false;  // the folder does not exist
     std::string error;     // the system's description when it can't be read
+    bool noRoom = false;   // it could not be read as the process holds all the files it may
 };
 
 // Which entries a listing keeps; the others are passed over as the folder is read.
@@ -136,6 +137,7 @@ struct OpenedFolder {
         kLink,     // the name is a link now, which a walk never follows
         kChanged,  // another folder than the one listed, or than the one left
         kFailed,   // the system refused it: `error` says why
+        kNoRoom,   // the process holds all the files it may: `error` says so
     };
     std::unique_ptr<FolderHandle> folder;  // when opened
     State state = State::kFailed;
@@ -193,6 +195,7 @@ inline FolderListing ListOpened(const OpenedFolder& opened, const EntryFilter& k
     }
     FolderListing listing;
     listing.missing = opened.state == OpenedFolder::State::kMissing;
+    listing.noRoom = opened.state == OpenedFolder::State::kNoRoom;
     listing.error = opened.error;
     return listing;
 }
@@ -231,6 +234,9 @@ class Host : public FileOpener {
     // rules ("C:" is drive C's current folder, "\calc" is on the working drive, a
     // trailing dot goes), a trailing separator kept; elsewhere as typed.
     virtual std::string Resolved(const std::string& typed) { return typed; }
+    // The most files and folders the process may hold open at once; 0 when the system
+    // sets no such limit.
+    virtual std::size_t OpenFilesLimit() { return 0; }
     // Whether a program expands the wildcards of the paths it is given, as no shell
     // does it for it (Windows, where a name cannot hold "*" or "?").
     virtual bool ExpandsWildcards() { return false; }

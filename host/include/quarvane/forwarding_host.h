@@ -27,6 +27,7 @@ class ForwardingHost : public Host {
     bool IsOwnFolder(const std::string& folder) override { return inner_.IsOwnFolder(folder); }
     std::string Resolved(const std::string& typed) override { return inner_.Resolved(typed); }
     bool ExpandsWildcards() override { return inner_.ExpandsWildcards(); }
+    std::size_t OpenFilesLimit() override { return inner_.OpenFilesLimit(); }
 
   protected:
     Host& inner_;  // the host below
