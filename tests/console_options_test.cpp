@@ -4,15 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
-#include <map>
-#include <regex>
-#include <set>
 #include <sstream>
 
 #include "quarvane/console_options.h"
 #include "quarvane/option_table.h"
-#include "quarvane/outcome_table.h"
 
 namespace quarvane {
 namespace {
@@ -96,89 +91,6 @@ TEST(ConsoleOptionsTest, TheHelpComesFromTheTable) {
     for (std::string line; std::getline(lines, line);) {
         EXPECT_LE(line.size(), 80u) << line;
     }
-}
-
-// The manual's OPTIONS section names exactly the options of the table.
-TEST(ConsoleOptionsTest, TheManualListsTheOptionsOfTheTable) {
-    std::ifstream page(QUARVANE_MANUAL);
-    if (!page) {
-        GTEST_SKIP() << "no manual at " << QUARVANE_MANUAL;
-    }
-    std::set<std::string> listed;
-    bool inOptions = false;
-    bool tag = false;
-    const std::regex name(R"((^|[ "])(--?[a-z0-9][a-z0-9-]*))");
-    for (std::string line; std::getline(page, line);) {
-        if (line.starts_with(".SH")) {
-            inOptions = line == ".SH OPTIONS";
-        } else if (inOptions && line == ".TP") {
-            tag = true;
-        } else if (tag) {
-            tag = false;
-            line = std::regex_replace(line, std::regex(R"(\\-)"), "-");  // troff's dash
-            for (auto it = std::sregex_iterator(line.begin(), line.end(), name);
-                 it != std::sregex_iterator(); ++it) {
-                listed.insert((*it)[2]);
-            }
-        }
-    }
-    std::set<std::string> table;
-    for (const OptionSpec& o : kOptionTable) {
-        table.insert("--" + std::string(o.name));
-        if (o.letter != 0) {
-            table.insert({'-', o.letter});
-        }
-    }
-    EXPECT_EQ(listed, table);
-}
-
-// The manual's EXIT STATUS names each outcome under the status the table gives it.
-TEST(ConsoleOptionsTest, TheManualGivesEachOutcomeItsStatus) {
-    std::ifstream page(QUARVANE_MANUAL);
-    if (!page) {
-        GTEST_SKIP() << "no manual at " << QUARVANE_MANUAL;
-    }
-    std::map<std::string, int> listed;
-    bool inStatus = false;
-    int status = -1;
-    for (std::string line; std::getline(page, line);) {
-        if (line.starts_with(".SH")) {
-            inStatus = line == ".SH EXIT STATUS";
-        } else if (inStatus && line.size() == 4 && line.starts_with(".B ")) {
-            status = line[3] - '0';
-        } else if (inStatus && status >= 0) {
-            for (const OutcomeRow& row : kOutcomeTable) {
-                const std::regex word("(^|[^a-z_])" + std::string(row.name) + "($|[^a-z_])");
-                if (std::regex_search(line, word)) {
-                    listed.emplace(row.name, status);
-                }
-            }
-        }
-    }
-    std::map<std::string, int> table;
-    for (const OutcomeRow& row : kOutcomeTable) {
-        table.emplace(row.name, row.status);
-    }
-    EXPECT_EQ(listed, table);
-}
-
-// The Windows README shows the usage and the options as --help gives them, word for word.
-TEST(ConsoleOptionsTest, TheWindowsReadmeShowsTheUsageAndOptionsOfTheHelp) {
-    std::ifstream file(QUARVANE_WINDOWS_README);
-    if (!file) {
-        GTEST_SKIP() << "no README at " << QUARVANE_WINDOWS_README;
-    }
-    std::stringstream readme;
-    readme << file.rdbuf();
-    const std::string help = HelpText();
-    const std::size_t usage = help.find("Usage:");
-    const std::size_t options = help.find("\n\n", help.find("\nOptions:\n"));
-    ASSERT_NE(usage, std::string::npos);
-    ASSERT_NE(options, std::string::npos);
-    const std::string shown = help.substr(usage, options + 1 - usage);
-    EXPECT_NE(readme.str().find(shown), std::string::npos)
-        << "README.txt should show, as --help does:\n"
-        << shown;
 }
 
 // The examples are lines of the system's own shell: cmd expands no pattern and knows

@@ -4,7 +4,7 @@
 #   cmake -DVERSION=X.YY -DSOURCE=DIR -P version_record.cmake
 set(checks
     "docs/man/quarvane.1|\"Quarvane ${VERSION}\""
-    "docs/man/quarvane-cli.1|\"Quarvane ${VERSION}\""
+    "docs/man/quarvane-cli.1.in|\"Quarvane ${VERSION}\""
     "packaging/linux/changelog|^quarvane \\(${VERSION}\\)"
     "packaging/linux/org.quarvane.Quarvane.metainfo.xml.in|<releases>[ \n]*<release version=\"${VERSION}\""
     "NEWS|\n${VERSION}\n----\n")

@@ -27,7 +27,8 @@ SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
 
 files() {
-    for page in docs/man/*.1; do
+    # quarvane-cli(1) as the build made it, its options and statuses from the tables.
+    for page in docs/man/quarvane.1 build/docs/man/quarvane-cli.1; do
         warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
         [ -z "$warnings" ] || { echo "$page: $warnings"; return 1; }
     done

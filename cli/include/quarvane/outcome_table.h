@@ -39,6 +39,27 @@ inline constexpr std::array<OutcomeRow, kOutcomeCount> kOutcomeTable = {{
     {Outcome::kFailed, "failed", kExitTrouble},
 }};
 
+// What each status means, for the manual (troff); the outcomes that give it are listed
+// after it from the table above.
+struct StatusRow {
+    ExitStatus status;
+    std::string_view manual;
+};
+
+inline constexpr std::array<StatusRow, 3> kStatusTable = {{
+    {kExitSound, "Every file was sound or was repaired."},
+    {kExitFaulty,
+     R"(A file was left faulty or was not checked as a program, in every mode: a
+repair run over a folder that holds a file too large to check does not pass as
+sound.)"},
+    {kExitTrouble,
+     R"(Trouble: a file could not be read or written (or its bytes could not be put
+back either), a folder could not be listed, a
+.I PATH
+names nothing, the options or arguments were wrong, or the log could not be
+written.)"},
+}};
+
 constexpr const OutcomeRow& RowOf(Outcome outcome) {
     return kOutcomeTable[static_cast<std::size_t>(outcome)];
 }
