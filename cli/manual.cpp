@@ -90,16 +90,15 @@ std::string ManualOptions() {
             out += ".TP\n" + Tag(o) + "\n" + std::string(o.manual) + "\n";
         }
     }
-    out +=
-        ".TP\n.B \\-\\-\nEnd the options, so that a\n.I PATH\nmay begin with a dash.\n";
+    out += ".TP\n.B \\-\\-\nEnd the options, so that a\n.I PATH\nmay begin with a dash.\n";
     return out;
 }
 
 std::string ManualExitStatus() {
     std::string out;
     for (const StatusRow& status : kStatusTable) {
-        out += ".TP\n.B " + std::to_string(status.status) + "\n" + std::string(status.manual) +
-               "\n";
+        out +=
+            ".TP\n.B " + std::to_string(status.status) + "\n" + std::string(status.manual) + "\n";
         std::vector<std::string> outcomes;
         for (const OutcomeRow& row : kOutcomeTable) {
             if (row.status == status.status) {
@@ -107,8 +106,8 @@ std::string ManualExitStatus() {
             }
         }
         if (!outcomes.empty()) {
-            out += (outcomes.size() == 1 ? "Outcome:\n" : "Outcomes:\n") +
-                   Listed(outcomes, 'B') + " .\n";
+            out += (outcomes.size() == 1 ? "Outcome:\n" : "Outcomes:\n") + Listed(outcomes, 'B') +
+                   " .\n";
         }
     }
     out +=
