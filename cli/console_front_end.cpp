@@ -51,6 +51,17 @@ std::optional<Answer> ParseAnswer(std::string line) {
     return std::nullopt;
 }
 
+// Whether a character would make a line read other than it is, but for the C0
+// controls: DEL and the C1 controls, the marks of direction (Arabic letter mark,
+// left-to-right and right-to-left marks), the line and paragraph separators, and the
+// embeddings, overrides and isolates of bidirectional text, which reorder what
+// follows them on the line.
+bool ChangesTheLine(char32_t point) {
+    return point == 0x7F || (point >= 0x80 && point <= 0x9F) || point == 0x061C ||
+           point == 0x200E || point == 0x200F || (point >= 0x2028 && point <= 0x202E) ||
+           (point >= 0x2066 && point <= 0x2069);
+}
+
 }  // namespace
 
 std::string ShownOnTerminal(std::string_view text, bool lineBreaks) {
@@ -60,8 +71,8 @@ std::string ShownOnTerminal(std::string_view text, bool lineBreaks) {
         const auto decoded = DecodeUtf8(text);
         const std::size_t size = decoded ? decoded->size : 1;
         const char32_t point = decoded ? decoded->point : 0;
-        const bool control = !decoded || (point < 0x20 && !(lineBreaks && point == '\n')) ||
-                             point == 0x7F || (point >= 0x80 && point <= 0x9F);
+        const bool control =
+            !decoded || (point < 0x20 && !(lineBreaks && point == '\n')) || ChangesTheLine(point);
         shown.append(control ? std::string_view("?") : text.substr(0, size));
         text.remove_prefix(size);
     }
@@ -71,19 +82,19 @@ std::string ShownOnTerminal(std::string_view text, bool lineBreaks) {
 std::string JsonOnTerminal(std::string_view line) {
     std::string shown;
     shown.reserve(line.size());
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(line[i]);
-        const auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
-        if (byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F)) {
+    while (!line.empty()) {
+        const auto decoded = DecodeUtf8(line);
+        const std::size_t size = decoded ? decoded->size : 1;
+        if (decoded && ChangesTheLine(decoded->point)) {
             static constexpr char kHex[] = "0123456789abcdef";
-            const unsigned point = byte == 0x7F ? 0x7Fu : next;
-            shown += "\\u00";
-            shown += kHex[point >> 4];
-            shown += kHex[point & 0xF];
-            i += byte == 0x7F ? 0 : 1;
+            shown += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                shown += kHex[(decoded->point >> shift) & 0xF];
+            }
         } else {
-            shown += line[i];
+            shown.append(line.substr(0, size));
         }
+        line.remove_prefix(size);
     }
     return shown;
 }

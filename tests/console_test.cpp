@@ -864,8 +864,10 @@ TEST_F(ConsoleTest, AClosedPipeEndsTheProgramBeforeAnyFileIsWritten) {
 namespace quarvane {
 namespace {
 
-// On a terminal a name can neither drive the terminal nor forge a log line: control
-// characters and bytes that are not UTF-8 show as "?"; letters of every script stay.
+// On a terminal a name can neither drive the terminal nor forge a log line, nor make
+// one read other than it is: control characters, the format characters of
+// bidirectional text and bytes that are not UTF-8 show as "?"; letters of every
+// script stay, right-to-left ones and the joiners they need too.
 TEST(TerminalTextTest, ControlCharactersAndInvalidBytesShowAsQuestionMarks) {
     const std::pair<std::string, std::string> cases[] = {
         {"GAME.8xp", "GAME.8xp"},
@@ -875,6 +877,14 @@ TEST(TerminalTextTest, ControlCharactersAndInvalidBytesShowAsQuestionMarks) {
         {"del\x7f c1\xc2\x9b", "del? c1?"},
         {"bad\xff\xfe utf8 \xc3", "bad?? utf8 ?"},
         {"overlong \xc0\xaf surrogate \xed\xa0\x80", "overlong ?? surrogate ???"},
+        {"GAME\u202Epx8.exe", "GAME?px8.exe"},  // right-to-left override
+        {"\u202A\u202B\u202C\u202D\u202E.8xp", "?????.8xp"},
+        {"\u2066\u2067\u2068\u2069 isolates", "???? isolates"},
+        {"marks \u200E\u200F\u061C", "marks ???"},
+        {"one\u2028line\u2029", "one?line?"},
+        {"\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627.8xp",
+         "\u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627.8xp"},
+        {"\u0645\u200C\u06CC zwnj\u200D", "\u0645\u200C\u06CC zwnj\u200D"},
     };
     for (const auto& [raw, shown] : cases) {
         EXPECT_EQ(ShownOnTerminal(raw), shown) << raw;
@@ -886,7 +896,7 @@ TEST(TerminalTextTest, ControlCharactersAndInvalidBytesShowAsQuestionMarks) {
 TEST(TerminalTextTest, JsonOnATerminalEscapesEveryControl) {
     const std::string path =
         "/calc/x\xc2\x9b"
-        "2J\x7f\x1b\xc2\xa0y.8xp";
+        "2J\x7f\x1b\xc2\xa0y\u202Epx8\u2066.8xp";
     for (const bool terminal : {true, false}) {
         SCOPED_TRACE(terminal);
         std::istringstream in;
@@ -896,6 +906,12 @@ TEST(TerminalTextTest, JsonOnATerminalEscapesEveryControl) {
         const std::string line = out.str().substr(0, out.str().find('\n'));
         EXPECT_EQ(line.find("\xc2\x9b") == std::string::npos, terminal) << line;
         EXPECT_EQ(line.find('\x7f') == std::string::npos, terminal) << line;
+        for (const char* bidi : {"\u202E", "\u2066"}) {
+            EXPECT_EQ(line.find(bidi) == std::string::npos, terminal) << line;
+        }
+        if (terminal) {
+            EXPECT_NE(line.find("y\\u202epx8\\u2066.8xp"), std::string::npos) << line;
+        }
         EXPECT_NE(line.find("\xc2\xa0"), std::string::npos) << "a letter that is no control stays";
         EXPECT_EQ(nlohmann::json::parse(line).at("path"), path);
         EXPECT_EQ(err.str().find('\x1b') == std::string::npos, terminal);

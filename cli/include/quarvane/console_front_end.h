@@ -16,15 +16,18 @@ enum class Printer {
     kJson,  // JSON Lines: one object an event (see json_printer.h)
 };
 
-// A text as a terminal may show it: every control character (C0, DEL, C1) and every
-// byte that is not part of valid UTF-8 becomes "?", as `ls -q` shows names, so that a
-// file name can neither drive the terminal nor forge a line of the log. With
-// `lineBreaks`, a text of several lines keeps its line feeds.
+// A text as a terminal may show it: every control character (C0, DEL, C1), every
+// format character that changes how a line reads (the controls and marks of
+// bidirectional text, U+202A to U+202E and U+2066 to U+2069 among them; the line and
+// paragraph separators) and every byte that is not part of valid UTF-8 becomes "?",
+// as `ls -q` shows names, so that a file name can neither drive the terminal nor
+// forge a line of the log, nor make one read other than it is. With `lineBreaks`, a
+// text of several lines keeps its line feeds.
 std::string ShownOnTerminal(std::string_view text, bool lineBreaks = false);
 
-// A JSON line as a terminal may show it: DEL and the C1 controls, which JSON lets
-// stand as they are, written as \u escapes (the C0 controls are escaped already), so
-// that the object means the same.
+// A JSON line as a terminal may show it: DEL, the C1 controls and those format
+// characters, which JSON lets stand as they are, written as \u escapes (the C0
+// controls are escaped already), so that the object means the same.
 std::string JsonOnTerminal(std::string_view line);
 
 // The log on standard output; the question and the errors on standard error, with
