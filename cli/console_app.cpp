@@ -147,7 +147,7 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
     ConsoleFrontEnd console(in, out, err, outIsTerminal, options.verbose,
                             options.json ? Printer::kJson : Printer::kLog, errIsTerminal);
     // Files are read ahead of their turn, so that a cold disk is kept busy.
-    ReadAheadHost host(system, {.largest = static_cast<std::size_t>(layout::kMaxLength)});
+    ReadAheadHost host(system, {.largest = static_cast<std::size_t>(layout::kMaxFileLength)});
     Runs runs(options, console, host);
     if (options.files0From) {
         runs.List(*options.files0From, in);

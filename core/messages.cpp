@@ -285,7 +285,7 @@ std::optional<std::string> NotChecked(const FileReport& file) {
         return PathError(file.path, TooShortToCheck(*file.length));
     }
     if (file.outcome == Outcome::kTooLarge && file.length) {
-        return PathError(file.path, TooLargeToCheck(*file.length, layout::kMaxLength));
+        return PathError(file.path, TooLargeToCheck(*file.length, layout::kMaxFileLength));
     }
     return std::nullopt;
 }

@@ -28,7 +28,7 @@ LengthVerdict CheckLength(std::int64_t length) {
     if (length < kMinLength) {
         return LengthVerdict::kTooShort;
     }
-    if (length > kMaxLength) {
+    if (length > kMaxFileLength) {
         return LengthVerdict::kTooLarge;
     }
     return LengthVerdict::kExamined;
@@ -133,7 +133,8 @@ Inspection InspectAndRepair(std::span<std::uint8_t> prog) {
     result.badChecksum = result.calculated != result.stored;
 
     const std::int32_t h = result.headerOffset;
-    if (h + 1 <= last && ByteAt(prog, h) == kShellLead && ByteAt(prog, h + 1) == kShellBadTag) {
+    if (length <= kMaxTi83PlusLength && h + 1 <= last && ByteAt(prog, h) == kShellLead &&
+        ByteAt(prog, h + 1) == kShellBadTag) {
         result.badShellHeader = true;
         prog[static_cast<std::size_t>(h) + 1] = kShellIonTag;
     }

@@ -37,7 +37,8 @@ void Require(bool ok, const char* what) {
 quarvane::Outcome DoFileAhead(quarvane::FrontEnd& ui, const quarvane::RunFlags& flags,
                               quarvane::Host& host) {
     quarvane::ReadAheadHost ahead(
-        host, {.largest = static_cast<std::size_t>(quarvane::layout::kMaxLength), .readers = 1});
+        host,
+        {.largest = static_cast<std::size_t>(quarvane::layout::kMaxFileLength), .readers = 1});
     const std::size_t name = kPath.rfind('/') + 1;
     quarvane::FolderEntries plan;
     plan.Add({.name = std::string_view(kPath).substr(name)});
@@ -70,7 +71,8 @@ Expected Model(const Bytes& in) {
         out.lines.push_back("File " + kPath + " is too short to contain a TI83+ program.");
         return out;
     }
-    if (length > 32769) {
+    // The data-length word (bytes 53-54) describes at most 55 + 65,535 + 2 bytes.
+    if (length > 65592) {
         out.lines.push_back("File " + kPath + " is too large to contain a TI83+ program.");
         return out;
     }
@@ -100,7 +102,9 @@ Expected Model(const Bytes& in) {
     sum &= 0xFFFF;
     const unsigned stored = in[length - 2] | (unsigned{in[length - 1]} << 8);
     const bool badSum = sum != stored;
-    const bool badHeader = h + 1 + 3 <= length && in[h] == 0xBB && in[h + 1] == 0x06;
+    // A file longer than any TI-83 Plus program (a TI-84 Plus CE one) has no shell header.
+    const bool badHeader =
+        length <= 32769 && h + 1 + 3 <= length && in[h] == 0xBB && in[h + 1] == 0x06;
     const unsigned repaired = badHeader ? (sum + 0x67) & 0xFFFF : sum;
 
     out.lines.push_back("Original Checksum: " + Hex4(stored));
@@ -228,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // length made right reaches the whole check, and is run again with one file
     // operation failing.
     Bytes whole = in;
-    if (size >= 73 && size <= 32769) {
+    if (size >= 73 && size <= 65592) {
         std::copy(kSignature.begin(), kSignature.end(), whole.begin());
         whole[59] = (data[size / 3] & 1) != 0 ? 5 : 6;
         whole[53] = static_cast<std::uint8_t>((size - 57) & 0xFF);

@@ -306,8 +306,8 @@ TEST_F(ConsoleTest, AFileNotCheckedGivesStatusOne) {
          ": too short to be a program (0 bytes)\n",
          "",
          " is too short to contain a TI83+ program."},
-        {"too_large", test::FileOfLength(40014),
-         ": too large to check (40014 bytes, at most 32769)\n", "",
+        {"too_large", test::FileOfLength(70014),
+         ": too large to check (70014 bytes, at most 65592)\n", "",
          " is too large to contain a TI83+ program."},
         {"appvar", appVar, "", notAProgram, notAProgram},
     };

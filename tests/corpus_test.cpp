@@ -60,7 +60,7 @@ TEST_F(CorpusTest, RepairsExactlyTheFilesPublishedWrong) {
     ASSERT_EQ(wrong.size(), 30u);
     test::RecordingFrontEnd ui;
     // Read ahead, as the programs run.
-    ReadAheadHost host(SystemHost(), {.largest = static_cast<std::size_t>(layout::kMaxLength)});
+    ReadAheadHost host(SystemHost(), {.largest = static_cast<std::size_t>(layout::kMaxFileLength)});
 
     const RunSummary summary = FolderRun(copy.text(), {}, ui, host);
 

@@ -169,16 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
                 Outcome::kTooShort,
                 {"Scanning file " + kPath, "File length:  0 bytes",
                  "File " + kPath + " is too short to contain a TI83+ program."}},
-        LogCase{"large_32770_quiet",
-                [] { return test::FileOfLength(32770); },
+        LogCase{"large_65593_quiet",
+                [] { return test::FileOfLength(65593); },
                 false,
                 Outcome::kTooLarge,
                 {}},
-        LogCase{"large_32770_verbose",
-                [] { return test::FileOfLength(32770); },
+        LogCase{"large_65593_verbose",
+                [] { return test::FileOfLength(65593); },
                 true,
                 Outcome::kTooLarge,
-                {"Scanning file " + kPath, "File length:  32770 bytes",
+                {"Scanning file " + kPath, "File length:  65593 bytes",
                  "File " + kPath + " is too large to contain a TI83+ program."}}),
     test::CaseName());
 
@@ -231,12 +231,37 @@ TEST_F(DoFileTest, AnotherKindWithAWrongLengthWordIsNoProgram) {
 }
 
 TEST_F(DoFileTest, LengthLimitsAreInclusive) {
-    for (const std::size_t length : {73u, 74u, 1000u, 32769u}) {
+    for (const std::size_t length : {73u, 74u, 1000u, 32769u, 32770u, 65592u}) {
         ui = {};
         Bytes file = test::FileOfLength(length);
         file[file.size() - 1] ^= 0x01;
         EXPECT_EQ(Run(file, {}), Outcome::kCorrected) << length;
         EXPECT_EQ(ui.lines, (Lines{kBadSum, kCorrected})) << length;
+    }
+}
+
+// A TI-84 Plus CE program beyond the TI-83 Plus's 32,769 bytes has its checksum
+// repaired; a 0xBB 0x06 where a TI-83 Plus shell header would stand is left alone.
+TEST_F(DoFileTest, LargeProgramGetsItsChecksumAlone) {
+    for (const std::size_t length : {32769u, 32770u, 40000u}) {
+        ui = {};
+        test::ProgramImage image;
+        image.program = {0xBB, 0x06, 0xAF};
+        image.wrongChecksum = true;
+        image.program.resize(image.program.size() + length - image.Build().size(), 0x3F);
+        const Bytes before = image.Build();
+        ASSERT_EQ(before.size(), length);
+        const bool ti83 = length <= 32769;
+
+        EXPECT_EQ(Run(before, {}), Outcome::kCorrected) << length;
+
+        const Lines expected =
+            ti83 ? Lines{kBadSum, kBadHeader, kCorrected} : Lines{kBadSum, kCorrected};
+        EXPECT_EQ(ui.lines, expected) << length;
+        const Bytes& after = OnDisk();
+        EXPECT_EQ(after[75], ti83 ? 0x6D : 0x06) << length;
+        EXPECT_TRUE(std::equal(after.begin() + 76, after.end() - 2, before.begin() + 76)) << length;
+        EXPECT_EQ(Run(after, {}), Outcome::kSound) << length;
     }
 }
 
@@ -508,7 +533,7 @@ TEST(DoFileReportTest, EveryOutcomeIsReportedWithItsFindings) {
     const Case cases[] = {
         {"sound", SoundFile(), {}, none, {}, Outcome::kSound, false, false},
         {"too_short", Bytes(72, 0), {}, none, {}, Outcome::kTooShort, false, false},
-        {"too_large", Bytes(32770, 0), {}, none, {}, Outcome::kTooLarge, false, false},
+        {"too_large", Bytes(65593, 0), {}, none, {}, Outcome::kTooLarge, false, false},
         {"corrected", BothFaultsFile(), {}, none, {}, Outcome::kCorrected, true, true},
         {"asked_yes",
          BadHeaderFile(),

@@ -129,7 +129,7 @@ TEST(FolderRunKindsTest, OnlyProgramsAreRepairedAndTheRestIsNotSound) {
 // though nothing in them is faulty.
 TEST(FolderRunKindsTest, AFileNotCheckedIsNotSound) {
     const test::Bytes notChecked[] = {test::FileOfLength(72),
-                                      test::FileOfLength(32770),
+                                      test::FileOfLength(65593),
                                       test::FileOf(test::FileKinds()[3], false),
                                       {}};
     for (const Bytes& file : notChecked) {

@@ -129,7 +129,7 @@ TEST(HostileFolderTest, FileChangedUnderTheRunIsReportedAndLeftAsItWasMade) {
          "An error occurred: Not a regular file.", nullptr},
         {"shrunk_below_limit", true, [](const fs::path& f) { Resize(f, 10); }, nullptr,
          " is too short to contain a TI83+ program."},
-        {"grown_past_limit", true, [](const fs::path& f) { Resize(f, 40000); }, nullptr,
+        {"grown_past_limit", true, [](const fs::path& f) { Resize(f, 70000); }, nullptr,
          " is too large to contain a TI83+ program."},
         {"shrunk_before_write", false, [](const fs::path& f) { Resize(f, 78); },
          "An error occurred: The file changed while it was being checked.", nullptr},

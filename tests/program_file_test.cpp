@@ -90,11 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{0, 1, 0, 72}, OffsetCase{0, 0, 1, 72}, OffsetCase{12, 0, 0, 74},
         OffsetCase{0x0B00, 0, 0, 74}, OffsetCase{0x0D00, 1, 8, 72}, OffsetCase{0xFFFF, 0, 8, 74}));
 
-TEST(CheckLengthTest, LimitsAre73To32769) {
+// Up to the most the data-length word can describe: 55 + 65,535 + 2 bytes.
+TEST(CheckLengthTest, LimitsAre73To65592) {
     const std::pair<std::int64_t, LengthVerdict> cases[] = {
         {0, LengthVerdict::kTooShort},     {72, LengthVerdict::kTooShort},
         {73, LengthVerdict::kExamined},    {32769, LengthVerdict::kExamined},
-        {32770, LengthVerdict::kTooLarge}, {std::int64_t{1} << 40, LengthVerdict::kTooLarge},
+        {32770, LengthVerdict::kExamined}, {65592, LengthVerdict::kExamined},
+        {65593, LengthVerdict::kTooLarge}, {std::int64_t{1} << 40, LengthVerdict::kTooLarge},
     };
     for (const auto& [length, verdict] : cases) {
         EXPECT_EQ(CheckLength(length), verdict) << length;
@@ -242,6 +244,33 @@ TEST(InspectAndRepairTest, BB06ReachingIntoTheChecksumIsNoShellHeader) {
     EXPECT_FALSE(found.badShellHeader);
     EXPECT_FALSE(found.badChecksum);
     EXPECT_EQ(file, before);
+}
+
+// A file longer than any TI-83 Plus program (a TI-84 Plus CE one) has its checksum
+// repaired, and its 0xBB 0x06 is left as it is: it cannot be an Ion program.
+TEST(InspectAndRepairTest, ShellHeaderOnlyUpToTheTi83PlusLength) {
+    const struct {
+        std::size_t length;
+        bool headerTested;
+    } cases[] = {{32768, true}, {32769, true}, {32770, false}, {40000, false}, {65592, false}};
+    for (const auto& c : cases) {
+        ProgramImage image;
+        image.program = {0xBB, 0x06, 0xAF};
+        image.wrongChecksum = true;
+        image.program.resize(image.program.size() + c.length - image.Build().size(), 0x3F);
+        Bytes file = image.Build();
+        ASSERT_EQ(file.size(), c.length);
+        ASSERT_TRUE(DataLengthMatches(file)) << c.length;
+
+        const Inspection found = InspectAndRepair(file);
+
+        EXPECT_TRUE(found.badChecksum) << c.length;
+        EXPECT_EQ(found.badShellHeader, c.headerTested) << c.length;
+        EXPECT_EQ(file[75], c.headerTested ? 0x6D : 0x06) << c.length;
+        EXPECT_EQ(test::StoredChecksum(file),
+                  GetChecksum(file, 55, static_cast<std::int32_t>(c.length) - 3))
+            << c.length;
+    }
 }
 
 // A program is a TI-83 Plus file (its signature) of a program type (byte 59), whatever

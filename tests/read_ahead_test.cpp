@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 using test::Fault;
 
 ReadAheadHost::Limits Limits(unsigned readers = 0, std::size_t inFlight = 32) {
-    return {.largest = static_cast<std::size_t>(layout::kMaxLength),
+    return {.largest = static_cast<std::size_t>(layout::kMaxFileLength),
             .readers = readers,
             .inFlight = inFlight};
 }
@@ -51,8 +51,8 @@ void MakeMixedFolder(test::MemoryHost& files, const std::vector<Fault>& faults) 
     files.folders.insert("/calc");
     files.files["/calc/A-sound.8xp"] = test::RepairedProgram();
     files.files["/calc/B-short.8xp"] = test::Bytes(20, 1);
-    files.files["/calc/C-large.8xp"] = test::FileOfLength(layout::kMaxLength + 1);
-    files.files["/calc/D-largest.8xp"] = test::FileOfLength(layout::kMaxLength);
+    files.files["/calc/C-large.8xp"] = test::FileOfLength(layout::kMaxFileLength + 1);
+    files.files["/calc/D-largest.8xp"] = test::FileOfLength(layout::kMaxFileLength);
     for (std::size_t i = 0; i < 40; ++i) {
         files.files[Numbered('E', 100 + i)] =
             i % 2 == 0 ? test::FaultyProgram() : test::RepairedProgram();
@@ -201,9 +201,9 @@ TEST(ReadAheadTest, AFileChangedAfterItWasReadAheadIsReadAgain) {
         });
         test::RecordingFrontEnd ui;
         ui.verbose = true;
-        ReadAheadHost host(
-            faulty,
-            {.largest = static_cast<std::size_t>(layout::kMaxLength), .readers = 1, .off = !ahead});
+        ReadAheadHost host(faulty, {.largest = static_cast<std::size_t>(layout::kMaxFileLength),
+                                    .readers = 1,
+                                    .off = !ahead});
         FolderRun("/calc/", {.verbose = true}, ui, host);
         EXPECT_EQ(files.openHandles, 0);
         return Record{ui.events, files.files};

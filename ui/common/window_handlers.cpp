@@ -51,13 +51,13 @@ void WindowHandlers::cmdFix_Click() {
     const RunFlags flags =
         FlagsFor(view_.CheckValue(Check::kConfirm), view_.CheckValue(Check::kVerbose));
     // The run takes the values it starts with; the window's controls may change meanwhile.
-    view_.StartRun(
-        [text = view_.RunText(view_.DirectoryText()), flags, &host = host_](TextFace& log) {
-            TextFrontEnd front(log, flags.verbose);
-            // Files are read ahead of their turn; the readers end with the run.
-            ReadAheadHost ahead(host, {.largest = static_cast<std::size_t>(layout::kMaxLength)});
-            FolderRun(text, flags, front, ahead);
-        });
+    view_.StartRun([text = view_.RunText(view_.DirectoryText()), flags,
+                    &host = host_](TextFace& log) {
+        TextFrontEnd front(log, flags.verbose);
+        // Files are read ahead of their turn; the readers end with the run.
+        ReadAheadHost ahead(host, {.largest = static_cast<std::size_t>(layout::kMaxFileLength)});
+        FolderRun(text, flags, front, ahead);
+    });
 }
 
 bool WindowHandlers::Drop(const std::string& path) {

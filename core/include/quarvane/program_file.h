@@ -1,7 +1,8 @@
 #pragma once
 
 // The parts of a TI-83 Plus program file (.8xp) that Quarvane looks at, and
-// the two computations made on it. Nothing here touches a file or a log.
+// the two computations made on it. Nothing here touches a file or a log. The TI-84
+// Plus and TI-84 Plus CE keep their programs in files of the same layout.
 //
 // File layout, with the offsets Quarvane uses:
 //   0..9     signature "**TI83F*", 0x1A, 0x0A: a TI-83 Plus file
@@ -57,10 +58,19 @@ static_assert(kTypeByte == 59);
 inline constexpr std::uint8_t kProgramType = 0x05;
 inline constexpr std::uint8_t kProtectedProgramType = 0x06;
 
-// A file is examined only when its length lies within these limits.
+// A file is examined only when its length lies within these limits. The largest is
+// the most that the 16-bit data-length word can describe: the file header, 65,535
+// bytes of data and the checksum. A reader that takes a file whole needs no more room.
 inline constexpr std::int32_t kMinLength = 73;
-inline constexpr std::int32_t kMaxLength = 32769;
+inline constexpr std::int32_t kMaxFileLength = kDataSection + 0xFFFF + kChecksumSize;
 static_assert(kMinLength > kHeaderFormB + kChecksumSize);
+static_assert(kMaxFileLength == 65592);
+
+// The largest TI-83 Plus program file. Only a file up to this length can hold a TI-83
+// Plus assembly program, so only such a file has its shell header tested; a larger
+// one (a TI-84 Plus CE program) has its checksum checked alone.
+inline constexpr std::int32_t kMaxTi83PlusLength = 32769;
+static_assert(kMaxTi83PlusLength < kMaxFileLength);
 
 // The shell header: the first two program bytes of an Ion-style program.
 inline constexpr std::uint8_t kShellLead = 0xBB;
@@ -106,10 +116,11 @@ struct Inspection {
     bool Changed() const { return badChecksum || badShellHeader; }
 };
 
-// Checks a whole file of kMinLength..kMaxLength bytes and repairs it in place:
+// Checks a whole file of kMinLength..kMaxFileLength bytes and repairs it in place:
 // a bad shell header gets its second byte rewritten, and the checksum bytes always
-// receive the checksum of the (repaired) data. The shell header is tested only when
-// both of its bytes lie before the checksum.
+// receive the checksum of the (repaired) data. The shell header is tested only in a
+// file of at most kMaxTi83PlusLength bytes, and only when both of its bytes lie
+// before the checksum.
 Inspection InspectAndRepair(std::span<std::uint8_t> prog);
 
 }  // namespace quarvane
