@@ -21,7 +21,7 @@ struct Program {
     std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t size = 0;
 
-    std::span<std::uint8_t> span() { return {bytes.get(), size}; }
+    std::span<std::uint8_t> span() const { return {bytes.get(), size}; }
 };
 
 // Reads the whole file, or gives nothing when its length lies outside the limits.
@@ -46,12 +46,6 @@ std::optional<Program> ReadProgram(FileReport& file, FrontEnd& ui, FileOpener& o
     in->Close();
     return Program{std::move(read.bytes), size};
 }
-
-// Another program changed the file between the check and the write.
-class ChangedMeanwhile : public FileError {
-  public:
-    ChangedMeanwhile() : FileError(msg::Changed()) {}
-};
 
 // A run of neighbouring bytes that the repair changed, and what they held as read:
 // the shell header's second byte, and those of the two checksum bytes that differ.
@@ -84,88 +78,128 @@ std::vector<Run> ChangedRuns(std::size_t length, const Inspection& found) {
     return runs;
 }
 
-// Whether the file, read again on the handle that will write it, still holds exactly
-// the bytes first read: the repaired ones but for the runs, which hold what they did.
-bool Unchanged(FileHandle& out, std::span<const std::uint8_t> repaired,
-               const std::vector<Run>& runs) {
-    if (out.Length() != static_cast<std::int64_t>(repaired.size())) {
-        return false;
+// The file's bytes as the handle reads them now, or nothing when it holds fewer than
+// `size`.
+std::optional<Program> ReadAgain(FileHandle& out, std::size_t size) {
+    if (out.Length() != static_cast<std::int64_t>(size)) {
+        return std::nullopt;
     }
-    const auto now = std::make_unique_for_overwrite<std::uint8_t[]>(repaired.size());
-    const std::span<std::uint8_t> bytes(now.get(), repaired.size());
-    if (out.ReadAll(bytes) != bytes.size()) {
-        return false;
+    Program now{std::make_unique_for_overwrite<std::uint8_t[]>(size), size};
+    if (out.ReadAll(now.span()) != size) {
+        return std::nullopt;
     }
-    for (const Run& run : runs) {
-        const std::span<std::uint8_t> at = bytes.subspan(run.offset, run.size);
-        if (!std::ranges::equal(at, run.before())) {
-            return false;
-        }
-        std::ranges::copy(repaired.subspan(run.offset, run.size), at.begin());
-    }
-    return std::ranges::equal(bytes, repaired);
+    return now;
 }
 
-// A write failed and the bytes it may have reached could not all be put back.
-class NotRestored : public FileError {
-  public:
-    NotRestored(const FileError& failed, std::string why)
-        : FileError(failed.what()), why_(std::move(why)) {}
-    const std::string& why() const { return why_; }
+// Whether `now` holds the bytes first read: the repaired ones but for the runs, which
+// hold what they did.
+bool HoldsAsRead(std::span<const std::uint8_t> now, std::span<const std::uint8_t> repaired,
+                 const std::vector<Run>& runs) {
+    std::size_t at = 0;
+    for (const Run& run : runs) {
+        if (!std::ranges::equal(now.subspan(at, run.offset - at),
+                                repaired.subspan(at, run.offset - at)) ||
+            !std::ranges::equal(now.subspan(run.offset, run.size), run.before())) {
+            return false;
+        }
+        at = run.offset + run.size;
+    }
+    return std::ranges::equal(now.subspan(at), repaired.subspan(at));
+}
 
-  private:
-    std::string why_;
+// How the write of a repair came out: corrected (with why its close failed, if it
+// did), or what failed.
+struct Written {
+    Outcome outcome = Outcome::kCorrected;
+    std::optional<FileError> error;  // but for kCorrected
+    std::string warning;             // see FileReport::warning
 };
+
+// After a failed write: the runs it tried that no longer hold their bytes as read are
+// put back (every one it tried when the file cannot be read), and the file, read again,
+// tells how it came out: as it was read, the failure stands; repaired after all, it is
+// corrected; neither, it may be torn, and the first reason it is not put back is told.
+Written AfterFailedWrite(FileHandle& out, std::span<const std::uint8_t> prog,
+                         const std::vector<Run>& runs, std::size_t tried, const FileError& failed) {
+    std::string notBack;  // the first reason
+    const auto note = [&notBack](std::string reason) {
+        if (notBack.empty()) {
+            notBack = std::move(reason);
+        }
+    };
+    const auto readAgain = [&]() -> std::optional<Program> {
+        try {
+            return ReadAgain(out, prog.size());
+        } catch (const FileError& e) {
+            note(e.what());
+            return std::nullopt;
+        }
+    };
+    std::optional<Program> now = readAgain();
+    bool putBack = false;
+    for (std::size_t i = 0; i < tried; ++i) {
+        const Run& run = runs[i];
+        if (now && std::ranges::equal(now->span().subspan(run.offset, run.size), run.before())) {
+            continue;
+        }
+        putBack = true;
+        try {
+            const std::size_t stored = out.WriteAt(run.offset, run.before());
+            if (stored != run.size) {
+                note(msg::OnlyWritten(stored, run.size));
+            }
+        } catch (const FileError& again) {
+            note(again.what());
+        }
+    }
+    if (putBack) {
+        now = readAgain();
+    }
+    if (now && HoldsAsRead(now->span(), prog, runs)) {
+        return {Outcome::kFailed, failed, {}};
+    }
+    if (now && std::ranges::equal(now->span(), prog)) {
+        return {};
+    }
+    return {Outcome::kNotRestored, failed, notBack.empty() ? msg::Changed() : notBack};
+}
 
 // Writes the bytes the repair changed, each run at its offset, unless another program
 // changed the file since it was read: only those bytes, so that a change another
-// program makes elsewhere meanwhile is never undone. A write that fails or stops
-// short puts the bytes it may have reached back as they were read before the failure
-// is reported; when that fails too, so is it. A repair that changes no byte opens
-// nothing. Returns why the close failed after the repair was written whole, or
-// nothing.
-std::string WriteProgram(FileOpener& opener, const std::string& name,
-                         std::span<const std::uint8_t> prog, const Inspection& found) {
+// program makes elsewhere meanwhile is never undone. A run counts as reached once its
+// write is tried, as some of its bytes may be stored even when the write fails; a
+// failed write is settled as AfterFailedWrite says. A repair that changes no byte
+// opens nothing.
+Written WriteProgram(FileOpener& opener, const std::string& name,
+                     std::span<const std::uint8_t> prog, const Inspection& found) {
     const std::vector<Run> runs = ChangedRuns(prog.size(), found);
     if (runs.empty()) {
         return {};
     }
     auto out = opener.OpenForWriting(name);
-    if (!Unchanged(*out, prog, runs)) {
-        throw ChangedMeanwhile();
+    const std::optional<Program> now = ReadAgain(*out, prog.size());
+    if (!now || !HoldsAsRead(now->span(), prog, runs)) {
+        return {Outcome::kChanged, FileError(msg::Changed()), {}};
     }
-    std::size_t reached = 0;  // the runs a write was tried for
+    std::size_t tried = 0;
     try {
         for (const Run& run : runs) {
-            ++reached;
+            ++tried;
             const std::size_t stored = out->WriteAt(run.offset, prog.subspan(run.offset, run.size));
             if (stored != run.size) {
                 throw FileError(msg::OnlyWritten(stored, run.size));
             }
         }
     } catch (const FileError& failed) {
-        std::string notBack;  // why putting the bytes back failed; the first such reason
-        for (std::size_t i = 0; i < reached; ++i) {
-            try {
-                const std::size_t stored = out->WriteAt(runs[i].offset, runs[i].before());
-                if (stored != runs[i].size && notBack.empty()) {
-                    notBack = msg::OnlyWritten(stored, runs[i].size);
-                }
-            } catch (const FileError& again) {
-                if (notBack.empty()) {
-                    notBack = again.what();
-                }
-            }
+        Written settled = AfterFailedWrite(*out, prog, runs, tried, failed);
+        if (settled.outcome != Outcome::kCorrected) {
+            return settled;
         }
-        if (!notBack.empty()) {
-            throw NotRestored(failed, std::move(notBack));
-        }
-        throw;
     }
     try {
         out->Close();
     } catch (const FileError& e) {
-        return e.what();
+        return {Outcome::kCorrected, std::nullopt, e.what()};
     }
     return {};
 }
@@ -181,6 +215,11 @@ Outcome Check(const std::string& File, FileOpener& opener, const std::string& na
         file.outcome = outcome;
         ui.File(Step::kDone, file);
         return outcome;
+    };
+    const auto failed = [&](Outcome outcome, const FileError& error) {
+        file.error = error.what();
+        ui.Error({File, file.error});
+        return done(outcome);
     };
     try {
         ui.File(Step::kStarted, file);
@@ -225,18 +264,17 @@ Outcome Check(const std::string& File, FileOpener& opener, const std::string& na
         if (!ui.MayWrite()) {
             return done(Outcome::kCheckedOnly);
         }
-        file.warning = WriteProgram(opener, name, prog->span(), found);
+        Written written = WriteProgram(opener, name, prog->span(), found);
+        file.warning = std::move(written.warning);
+        if (written.outcome != Outcome::kCorrected) {
+            return failed(written.outcome, *written.error);
+        }
         ui.File(Step::kWritten, file);
         return done(Outcome::kCorrected);
+    } catch (const FileError& e) {
+        return failed(Outcome::kFailed, e);
     } catch (const std::exception& e) {
-        file.error = e.what();
-        ui.Error({File, file.error});
-        if (const auto* torn = dynamic_cast<const NotRestored*>(&e)) {
-            file.warning = torn->why();
-            return done(Outcome::kNotRestored);
-        }
-        return done(dynamic_cast<const ChangedMeanwhile*>(&e) != nullptr ? Outcome::kChanged
-                                                                         : Outcome::kFailed);
+        return failed(Outcome::kFailed, FileError(e.what()));
     }
 }
 

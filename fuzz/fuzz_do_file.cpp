@@ -204,9 +204,13 @@ void CheckFault(const Bytes& in, Fault fault) {
     const auto outcome = DoFileAhead(ui, {}, host);
 
     const Bytes& out = files.files[kPath];
-    // Only a file whose bytes could not be put back may be neither, and it says so.
+    // The outcome says what the file holds: a failure leaves it as it was, a file
+    // corrected holds the repair, and only one that is neither is told as torn.
     const bool torn = outcome == quarvane::Outcome::kNotRestored;
-    Require(out == in || out == expected.file || torn, "as it was or fully repaired");
+    Require(torn == (out != in && out != expected.file), "torn exactly when neither");
+    Require(outcome != quarvane::Outcome::kCorrected || out == expected.file,
+            "corrected holds the repair");
+    Require(outcome != quarvane::Outcome::kFailed || out == in, "failed leaves it as it was");
     Require(!torn || (!ui.lines.empty() &&
                       ui.lines.back().starts_with("File " + kPath + " could not be put back: ")),
             "a file not put back says so");

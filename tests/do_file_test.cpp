@@ -483,7 +483,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"length_write", Fault::kLengthWrite, "Length failed", false},
         FaultCase{"write", Fault::kWrite, "Write failed", false},
         FaultCase{"short_write", Fault::kShortWrite, "Only 0 of 1 bytes could be written.", false},
-        FaultCase{"second_write", Fault::kWriteSecond, "Write failed", false}),
+        FaultCase{"second_write", Fault::kWriteSecond, "Write failed", false},
+        FaultCase{"write_refused", Fault::kWriteRefused, "Write failed", false}),
     test::CaseName());
 
 TEST_F(DoFileTest, MissingFileFailsAndIsNotCreated) {
@@ -600,7 +601,7 @@ TEST(DoFileReportTest, EveryOutcomeIsReportedWithItsFindings) {
          true,
          false},
         {"not_restored",
-         WrongChecksumFile(),
+         BothFaultsFile(),
          {},
          [](test::MemoryHost&, test::FaultyHost& host) {
              host.Inject(kPath, Fault::kWriteAndRestore);
@@ -608,8 +609,18 @@ TEST(DoFileReportTest, EveryOutcomeIsReportedWithItsFindings) {
          {},
          Outcome::kNotRestored,
          true,
-         false,
+         true,
          "Write failed"},
+        {"corrected_though_the_write_failed",
+         WrongChecksumFile(),
+         {},
+         [](test::MemoryHost&, test::FaultyHost& host) {
+             host.Inject(kPath, Fault::kWriteAndRestore);
+         },
+         {},
+         Outcome::kCorrected,
+         true,
+         false},
         {"closed_with_an_error",
          WrongChecksumFile(),
          {},
@@ -723,7 +734,8 @@ TEST(DoFileWriteTest, AChangeElsewhereDuringTheWriteIsNotUndone) {
 // Each failing write leaves the bytes as they were read: at the first changed byte,
 // and after the first run of them was written.
 TEST(DoFileWriteTest, AFailedWriteLeavesTheOriginalBytes) {
-    for (const Fault fault : {Fault::kWrite, Fault::kShortWrite, Fault::kWriteSecond}) {
+    for (const Fault fault :
+         {Fault::kWrite, Fault::kShortWrite, Fault::kWriteSecond, Fault::kWriteRefused}) {
         SCOPED_TRACE(static_cast<int>(fault));
         test::MemoryHost files;
         test::FaultyHost host(files);
@@ -754,7 +766,8 @@ TEST(DoFileWriteTest, AHeaderBesideTheChecksumIsWrittenWithItInOneRun) {
     Bytes repaired = before;
     repaired[73] = 0x6D;
     test::SetRightChecksum(repaired);
-    for (const Fault fault : {Fault::kNone, Fault::kWrite, Fault::kShortWrite}) {
+    for (const Fault fault :
+         {Fault::kNone, Fault::kWrite, Fault::kShortWrite, Fault::kWriteRefused}) {
         SCOPED_TRACE(static_cast<int>(fault));
         test::MemoryHost files;
         test::FaultyHost host(files);

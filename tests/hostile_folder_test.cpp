@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 
@@ -56,8 +58,10 @@ TEST_P(FaultOnDiskTest, FileIsAsItWasOrFullyRepairedAndTheRunGoesOn) {
     EXPECT_EQ(ui.errors.size(), corrected ? 0u : 1u);
     EXPECT_EQ(folder.Read("A.8xp"), test::RepairedProgram());
     EXPECT_EQ(folder.Read("C.8xp"), test::RepairedProgram());
+    // Only a file told as not put back may be neither.
     const Bytes b = folder.Read("B.8xp");
-    EXPECT_TRUE(b == test::FaultyProgram() || b == test::RepairedProgram())
+    EXPECT_EQ(b == test::FaultyProgram() || b == test::RepairedProgram(),
+              GetParam().outcome != Outcome::kNotRestored)
         << "half-written or truncated";
     EXPECT_EQ(std::count(ui.lines.begin(), ui.lines.end(), "File has been corrected."),
               corrected ? 3 : 2);
@@ -73,9 +77,47 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"length_write", Fault::kLengthWrite}, FaultCase{"write", Fault::kWrite},
         FaultCase{"short_write", Fault::kShortWrite},
         FaultCase{"second_write", Fault::kWriteSecond},
+        FaultCase{"write_refused", Fault::kWriteRefused},
         FaultCase{"close_write", Fault::kCloseWrite, Outcome::kCorrected},
         FaultCase{"write_and_restore", Fault::kWriteAndRestore, Outcome::kNotRestored}),
     test::CaseName());
+
+// A write the file size limit refuses (as `ulimit -f` sets it) stores nothing: the file
+// is as it was, and the run says why the repair failed, never that it is torn.
+TEST(HostileFolderTest, AWriteBeyondTheFileSizeLimitLeavesTheFileAsItWas) {
+    struct Case {
+        const char* name;
+        bool badHeader;  // the header, below the limit, is written before the checksum
+    };
+    for (const Case& c : {Case{"checksum", false}, Case{"header_and_checksum", true}}) {
+        SCOPED_TRACE(c.name);
+        test::ProgramImage image;
+        image.program.assign(1900, 0x30);
+        image.program[0] = 0xBB;
+        image.program[1] = c.badHeader ? 0x06 : 0x6D;
+        image.wrongChecksum = true;
+        const Bytes before = image.Build();
+        const test::TempFolder folder;
+        folder.Write("BIG.8xp", before);
+        test::RecordingFrontEnd ui;
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit limit = old;
+        limit.rlim_cur = 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+        const RunSummary summary = FolderRun(folder.text(), {}, ui, SystemHost());
+
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+        EXPECT_EQ(folder.Read("BIG.8xp"), before);
+        EXPECT_EQ(ui.Outcomes(), std::vector<Outcome>{Outcome::kFailed});
+        EXPECT_EQ(ui.errors,
+                  Lines{"An error occurred: File too large\n" + folder.text() + "BIG.8xp"});
+        EXPECT_EQ(summary.failed(), 1);
+    }
+}
 
 TEST(HostileFolderTest, EntriesThatAreNotProgramFilesAreLeftOut) {
     const test::TempFolder folder;

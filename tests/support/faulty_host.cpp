@@ -50,29 +50,39 @@ class FaultyHandle final : public FileHandle {
     // The first write of a failing kind stores half of its bytes (rounded down) and
     // fails, or, short, says so; kWriteSecond lets the first write through and fails
     // the second before it stores anything. After the failure, writes (putting the
-    // bytes back) go through, but for kWriteAndRestore.
+    // bytes back) go through, but for kWriteRefused and kWriteAndRestore.
     std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) override {
         if (beforeWrite_) {
             beforeWrite_();
         }
         const int call = ++writes_;
-        if (fault_ == Fault::kWriteSecond) {
-            if (call == 2) {
-                throw FileError("Write failed");
+        const auto fail = [&](std::size_t storing) -> std::size_t {
+            if (storing > 0) {
+                inner_->WriteAt(offset, from.first(storing));
             }
-            return inner_->WriteAt(offset, from);
+            throw FileError("Write failed");
+        };
+        switch (fault_) {
+            case Fault::kWriteSecond:
+                return call == 2 ? fail(0) : inner_->WriteAt(offset, from);
+            case Fault::kWriteRefused:
+                return fail(0);
+            case Fault::kWriteAndRestore:
+                return fail(call == 1 ? std::min<std::size_t>(from.size(), 1) : 0);
+            case Fault::kWrite:
+            case Fault::kShortWrite:
+                if (call == 1) {
+                    const std::size_t half = from.size() / 2;
+                    if (fault_ == Fault::kWrite) {
+                        return fail(half);
+                    }
+                    return half > 0 ? inner_->WriteAt(offset, from.first(half)) : 0;
+                }
+                break;
+            default:
+                break;
         }
-        const bool failing = fault_ == Fault::kWrite || fault_ == Fault::kShortWrite ||
-                             fault_ == Fault::kWriteAndRestore;
-        if (!failing || (call > 1 && fault_ != Fault::kWriteAndRestore)) {
-            return inner_->WriteAt(offset, from);
-        }
-        const std::size_t half = from.size() / 2;
-        const std::size_t stored = half > 0 ? inner_->WriteAt(offset, from.first(half)) : 0;
-        if (fault_ == Fault::kShortWrite) {
-            return stored;
-        }
-        throw FileError("Write failed");
+        return inner_->WriteAt(offset, from);
     }
 
     std::optional<FileStamp> Stamp() override { return inner_->Stamp(); }

@@ -32,8 +32,11 @@ enum class Fault {
     kShortWrite,   // the first write stores half of its bytes and reports that
     kWriteSecond,  // the second write fails, the first having gone through
     kCloseWrite,
-    kWriteAndRestore,  // the write fails, and so does putting the old bytes back
-    kList,             // the folder cannot be read
+    kWriteRefused,  // every write fails, storing nothing (a full disk, a file size limit)
+    // The first write stores its first byte and fails, and every write after it fails
+    // storing nothing, putting the old bytes back too.
+    kWriteAndRestore,
+    kList,  // the folder cannot be read
 };
 
 // Where a read that may not wait for the device finds a file's bytes.
