@@ -18,6 +18,7 @@ foreach(file org.quarvane.Quarvane.desktop org.quarvane.Quarvane.metainfo.xml qu
     endif()
     set(output "${CMAKE_CURRENT_BINARY_DIR}/linux/${file}")
     add_custom_command(OUTPUT "${output}"
+                       COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/linux"
                        COMMAND "${MSGFMT}" ${mode} "--template=${linux}/${file}.in"
                                -d "${PROJECT_SOURCE_DIR}/po" -o "${output}"
                        DEPENDS "${linux}/${file}.in" ${catalogs} "${PROJECT_SOURCE_DIR}/po/LINGUAS"
