@@ -4,7 +4,11 @@
 #   bash tools/format.sh --check   changes nothing; fails naming what is off
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t sources < <(git ls-files '*.cpp' '*.h')
+source tools/tree.sh
+listing=$(tree_files '*.cpp' '*.h')
+mapfile -t sources <<<"$listing"
+# A check of nothing would pass: a tree without sources is a fault of its own.
+[ -n "$listing" ] || { echo "format.sh: no C++ source found to check" >&2; exit 1; }
 if [ "${1:-}" = --check ]; then
     clang-format --dry-run -Werror "${sources[@]}"
     echo "format: ${#sources[@]} sources as .clang-format has them"

@@ -10,6 +10,7 @@
 #   bash tools/i18n.sh add LL   starts the catalog of language LL (msginit)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/tree.sh
 pot=po/quarvane.pot
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -25,8 +26,9 @@ extract() {
     # it: a copy of it as C++ stands in for that file (found first through -D).
     sed -n '/^ *DESCRIPTION "/,/"$/p' CMakeLists.txt | sed -e 's/^ *DESCRIPTION //' \
         -e 's/\\$//' | tr -d '\n' | sed -e 's/^/Tr(/' -e 's/$/);/' >"$scratch/CMakeLists.txt"
-    { git ls-files -- '*.cpp' '*.h' ':!tests' ':!bench' ':!fuzz'; echo CMakeLists.txt; } \
-        >"$scratch/files"
+    tree_files --not tests --not bench --not fuzz '*.cpp' '*.h' >"$scratch/files"
+    [ -s "$scratch/files" ] || { echo "i18n.sh: no C++ source found to read" >&2; return 1; }
+    echo CMakeLists.txt >>"$scratch/files"
     # The installer's own texts, its English LangStrings, stand in as C++ too.
     sed -n 's/^LangString [A-Za-z]* ${LANG_ENGLISH} \(".*"\)$/Tr(\1);/p' \
         packaging/windows/NSIS.template.in >"$scratch/installer.h"

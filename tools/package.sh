@@ -5,25 +5,27 @@
 #                     AppStream metainfo and the MIME type validate; the MIME type
 #                     claims programs alone and has its icon
 #   package_debs      cpack makes the same bytes twice from one build (SOURCE_DATE_EPOCH
-#                     is the last commit's date); lintian finds neither errors nor
+#                     is the source's date, tools/tree.sh); lintian finds neither errors nor
 #                     warnings; every installed file is in exactly one package, and
 #                     quarvane-cli needs no Qt
 #   package_console   a build without the window installs the console program, its
 #                     manual page, its shell completions and the catalogs
 #   package_bare_root (as root) on a bare Debian root, each package installed and
 #                     purged; the single package of 1.00 (built from its commit) and
-#                     the pair over it, in either order
+#                     the pair over it, in either order (skipped, saying why, in a
+#                     tree without the project's history)
 # Needs the default build in build/ (bash tools/build.sh).
 #   bash tools/package.sh
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source tools/results.sh
+source tools/tree.sh
 # The desktop entry, the metainfo and the MIME type as the build made them, with their
 # French and German from the catalogs.
 linux=build/packaging/linux
 work=$(mktemp -d) || exit 1
 trap 'rm -r -- "$work" || exit 1' EXIT
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+SOURCE_DATE_EPOCH=$(tree_date) || exit 1
 export SOURCE_DATE_EPOCH
 
 files() {
@@ -123,12 +125,16 @@ console() {
     [ "$found" = "$(echo $expected)" ] || { echo "a build without the window installs: $found"; return 1; }
 }
 
-# The single package of 1.00, built from its commit, into $work/old.deb.
+# The single package of 1.00, built from its commit, into $work/old.deb; else says why not.
 old_deb() {
     local old source=$work/old
+    tree_in_repository || {
+        echo "no history here (a tree without git or outside a clone): no 1.00 to upgrade from"
+        return 1
+    }
     old=$(git rev-parse -q --verify 'v1.00^{commit}' ||
         git rev-parse -q --verify '571eb171de4e87f71e09b0703d173a2855e06d8d^{commit}') || {
-        echo "the commit of 1.00 is not in this clone: no upgrade to test"
+        echo "the commit of 1.00 is not in this clone: no 1.00 to upgrade from"
         return 1
     }
     mkdir -p "$source" && git archive "$old" | tar -x -C "$source" &&
@@ -139,12 +145,14 @@ old_deb() {
         mv "$source"/build/quarvane_1.00_*.deb "$work/old.deb"
 }
 bare_root() {
-    local cli window old=()
+    local cli window old why
     cli=$(ls "$work"/debs/quarvane-cli_*.deb) && window=$(ls "$work"/debs/quarvane_*.deb) || return 1
     if dpkg --compare-versions "$(dpkg-deb -f "$cli" Version)" le 1.00; then
-        echo "the packages are of 1.00 itself: no upgrade to test"
-    elif old_deb; then
+        old=(--no-upgrade "the packages are of 1.00 itself")
+    elif why=$(old_deb); then
         old=("$work/old.deb")
+    else
+        old=(--no-upgrade "${why:-the package of 1.00 did not build}")
     fi
     bash tests/e2e/debian_packages_e2e.sh "$(xml_of package_bare_root)" "$cli" "$window" "${old[@]}"
 }

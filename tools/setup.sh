@@ -17,6 +17,9 @@ run_packages=(
 )
 test_packages=(
     libgtest-dev clang-format
+    # the scripts read a clone's files and date through git; the upgrade test builds
+    # 1.00 from its commit, and the tests of those scripts make repositories
+    git
     # the tests in French and German: locales to make, and the C library's own messages
     locales libc-l10n
     # the fuzz target: clang with libFuzzer and its sanitizers

@@ -5,13 +5,19 @@
 # package of 1.00, it installs that and then the pair over it, with dpkg either package
 # first and with apt, and checks that the console program and its manual page now
 # belong to quarvane-cli.
-# Needs root (for chroot) and Debian's archive. Writes its cases to XML (JUnit).
-#   debian_packages_e2e.sh XML CLI_DEB WINDOW_DEB [OLD_DEB]
+# Needs root (for chroot) and Debian's archive. Writes its cases to XML (JUnit), a
+# skipped case with its reason.
+#   debian_packages_e2e.sh XML CLI_DEB WINDOW_DEB [OLD_DEB | --no-upgrade REASON]
 set -uo pipefail
 xml=$1
 cli=$(realpath "$2")
 window=$(realpath "$3")
-old=${4:+$(realpath "$4")}
+old= no_upgrade="no package of 1.00 was given"
+if [ "${4:-}" = --no-upgrade ]; then
+    no_upgrade=$5
+elif [ -n "${4:-}" ]; then
+    old=$(realpath "$4")
+fi
 version=$(dpkg-deb -f "$cli" Version)
 
 command -v mmdebstrap >/dev/null || { echo "SKIP: mmdebstrap is not installed"; exit 77; }
@@ -75,7 +81,7 @@ install_purge() {
 }
 # 1.00 installed, then the pair over it by COMMAND, given the two packages in /tmp.
 upgrade() {  # COMMAND...
-    [ -n "$old" ] || { echo "SKIP: no package of 1.00 to upgrade from"; return 77; }
+    [ -n "$old" ] || { echo "SKIP: $no_upgrade"; return 77; }
     local root=$work/upgrade
     rm -rf "$root" && cp -a "$work/root" "$root"
     apt_install "$root" "$old"
@@ -98,14 +104,19 @@ upgrade_with_apt() {
     upgrade sh -c 'apt-get install -y -q --no-install-recommends /tmp/quarvane*.deb'
 }
 
-# Each case stops at its first failing command.
+# Each case stops at its first failing command; a case that skips says why in a line
+# "SKIP: REASON".
+declare -A reasons
 run_case() {
     echo "-- $1" >&2
     (
         set -e
         "$1"
-    )
-    cases+=("$1 $?")
+    ) 2>&1 | tee "$work/case.log" >&2
+    local status=${PIPESTATUS[0]}
+    cases+=("$1 $status")
+    reasons[$1]=$(sed -n 's/^SKIP: //p' "$work/case.log" | head -n 1 |
+        sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g')
 }
 
 # No service that a package brings is started in the root (policy-rc.d says no).
@@ -130,7 +141,7 @@ failed=0
         status=${entry##* }
         case $status in
         0) echo "  <testcase name=\"$name\"/>" ;;
-        77) echo "  <testcase name=\"$name\"><skipped/></testcase>" ;;
+        77) echo "  <testcase name=\"$name\"><skipped message=\"${reasons[$name]}\"/></testcase>" ;;
         *) echo "  <testcase name=\"$name\"><failure/></testcase>"; failed=1 ;;
         esac
     done
