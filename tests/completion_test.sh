@@ -6,7 +6,7 @@
 set -uo pipefail
 bash_file=$1
 zsh_file=$2
-[ -r /usr/share/bash-completion/bash_completion ] || { echo "no bash-completion"; exit 77; }
+[ -r /usr/share/bash-completion/bash_completion ] || { echo "SKIP: bash-completion is not installed"; exit 77; }
 source /usr/share/bash-completion/bash_completion
 source "$bash_file"
 work=$(mktemp -d)
