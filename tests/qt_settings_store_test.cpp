@@ -45,6 +45,28 @@ TEST(QtSettingsStoreTest, ASaveIsInTheFileBeforeTheStoreGoes) {
     EXPECT_TRUE(text.contains("Verbose=1")) << text.constData();
 }
 
+// A folder whose name is not UTF-8 comes back as its bytes; "Directory" holds what
+// QSettings makes of it, and an earlier version reads that as ever.
+TEST(QtSettingsStoreTest, ADirectoryThatIsNotUtf8ComesBackAsItsBytes) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("Quarvane.conf");
+    const std::string odd = "/home/me/cl\xE9s/";
+    {
+        QtSettingsStore store(file);
+        SaveSettings(store, {odd, kCheckClear, kCheckClear});
+    }
+    QtSettingsStore again(file);
+    EXPECT_EQ(LoadSettings(again, "/p").directory, odd);
+    EXPECT_EQ(again.Read("Defaults", "DirectoryBytes"),
+              std::optional<std::string>("L2hvbWUvbWUvY2zpcy8="));
+    SaveSettings(again, {"/calc/", kCheckClear, kCheckClear});
+    QFile ini(file);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    EXPECT_TRUE(text.contains("Directory=/calc/")) << text.constData();
+    EXPECT_FALSE(text.contains("DirectoryBytes")) << text.constData();
+}
+
 TEST(QtSettingsStoreTest, UnreadableValueGivesAClearBox) {
     QTemporaryDir folder;
     const QString file = folder.filePath("Quarvane.conf");

@@ -220,6 +220,16 @@ TEST_F(RegistryTest, SettingsRoundTripThroughTheRegistry) {
                              RRF_RT_REG_SZ, nullptr, value, &bytes),
               ERROR_SUCCESS);
     EXPECT_EQ(std::wstring(value), L"2");
+
+    // A folder whose name holds a surrogate alone: "Directory" keeps the name as the
+    // registry can, and its bytes stand beside it until a UTF-8 name replaces it.
+    const WindowSettings odd{"D:\\cl\xED\xA0\x80s\\", kCheckClear, kCheckClear};
+    SaveSettings(store, odd);
+    EXPECT_EQ(RegistrySettingsStore(root_).Read("Defaults", "DirectoryBytes"),
+              std::optional<std::string>(Base64(odd.directory)));
+    EXPECT_EQ(LoadSettings(again, "C:\\elsewhere"), odd);
+    SaveSettings(store, saved);
+    EXPECT_EQ(RegistrySettingsStore(root_).Read("Defaults", "DirectoryBytes"), std::nullopt);
 }
 
 // QSettings("Quarvane", "Quarvane") on Windows keeps each group as a subkey of

@@ -37,6 +37,10 @@ void QtSettingsStore::Write(std::string_view section, std::string_view key,
     settings_->setValue(KeyPath(section, key), QString::fromUtf8(value));
 }
 
+void QtSettingsStore::Remove(std::string_view section, std::string_view key) {
+    settings_->remove(KeyPath(section, key));
+}
+
 void QtSettingsStore::Commit() {
     settings_->sync();
 }

@@ -43,4 +43,9 @@ void RegistrySettingsStore::Write(std::string_view section, std::string_view key
     ::RegCloseKey(handle);
 }
 
+void RegistrySettingsStore::Remove(std::string_view section, std::string_view key) {
+    const std::wstring path = root_ + L"\\" + Wide(section);
+    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, path.c_str(), Wide(key).c_str());
+}
+
 }  // namespace quarvane

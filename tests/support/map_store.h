@@ -23,6 +23,11 @@ class MapStore final : public SettingsStore {
         values[std::string(key)] = value;
     }
 
+    void Remove(std::string_view section, std::string_view key) override {
+        log.push_back("remove " + std::string(section) + "/" + std::string(key));
+        values.erase(std::string(key));
+    }
+
     std::map<std::string, std::string> values;  // by key
     std::vector<std::string> log;
 };

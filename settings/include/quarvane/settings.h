@@ -3,6 +3,7 @@
 // What the window keeps from one start to the next, and the rules for keeping it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ namespace settings_keys {
 inline constexpr std::string_view kApplication = "Quarvane";
 inline constexpr std::string_view kSection = "Defaults";
 inline constexpr std::string_view kDirectory = "Directory";
+// The directory's bytes in Base64, beside "Directory", when they are not UTF-8.
+inline constexpr std::string_view kDirectoryBytes = "DirectoryBytes";
 inline constexpr std::string_view kConfirm = "Confirm";
 inline constexpr std::string_view kVerbose = "Verbose";
 // "Directory" defaults to the program's own folder; both boxes default to clear.
@@ -37,11 +40,19 @@ inline constexpr std::string_view kCheckDefault = "0";
 std::int16_t ParseCheckValue(std::string_view text);
 std::string CheckValueText(std::int16_t value);
 
-// Reads "Directory", "Confirm" and "Verbose", in that order, with their defaults. The
-// default directory is `defaultFolder` with a trailing separator.
+// Reads "Directory" (and "DirectoryBytes"), "Confirm" and "Verbose", in that order, with
+// their defaults. The default directory is `defaultFolder` with a trailing separator.
+// The bytes stand for the directory when "Directory" is what a store made of a name
+// that is not UTF-8 (U+FFFD in place of bytes); a name a person typed there wins.
 WindowSettings LoadSettings(SettingsStore& store, std::string_view defaultFolder);
 
-// Stores "Directory", "Confirm" and "Verbose", in that order, and commits them once.
+// Stores "Directory", "Confirm" and "Verbose", in that order, and commits them once. A
+// directory that is not UTF-8 is stored as "Directory" as well as the store can, and
+// as its bytes in "DirectoryBytes", which is taken away otherwise.
 void SaveSettings(SettingsStore& store, const WindowSettings& values);
+
+// Base64 (RFC 4648, with padding); decoding gives nothing for text that is not Base64.
+std::string Base64(std::string_view bytes);
+std::optional<std::string> FromBase64(std::string_view text);
 
 }  // namespace quarvane

@@ -18,6 +18,7 @@ class QtSettingsStore final : public SettingsStore {
 
     std::optional<std::string> Read(std::string_view section, std::string_view key) override;
     void Write(std::string_view section, std::string_view key, std::string_view value) override;
+    void Remove(std::string_view section, std::string_view key) override;
     // One sync for all that was written: QSettings writes the whole file anew each time.
     void Commit() override;
 

@@ -18,6 +18,7 @@ class RegistrySettingsStore final : public SettingsStore {
 
     std::optional<std::string> Read(std::string_view section, std::string_view key) override;
     void Write(std::string_view section, std::string_view key, std::string_view value) override;
+    void Remove(std::string_view section, std::string_view key) override;
 
   private:
     std::wstring root_;
