@@ -2,11 +2,13 @@
 // that cannot be read.
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -38,7 +40,7 @@ class FileDialogTest : public QObject {
     std::string root_ = folder_.path().string();
 
     std::unique_ptr<ProgramFileDialog> open(Host& host, const std::string& start) {
-        auto dialog = std::make_unique<ProgramFileDialog>(host, Text(start));
+        auto dialog = std::make_unique<ProgramFileDialog>(host, start);
         dialog->show();
         if (!QTest::qWaitForWindowActive(dialog.get()) ||
             !QTest::qWaitFor([&] { return !dialog->reading(); })) {
@@ -86,6 +88,13 @@ class FileDialogTest : public QObject {
     void cleanup() { MessageBox::clearHooks(); }
 
     void listsFoldersThenProgramFiles();
+    void namesSortAsAPersonReadsThemInEveryLocale_data();
+    void namesSortAsAPersonReadsThemInEveryLocale();
+    void enterInTheNameBoxOpens_data();
+    void enterInTheNameBoxOpens();
+    void lookInTakesAPath();
+    void placesAndTheLastChoice();
+    void aNameThatIsNotUtf8IsChosenAsItsBytes();
     void choosingByTyping_data();
     void choosingByTyping();
     void listKeys();
@@ -99,9 +108,23 @@ void FileDialogTest::listsFoldersThenProgramFiles() {
     QCOMPARE(shown(*dialog), (QStringList{"A dir", "b folder", "P1.8xp", "p2.8XP", "P10.8xp"}));
     QCOMPARE(part<QLineEdit>(*dialog, "lookIn")->text(), Text(root_));
     QCOMPARE(part<QLabel>(*dialog, "status")->text(), QString());
-    const auto* types = part<QComboBox>(*dialog, "fileType");
-    QCOMPARE(types->count(), 1);
+    auto* types = part<QComboBox>(*dialog, "fileType");
+    QCOMPARE(types->count(), 2);
     QCOMPARE(types->currentText(), "TI-83+ Programs (*.8xp)");
+    // Every file, and with the box or Ctrl+H the hidden entries too; the entry current
+    // stays current.
+    choose(*dialog, "P10.8xp");
+    types->setCurrentIndex(1);
+    QTRY_COMPARE(shown(*dialog),
+                 (QStringList{"A dir", "b folder", "notes.txt", "P1.8xp", "p2.8XP", "P10.8xp"}));
+    QCOMPARE(part<QListView>(*dialog, "entries")->currentIndex().data().toString(), "P10.8xp");
+    QTest::keyClick(dialog.get(), Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(part<QCheckBox>(*dialog, "showHidden")->isChecked());
+    QTRY_COMPARE(shown(*dialog), (QStringList{".secret", "A dir", "b folder", ".hidden.8xp",
+                                              "notes.txt", "P1.8xp", "p2.8XP", "P10.8xp"}));
+    types->setCurrentIndex(0);
+    part<QCheckBox>(*dialog, "showHidden")->click();
+    QTRY_COMPARE(shown(*dialog), (QStringList{"A dir", "b folder", "P1.8xp", "p2.8XP", "P10.8xp"}));
 
     // A start relative to the working folder is shown whole, so that Up goes on from it.
     const QString working = QDir::currentPath();
@@ -117,6 +140,160 @@ void FileDialogTest::listsFoldersThenProgramFiles() {
     }
     const auto home = open(SystemHost(), root_ + "/nothing/here/");
     QCOMPARE(part<QLineEdit>(*home, "lookIn")->text(), Text(SystemHost().HomeFolder()));
+}
+
+// The order is the same in the C locale, whose collation is the characters' codes, as
+// in the languages that sort as people read.
+void FileDialogTest::namesSortAsAPersonReadsThemInEveryLocale_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France);
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+}
+
+void FileDialogTest::namesSortAsAPersonReadsThemInEveryLocale() {
+    QFETCH(QLocale, locale);
+    const test::TempFolder names;
+    for (const char* name :
+         {"My Game 10.8xp", "My Game 2.8XP", "PHOENIX.8xp", "Prog1.8xp", "Prog10.8xp", "SOUND.8xp",
+          "ZTETRIS.8xp", "Zebra.8xp", "apple.8xp", "prog9.8xp",
+          "\xC3\xA9"
+          "clair.8xp"}) {
+        names.Write(name, test::FaultyProgram());
+    }
+    QLocale::setDefault(locale);
+    const DialogListing listing = ListForDialog(SystemHost(), names.path().string());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QStringList order;
+    for (const DialogEntry& entry : listing.entries) {
+        order << entry.shown;
+    }
+    QCOMPARE(order,
+             (QStringList{"apple.8xp",
+                          QString::fromUtf8("\xC3\xA9"
+                                            "clair.8xp"),
+                          "My Game 2.8XP", "My Game 10.8xp", "PHOENIX.8xp", "Prog1.8xp",
+                          "prog9.8xp", "Prog10.8xp", "SOUND.8xp", "Zebra.8xp", "ZTETRIS.8xp"}));
+}
+
+// Enter in the name box opens what it names, wherever the focus went before: Open is
+// the dialog's default button, never the button last passed over.
+void FileDialogTest::enterInTheNameBoxOpens_data() {
+    QTest::addColumn<QList<int>>("keys");  // from the name box, before the name is typed
+    const int tab = Qt::Key_Tab;
+    const int back = Qt::Key_Backtab;
+    QTest::newRow("straight") << QList<int>{};
+    QTest::newRow("over the buttons and back")
+        << QList<int>{tab, tab, tab, tab, back, back, back, back};
+    QTest::newRow("to Cancel and back") << QList<int>{tab, tab, tab, back, back, back};
+    QTest::newRow("round the whole dialog")
+        << QList<int>{tab, tab, tab, tab, tab, tab, tab, tab, tab};
+}
+
+void FileDialogTest::enterInTheNameBoxOpens() {
+    QFETCH(QList<int>, keys);
+    const auto dialog = open();
+    auto* name = part<QLineEdit>(*dialog, "fileName");
+    name->setFocus();
+    for (const int key : keys) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    }
+    QCOMPARE(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, "b folder/IN.8xp");
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(dialog->chosenFile(), root_ + "/b folder/IN.8xp");
+}
+
+// "Look in" takes a path: Ctrl+L goes there, and "/" typed in the list starts one; a
+// folder typed opens, with the name box cleared, and one that is not there is said.
+void FileDialogTest::lookInTakesAPath() {
+    const auto dialog = open();
+    auto* lookIn = part<QLineEdit>(*dialog, "lookIn");
+    auto* list = part<QListView>(*dialog, "entries");
+    choose(*dialog, "P1.8xp");
+    QCOMPARE(part<QLineEdit>(*dialog, "fileName")->text(), "P1.8xp");
+    QTest::keyClick(dialog.get(), Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), lookIn);
+    QCOMPARE(lookIn->selectedText(), Text(root_));
+    QTest::keyClicks(lookIn, Text(root_ + "/b folder"));
+    QTest::keyClick(lookIn, Qt::Key_Return);
+    QTRY_COMPARE(shown(*dialog), QStringList{"IN.8xp"});
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(part<QLineEdit>(*dialog, "fileName")->text(), QString());
+
+    QTest::keyClick(list, '/');
+    QCOMPARE(QApplication::focusWidget(), lookIn);
+    QCOMPARE(lookIn->text(), "/");
+    lookIn->setText(Text(root_ + "/nothing"));
+    QString said;
+    test::WhenModalShows<QMessageBox>([&](QMessageBox* box) {
+        said = box->text();
+        box->accept();
+    });
+    QTest::keyClick(lookIn, Qt::Key_Return);
+    QCOMPARE(said, "The folder " + Text(root_) + "/nothing does not exist.");
+    QCOMPARE(dialog->folder(), root_ + "/b folder");
+    QVERIFY(dialog->isVisible());
+}
+
+// The places: the home folder, Documents where it is a folder, Desktop where it is
+// none left out, and the root volume. The last file chosen is current on reopening.
+void FileDialogTest::placesAndTheLastChoice() {
+    const std::string home = SystemHost().HomeFolder();
+    std::filesystem::create_directories(home + "/Documents");
+    std::filesystem::remove_all(home + "/Desktop");
+    const auto dialog = open();
+    auto* places = part<QListWidget>(*dialog, "places");
+    QStringList names;
+    for (int row = 0; row < places->count(); ++row) {
+        names << places->item(row)->text();
+    }
+    QCOMPARE(names.mid(0, 2), (QStringList{"Home", "Documents"}));
+    QVERIFY2(!names.contains("Desktop") && names.contains("/"), qPrintable(names.join('|')));
+    places->setFocus();
+    places->setCurrentRow(1);
+    QTest::keyClick(places, Qt::Key_Return);
+    QTRY_COMPARE(dialog->folder(), home + "/Documents");
+
+    test::WhenModalShows<ProgramFileDialog>([&](ProgramFileDialog* shown) {
+        QTRY_VERIFY(!shown->reading());
+        choose(*shown, "p2.8XP");
+        shown->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+    });
+    QCOMPARE(FileDialog::getOpenFileName(nullptr, SystemHost(), root_ + "/"), root_ + "/p2.8XP");
+    QString current;
+    test::WhenModalShows<ProgramFileDialog>([&](ProgramFileDialog* shown) {
+        QTRY_VERIFY(!shown->reading());
+        current = part<QLineEdit>(*shown, "fileName")->text();
+        shown->reject();
+    });
+    QCOMPARE(FileDialog::getOpenFileName(nullptr, SystemHost(), root_ + "/"), std::string());
+    QCOMPARE(current, "p2.8XP");
+}
+
+// A name that is not UTF-8 shows with U+FFFD and is chosen as its bytes, from the list
+// or by the name the list shows.
+void FileDialogTest::aNameThatIsNotUtf8IsChosenAsItsBytes() {
+    const test::TempFolder odd;
+    odd.Write("cl\xE9s.8xp", test::FaultyProgram());
+    for (const bool typed : {false, true}) {
+        const auto dialog = open(SystemHost(), odd.text());
+        const QString name = QString("cl") + QChar::ReplacementCharacter + "s.8xp";
+        QCOMPARE(shown(*dialog), QStringList{name});
+        if (typed) {
+            auto* box = part<QLineEdit>(*dialog, "fileName");
+            box->setFocus();
+            box->setText(name);
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            choose(*dialog, name);
+            QTest::keyClick(part<QListView>(*dialog, "entries"), Qt::Key_Return);
+        }
+        QCOMPARE(dialog->chosenFile(), odd.text() + "cl\xE9s.8xp");
+    }
 }
 
 // What is typed into the name box, from the folder shown, and Enter: the file chosen
@@ -165,7 +342,7 @@ void FileDialogTest::choosingByTyping() {
         QCOMPARE(name->text(), folder.isEmpty() ? typed : QString());
     } else {
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(dialog->chosenFile(), Text(root_) + "/" + chosen);
+        QCOMPARE(Text(dialog->chosenFile()), Text(root_) + "/" + chosen);
     }
 }
 
@@ -199,7 +376,7 @@ void FileDialogTest::listKeys() {
     QCOMPARE(part<QLineEdit>(*again, "fileName")->text(), "P10.8xp");
     QTest::keyClick(part<QListView>(*again, "entries"), Qt::Key_Return);
     QCOMPARE(again->result(), int(QDialog::Accepted));
-    QCOMPARE(again->chosenFile(), Text(root_ + "/P10.8xp"));
+    QCOMPARE(again->chosenFile(), root_ + "/P10.8xp");
 
     const auto cancelled = open();
     choose(*cancelled, "P1.8xp");

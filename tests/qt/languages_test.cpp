@@ -129,7 +129,7 @@ void LanguagesTest::theFileDialogSpeaksEachLanguage() {
             keys += caption.at(mark + 1).toLower();
         }
     }
-    QCOMPARE(keys.size(), 5);  // Look in, Up, the list, File name, Files of type
+    QCOMPARE(keys.size(), 7);  // Look in, Up, places, the list, hidden, File name, type
 }
 
 // Each caption of each language, with its box or a button's edges, within the space

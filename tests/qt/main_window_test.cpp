@@ -432,7 +432,7 @@ void MainWindowTest::browse() {
     frm& window = made->window;
     auto* dir = control<QLineEdit>(window, "txtDir");
     dir->setText("/before/");
-    FileDialog::setNextFileName(chosen);
+    FileDialog::setNextFileName(chosen.toStdString());
     window.cmdBrowse_Click();
     QCOMPARE(dir->text(), expected);
 }
@@ -850,19 +850,18 @@ void MainWindowTest::aStartPathThatIsNotUtf8KeepsItsBytes() {
     QCOMPARE(test::ReadFile(odd + "/IN.8xp"), test::FaultyProgram());
     QVERIFY(log(window).contains("No Files Found"));
 
-    // Picked in the file dialog, which gives the name with U+FFFD: an error box says
-    // so, and the box keeps its text.
+    // Picked in the file dialog, which gives the path as its bytes: the box shows its
+    // folder, and a run and the settings take that folder.
     dir->setText("/before/");
-    const QString picked = QFile::decodeName(QByteArray::fromStdString(odd + "/IN.8xp"));
-    FileDialog::setNextFileName(picked);
-    QString error;
-    test::WhenModalShows<QMessageBox>([&](QMessageBox* box) {
-        error = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
+    FileDialog::setNextFileName(odd + "/IN.8xp");
     window.cmdBrowse_Click();
-    QCOMPARE(error, "An error occurred: " + Text(msg::NameNotCarried()) + "\n" + picked);
-    QCOMPARE(dir->text(), "/before/");
+    QCOMPARE(dir->text(), QString::fromStdString(parent.text()) + "bad" + QChar(0xFFFD) + "/");
+    control<QPushButton>(window, "cmdFix")->click();
+    QVERIFY(finish(window));
+    QCOMPARE(test::ReadFile(odd + "/IN.8xp"), test::RepairedProgram());
+    window.close();
+    QtSettingsStore reread(settingsFile());
+    QCOMPARE(LoadSettings(reread, "/").directory, odd + "/");
 }
 
 // "~" and "~/..." in the directory box mean the home folder when a run starts; the box,

@@ -10,7 +10,7 @@ namespace quarvane {
 
 std::optional<Answer> MessageBox::nextAnswer_;
 bool MessageBox::skipNextError_ = false;
-std::optional<QString> FileDialog::nextFileName_;
+std::optional<std::string> FileDialog::nextFileName_;
 
 const QString& MessageBox::title() {
     static const QString text = QString::fromUtf8(kAppName);
@@ -59,15 +59,22 @@ QString FileDialog::filter() {
     return QString::fromStdString(window::Shown(window::kFilterDescription));
 }
 
-QString FileDialog::getOpenFileName(QWidget* parent, Host& host, const QString& startFolder) {
+std::string FileDialog::getOpenFileName(QWidget* parent, Host& host,
+                                        const std::string& startFolder) {
     if (auto name = std::exchange(nextFileName_, std::nullopt)) {
         return *name;
     }
-    ProgramFileDialog dialog(host, startFolder, parent);
-    return dialog.exec() == QDialog::Accepted ? dialog.chosenFile() : QString();
+    // The last file chosen in this session is current again when its folder opens.
+    static std::string lastChosen;
+    ProgramFileDialog dialog(host, startFolder, lastChosen, parent);
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
+    }
+    lastChosen = dialog.chosenFile();
+    return lastChosen;
 }
 
-void FileDialog::setNextFileName(const QString& name) {
+void FileDialog::setNextFileName(const std::string& name) {
     nextFileName_ = name;
 }
 void FileDialog::clearHooks() {

@@ -217,9 +217,11 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
         window_.txtDir->setText(QFile::decodeName(QByteArray::fromStdString(text)));
         shown_ = window_.txtDir->text().toStdString();
     }
-    std::string DirectoryText() override { return window_.txtDir->text().toStdString(); }
-    std::string RunText(const std::string& typed) override {
-        const std::string text = !raw_.empty() && typed == shown_ ? raw_ : typed;
+    std::string DirectoryText() override {
+        const std::string typed = window_.txtDir->text().toStdString();
+        return !raw_.empty() && typed == shown_ ? raw_ : typed;
+    }
+    std::string RunText(const std::string& text) override {
 #ifdef _WIN32
         return text;
 #else
@@ -238,18 +240,9 @@ class QtWindowView final : public WindowView, public RunWorker::Face {
     void SetCheckValue(Check box, std::int16_t value) override {
         Box(box)->setValue(value);
     }
-    // The dialog shows a name that is not UTF-8 with U+FFFD for its bytes, and gives
-    // back a path that names no file: that is said, and the box keeps its text.
+    // The dialog gives the chosen path as its bytes, a name that is not UTF-8 too.
     std::string ChooseProgramFile(const std::string& startFolder) override {
-        const QString chosen =
-            FileDialog::getOpenFileName(&window_, window_.host_, QString::fromUtf8(startFolder));
-        if (chosen.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(chosen)) {
-            MessageBox::ShowError(
-                &window_,
-                QString::fromUtf8(msg::ErrorBox({chosen.toStdString(), msg::NameNotCarried()})));
-            return {};
-        }
-        return chosen.toStdString();
+        return FileDialog::getOpenFileName(&window_, window_.host_, startFolder);
     }
     void StartRun(std::function<void(TextFace&)> run) override {
         window_.worker_->Start(std::move(run));

@@ -4,10 +4,13 @@
 #include <QCollator>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileIconProvider>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <filesystem>
@@ -18,11 +21,32 @@
 
 namespace quarvane {
 
-DialogListing ListForDialog(Host& host, const std::string& folder) {
-    const auto keep = [](const FolderEntry& entry) {
-        return !entry.hidden &&
+namespace {
+
+// The order of names a person expects: the user's language, or English where the
+// locale is C, whose collation is the characters' codes.
+QCollator NameOrder() {
+    const QLocale locale;
+    QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::English) : locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+// A name as the list shows it: the system's encoding of file names, in which a byte
+// that is not UTF-8 still shows as something.
+QString ShownName(std::string_view name) {
+    return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+}  // namespace
+
+DialogListing ListForDialog(Host& host, const std::string& folder, ListingChoice choice) {
+    const auto keep = [choice](const FolderEntry& entry) {
+        return (choice.hidden || !entry.hidden) &&
                (entry.kind == EntryKind::kFolder ||
-                (entry.kind == EntryKind::kFile && MatchesProgramName(entry.name, "")));
+                (entry.kind == EntryKind::kFile &&
+                 (choice.allFiles || MatchesProgramName(entry.name, ""))));
     };
     FolderListing listed;
     try {
@@ -33,9 +57,7 @@ DialogListing ListForDialog(Host& host, const std::string& folder) {
     DialogListing listing{.entries = {}, .missing = listed.missing, .error = listed.error};
     // Each name's key is made once: comparing by the collator itself takes several
     // times as long over 100,000 names.
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = NameOrder();
     struct Keyed {
         bool file;
         QCollatorSortKey key;
@@ -44,8 +66,7 @@ DialogListing ListForDialog(Host& host, const std::string& folder) {
     std::vector<Keyed> keyed;
     keyed.reserve(listed.entries.size());
     for (const FolderEntry& entry : listed.entries) {
-        QString shown =
-            QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
+        QString shown = ShownName(entry.name);
         const bool isFolder = entry.kind == EntryKind::kFolder;
         keyed.push_back(
             {!isFolder, collator.sortKey(shown), {std::string(entry.name), shown, isFolder}});
@@ -76,10 +97,10 @@ class DialogEntryModel final : public QAbstractListModel {
     }
     const DialogEntry& at(int row) const { return entries_.at(static_cast<std::size_t>(row)); }
     int Find(const std::string& name) const {
-        const auto found =
-            std::find_if(entries_.begin(), entries_.end(),
-                         [&](const DialogEntry& entry) { return entry.name == name; });
-        return found == entries_.end() ? -1 : static_cast<int>(found - entries_.begin());
+        return Row([&](const DialogEntry& entry) { return entry.name == name; });
+    }
+    int FindShown(const QString& shown) const {
+        return Row([&](const DialogEntry& entry) { return entry.shown == shown; });
     }
 
     int rowCount(const QModelIndex& parent) const override {
@@ -101,6 +122,12 @@ class DialogEntryModel final : public QAbstractListModel {
     }
 
   private:
+    template <class Matches>
+    int Row(Matches matches) const {
+        const auto found = std::find_if(entries_.begin(), entries_.end(), matches);
+        return found == entries_.end() ? -1 : static_cast<int>(found - entries_.begin());
+    }
+
     std::vector<DialogEntry> entries_;
     QIcon folderIcon_ = QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
     QIcon fileIcon_ = QFileIconProvider().icon(QAbstractFileIconProvider::File);
@@ -128,19 +155,22 @@ QLabel* LabelFor(QWidget* buddy, const QString& text, const char* name) {
 
 }  // namespace
 
-ProgramFileDialog::ProgramFileDialog(Host& host, const QString& startFolder, QWidget* parent)
+ProgramFileDialog::ProgramFileDialog(Host& host, const std::string& startFolder,
+                                     const std::string& lastChosen, QWidget* parent)
     : QDialog(parent),
       host_(host),
       lookIn_(new QLineEdit),
       up_(new QPushButton(Shown(Tr("&Up")))),
+      places_(new QListWidget),
       list_(new QListView),
       model_(new DialogEntryModel(this)),
       name_(new QLineEdit),
       types_(new QComboBox),
+      hidden_(new QCheckBox(Shown(Tr("Show &hidden files")))),
       status_(new QLabel) {
     setWindowTitle(Shown(Tr("Choose a Program File")));
     lookIn_->setObjectName("lookIn");
-    lookIn_->setReadOnly(true);
+    lookIn_->installEventFilter(this);
     up_->setObjectName("up");
     up_->setAutoDefault(false);
     list_->setObjectName("entries");
@@ -151,43 +181,97 @@ ProgramFileDialog::ProgramFileDialog(Host& host, const QString& startFolder, QWi
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->installEventFilter(this);
     name_->setObjectName("fileName");
+    name_->installEventFilter(this);
     types_->setObjectName("fileType");
     types_->addItem(FileDialog::filter());
+    types_->addItem(Shown(Tr("All files (*)")));
+    hidden_->setObjectName("showHidden");
+    places_->setObjectName("places");
     status_->setObjectName("status");
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
     QPushButton* open = buttons->button(QDialogButtonBox::Open);
-    open->setDefault(true);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(LabelFor(lookIn_, Shown(Tr("Look &in:")), "lookInLabel"), 0, 0);
-    grid->addWidget(lookIn_, 0, 1);
-    grid->addWidget(up_, 0, 2);
-    grid->addWidget(LabelFor(list_, Shown(Tr("&Files and folders:")), "entriesLabel"), 1, 0, 1, 3);
-    grid->addWidget(list_, 2, 0, 1, 3);
-    grid->addWidget(status_, 3, 0, 1, 3);
+    grid->addWidget(lookIn_, 0, 1, 1, 2);
+    grid->addWidget(up_, 0, 3);
+    grid->addWidget(LabelFor(places_, Shown(Tr("&Places:")), "placesLabel"), 1, 0);
+    grid->addWidget(LabelFor(list_, Shown(Tr("&Files and folders:")), "entriesLabel"), 1, 1, 1, 3);
+    grid->addWidget(places_, 2, 0);
+    grid->addWidget(list_, 2, 1, 1, 3);
+    grid->addWidget(status_, 3, 1, 1, 2);
+    grid->addWidget(hidden_, 3, 3);
     grid->addWidget(LabelFor(name_, Shown(Tr("File &name:")), "fileNameLabel"), 4, 0);
-    grid->addWidget(name_, 4, 1, 1, 2);
+    grid->addWidget(name_, 4, 1, 1, 3);
     grid->addWidget(LabelFor(types_, Shown(Tr("Files of &type:")), "fileTypeLabel"), 5, 0);
-    grid->addWidget(types_, 5, 1, 1, 2);
-    grid->addWidget(buttons, 6, 0, 1, 3);
-    QWidget* order[] = {list_, name_, types_, buttons, lookIn_, up_};
+    grid->addWidget(types_, 5, 1, 1, 3);
+    grid->addWidget(buttons, 6, 0, 1, 4);
+    grid->setColumnStretch(2, 1);
+    // Open is the default button once it is in the dialog: before, the dialog would
+    // take no default, and Enter in the name box would click whatever button had
+    // last had the focus.
+    open->setDefault(true);
+    QWidget* order[] = {list_, name_, types_, buttons, hidden_, lookIn_, up_, places_};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
-    resize(560, 420);
+    resize(680, 440);
+    AddPlaces();
 
     connect(open, &QPushButton::clicked, this, &ProgramFileDialog::OpenTyped);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(up_, &QPushButton::clicked, this, &ProgramFileDialog::GoUp);
     connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this), &QShortcut::activated, this,
             &ProgramFileDialog::GoUp);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated, this,
+            [this] { FocusLookIn(); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this), &QShortcut::activated, hidden_,
+            &QCheckBox::toggle);
+    connect(hidden_, &QCheckBox::toggled, this, &ProgramFileDialog::Reread);
+    connect(types_, &QComboBox::currentIndexChanged, this, &ProgramFileDialog::Reread);
+    connect(places_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        ShowFolder(QByteArray::fromBase64(item->data(Qt::UserRole).toByteArray()).toStdString());
+    });
     connect(list_, &QListView::activated, this, &ProgramFileDialog::Activate);
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ProgramFileDialog::CurrentChanged);
     connect(&watcher_, &QFutureWatcher<DialogListing>::finished, this, &ProgramFileDialog::Listed);
 
-    ShowFolder(StartFolder(startFolder.toStdString()));
+    const std::string start = StartFolder(startFolder);
+    const std::filesystem::path last(lastChosen);
+    ShowFolder(start, last.parent_path() == std::filesystem::path(start) ? last.filename().string()
+                                                                         : std::string());
     list_->setFocus();
+}
+
+// The places a person goes to first: the home folder, Documents and Desktop where
+// they are folders of their own, and each mounted volume of a device.
+void ProgramFileDialog::AddPlaces() {
+    const std::string home = host_.HomeFolder();
+    const auto add = [&](const QString& shown, const std::string& path) {
+        auto* item = new QListWidgetItem(shown, places_);
+        item->setData(Qt::UserRole, QByteArray::fromStdString(path).toBase64());
+        item->setToolTip(ShownName(path));
+    };
+    add(Shown(Tr("Home")), home);
+    const std::pair<const char*, QStandardPaths::StandardLocation> standard[] = {
+        {Tr("Documents"), QStandardPaths::DocumentsLocation},
+        {Tr("Desktop"), QStandardPaths::DesktopLocation}};
+    for (const auto& [shown, location] : standard) {
+        const std::string path =
+            QFile::encodeName(QStandardPaths::writableLocation(location)).toStdString();
+        if (!path.empty() && path != home && host_.IsFolder(path)) {
+            add(Shown(shown), path);
+        }
+    }
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady() && volume.device().startsWith("/dev/")) {
+            const QString name = volume.isRoot() || volume.displayName().isEmpty()
+                                     ? volume.rootPath()
+                                     : volume.displayName();
+            add(name, QFile::encodeName(volume.rootPath()).toStdString());
+        }
+    }
 }
 
 ProgramFileDialog::~ProgramFileDialog() = default;
@@ -202,15 +286,28 @@ void ProgramFileDialog::ShowFolder(const std::string& folder, const std::string&
     while (shown.size() > 1 && shown.ends_with('/')) {
         shown.pop_back();
     }
+    if (shown != folder_) {
+        name_->clear();
+    }
     folder_ = shown;
     select_ = select;
-    lookIn_->setText(QString::fromStdString(folder_));
+    lookIn_->setText(ShownName(folder_));
     up_->setEnabled(folder_ != std::filesystem::path(folder_).parent_path().string());
     model_->Set({});
     reading_ = true;
     status_->setText(Shown(Tr("Reading the folder...")));
-    watcher_.setFuture(QtConcurrent::run(
-        [&host = host_, shown = std::move(shown)] { return ListForDialog(host, shown); }));
+    const ListingChoice choice{.hidden = hidden_->isChecked(),
+                               .allFiles = types_->currentIndex() == 1};
+    watcher_.setFuture(QtConcurrent::run([&host = host_, shown = std::move(shown), choice] {
+        return ListForDialog(host, shown, choice);
+    }));
+}
+
+// The folder shown read anew, as the hidden box and the type now say, with its current
+// entry kept.
+void ProgramFileDialog::Reread() {
+    const QModelIndex current = list_->currentIndex();
+    ShowFolder(folder_, current.isValid() ? model_->at(current.row()).name : select_);
 }
 
 void ProgramFileDialog::Listed() {
@@ -245,25 +342,55 @@ void ProgramFileDialog::Activate(const QModelIndex& index) {
 }
 
 // A name or path typed into the name box, from the folder shown: a folder is shown,
-// a file is chosen. The name the list put there stands for its entry, whose name may
+// a file is chosen. A name as the list shows it stands for its entry, whose name may
 // not be UTF-8.
 void ProgramFileDialog::OpenTyped() {
     const QString typed = name_->text();
-    const QModelIndex current = list_->currentIndex();
-    if (typed.isEmpty() || (current.isValid() && !model_->at(current.row()).folder &&
-                            model_->at(current.row()).shown == typed)) {
-        Activate(current);
+    if (typed.isEmpty()) {
+        Activate(list_->currentIndex());
         return;
     }
-    const std::string path = Resolved(typed.toStdString());
+    if (const int row = model_->FindShown(typed); row >= 0) {
+        Activate(model_->index(row));
+        return;
+    }
+    const std::string path = Resolved(QFile::encodeName(typed).toStdString());
     if (host_.IsFolder(path)) {
-        name_->clear();
         ShowFolder(path);
     } else if (host_.IsFile(path)) {
         chosen_ = std::filesystem::path(path).lexically_normal().string();
         accept();
     } else {
         MessageBox::ShowError(this, Shown(Tr("There is no file or folder {path}."), path));
+    }
+}
+
+// A path typed into "Look in", from the folder shown: a folder is shown; anything else
+// is said, and the box keeps the text to mend. The text shown for the folder stands for
+// it, whose name may not be UTF-8.
+void ProgramFileDialog::OpenLookIn() {
+    const QString typed = lookIn_->text();
+    if (typed == ShownName(folder_)) {
+        ShowFolder(folder_);
+        list_->setFocus();
+        return;
+    }
+    const std::string path = Resolved(QFile::encodeName(typed).toStdString());
+    if (host_.IsFolder(path)) {
+        ShowFolder(path);
+        list_->setFocus();
+    } else {
+        MessageBox::ShowError(this, Shown(Tr("The folder {path} does not exist."), path));
+    }
+}
+
+// "Look in" takes the focus with its text selected, or with `typed` in place of it.
+void ProgramFileDialog::FocusLookIn(const QString& typed) {
+    lookIn_->setFocus(Qt::ShortcutFocusReason);
+    if (typed.isEmpty()) {
+        lookIn_->selectAll();
+    } else {
+        lookIn_->setText(typed);
     }
 }
 
@@ -307,19 +434,32 @@ void ProgramFileDialog::CurrentChanged(const QModelIndex& index) {
     }
 }
 
-// Enter opens the list's current entry (the dialog's default button would act on it
-// too), and Backspace goes up, as in other file dialogs.
+// Enter in the list opens its current entry, in "Look in" the folder typed there, in
+// the name box the name typed; Backspace in the list goes up, and "/" or "~" there
+// starts a path in "Look in", as in other file dialogs.
 bool ProgramFileDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (event->type() != QEvent::KeyPress) {
+        return QDialog::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && (watched == list_ || watched == lookIn_ || watched == name_)) {
+        if (watched == list_) {
             Activate(list_->currentIndex());
-            return true;
+        } else if (watched == lookIn_) {
+            OpenLookIn();
+        } else {
+            OpenTyped();
         }
-        if (key == Qt::Key_Backspace) {
-            GoUp();
-            return true;
-        }
+        return true;
+    }
+    if (watched == list_ && key->key() == Qt::Key_Backspace) {
+        GoUp();
+        return true;
+    }
+    if (watched == list_ && (key->text() == "/" || key->text() == "~")) {
+        FocusLookIn(key->text());
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -20,6 +20,7 @@ enum class Check { kConfirm, kVerbose };
 class WindowView {
   public:
     virtual ~WindowView() = default;
+    // The directory text as its bytes: a path given as bytes stays so while shown.
     virtual std::string DirectoryText() = 0;
     // The directory text as a run takes it; the box keeps what was typed. The Qt window
     // on POSIX expands a leading "~" to the home folder, as a shell would.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <string>
 
 #include "quarvane/file_system.h"
 #include "quarvane/front_end.h"
@@ -35,19 +36,19 @@ class MessageBox {
 
 class FileDialog {
   public:
-    // The file-open dialog for program files (ProgramFileDialog) over `host`; an empty
-    // name when it was cancelled.
-    static QString getOpenFileName(QWidget* parent, Host& host, const QString& startFolder);
+    // The file-open dialog for program files (ProgramFileDialog) over `host`: the path
+    // chosen as its bytes, or an empty one when it was cancelled.
+    static std::string getOpenFileName(QWidget* parent, Host& host, const std::string& startFolder);
 
     // The next dialog returns this name instead of being shown.
-    static void setNextFileName(const QString& name);
+    static void setNextFileName(const std::string& name);
     // Forgets a name a test set up and no dialog used.
     static void clearHooks();
 
     static QString filter();
 
   private:
-    static std::optional<QString> nextFileName_;
+    static std::optional<std::string> nextFileName_;
 };
 
 }  // namespace quarvane

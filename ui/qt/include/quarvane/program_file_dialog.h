@@ -6,12 +6,14 @@
 // window then answered no ping for a second). The user moves through folders in the
 // list, with Up, or by typing a path, and chooses a program file.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <string>
 #include <vector>
@@ -27,15 +29,19 @@ struct DialogEntry {
     bool folder = false;
 };
 
-// What the dialog shows of a folder: its folders, then the files a run takes, each
-// part in the order of names a person expects ("P2" before "P10", letter case
-// ignored); hidden entries are left out.
+// What the dialog shows of a folder: its folders, then the files a run takes (or every
+// file), each part in the order of names a person expects ("P2" before "P10", letter
+// case ignored) in every language, the C locale too; hidden entries only when asked.
 struct DialogListing {
     std::vector<DialogEntry> entries;
     bool missing = false;  // the folder does not exist
     std::string error;     // the system's description when it can't be read
 };
-DialogListing ListForDialog(Host& host, const std::string& folder);
+struct ListingChoice {
+    bool hidden = false;    // hidden entries too
+    bool allFiles = false;  // every file, not only program files
+};
+DialogListing ListForDialog(Host& host, const std::string& folder, ListingChoice choice = {});
 
 class DialogEntryModel;
 
@@ -43,13 +49,15 @@ class ProgramFileDialog final : public QDialog {
     Q_OBJECT
 
   public:
-    // Opens on `startFolder` (a directory text), on the folder it is in when it names
-    // none, or else on the home folder.
-    ProgramFileDialog(Host& host, const QString& startFolder, QWidget* parent = nullptr);
+    // Opens on `startFolder` (a directory text, as its bytes), on the folder it is in
+    // when it names none, or else on the home folder; `lastChosen`, a file in the
+    // folder opened, is made current there.
+    ProgramFileDialog(Host& host, const std::string& startFolder,
+                      const std::string& lastChosen = {}, QWidget* parent = nullptr);
     ~ProgramFileDialog() override;
 
-    // The path of the file chosen, once the dialog was accepted.
-    QString chosenFile() const { return QString::fromStdString(chosen_); }
+    // The path of the file chosen, as its bytes, once the dialog was accepted.
+    const std::string& chosenFile() const { return chosen_; }
     // The folder shown, without a trailing separator (but "/").
     const std::string& folder() const { return folder_; }
     // Whether the folder shown is still being read.
@@ -60,9 +68,13 @@ class ProgramFileDialog final : public QDialog {
 
   private:
     void ShowFolder(const std::string& folder, const std::string& select = {});
+    void Reread();
     void Listed();
     void Activate(const QModelIndex& index);
     void OpenTyped();
+    void OpenLookIn();
+    void FocusLookIn(const QString& typed = {});
+    void AddPlaces();
     void GoUp();
     void CurrentChanged(const QModelIndex& index);
     std::string Resolved(const std::string& typed) const;
@@ -75,10 +87,12 @@ class ProgramFileDialog final : public QDialog {
     bool reading_ = false;
     QLineEdit* lookIn_;
     QPushButton* up_;
+    QListWidget* places_;
     QListView* list_;
     DialogEntryModel* model_;
     QLineEdit* name_;
     QComboBox* types_;
+    QCheckBox* hidden_;
     QLabel* status_;
     QFutureWatcher<DialogListing> watcher_;
 };
