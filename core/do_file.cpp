@@ -78,13 +78,19 @@ std::vector<Run> ChangedRuns(std::size_t length, const Inspection& found) {
     return runs;
 }
 
+// Whether two runs of bytes are the same: the classic algorithm, which emscripten's C++
+// library has where it lacks the ranges ones.
+bool Same(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
 // The file's bytes as the handle reads them now, or nothing when it holds fewer than
 // `size`.
 std::optional<Program> ReadAgain(FileHandle& out, std::size_t size) {
     if (out.Length() != static_cast<std::int64_t>(size)) {
         return std::nullopt;
     }
-    Program now{std::make_unique_for_overwrite<std::uint8_t[]>(size), size};
+    Program now{BytesForReading(size), size};
     if (out.ReadAll(now.span()) != size) {
         return std::nullopt;
     }
@@ -97,14 +103,13 @@ bool HoldsAsRead(std::span<const std::uint8_t> now, std::span<const std::uint8_t
                  const std::vector<Run>& runs) {
     std::size_t at = 0;
     for (const Run& run : runs) {
-        if (!std::ranges::equal(now.subspan(at, run.offset - at),
-                                repaired.subspan(at, run.offset - at)) ||
-            !std::ranges::equal(now.subspan(run.offset, run.size), run.before())) {
+        if (!Same(now.subspan(at, run.offset - at), repaired.subspan(at, run.offset - at)) ||
+            !Same(now.subspan(run.offset, run.size), run.before())) {
             return false;
         }
         at = run.offset + run.size;
     }
-    return std::ranges::equal(now.subspan(at), repaired.subspan(at));
+    return Same(now.subspan(at), repaired.subspan(at));
 }
 
 // How the write of a repair came out: corrected (with why its close failed, if it
@@ -139,7 +144,7 @@ Written AfterFailedWrite(FileHandle& out, std::span<const std::uint8_t> prog,
     bool putBack = false;
     for (std::size_t i = 0; i < tried; ++i) {
         const Run& run = runs[i];
-        if (now && std::ranges::equal(now->span().subspan(run.offset, run.size), run.before())) {
+        if (now && Same(now->span().subspan(run.offset, run.size), run.before())) {
             continue;
         }
         putBack = true;
@@ -158,7 +163,7 @@ Written AfterFailedWrite(FileHandle& out, std::span<const std::uint8_t> prog,
     if (now && HoldsAsRead(now->span(), prog, runs)) {
         return {Outcome::kFailed, failed, {}};
     }
-    if (now && std::ranges::equal(now->span(), prog)) {
+    if (now && Same(now->span(), prog)) {
         return {};
     }
     return {Outcome::kNotRestored, failed, notBack.empty() ? msg::Changed() : notBack};

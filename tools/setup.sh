@@ -3,6 +3,8 @@
 # when not run as root.
 #   bash tools/setup.sh run     what building and running the programs needs
 #   bash tools/setup.sh test    that, and everything the tests need (the default)
+#   bash tools/setup.sh web     what the web page's build and tests need, with the rest
+#                               of the tests' packages
 set -euo pipefail
 
 set_name=${1:-test}
@@ -44,10 +46,16 @@ test_packages=(
     # the windows' benchmarks time the window manager's ping
     python3-xlib
 )
+web_packages=(
+    # the web page: emscripten (its JavaScript optimizer needs acorn), and Debian's
+    # Chromium for its tests; Node.js and npm are the machine's own
+    emscripten node-acorn chromium
+)
 case $set_name in
 run) packages=("${run_packages[@]}") ;;
 test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-*) echo "usage: setup.sh [run|test]" >&2; exit 2 ;;
+web) packages=("${run_packages[@]}" "${test_packages[@]}" "${web_packages[@]}") ;;
+*) echo "usage: setup.sh [run|test|web]" >&2; exit 2 ;;
 esac
 
 missing=()

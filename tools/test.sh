@@ -6,7 +6,8 @@
 # (man pages, desktop metadata, lintian, reproducible packages, installs and upgrades
 # on a bare root); the suite under AddressSanitizer and UndefinedBehaviorSanitizer; the
 # threaded parts under ThreadSanitizer; a bounded fuzz run (QUARVANE_FUZZ_SECONDS,
-# default 60; 0 leaves it out); and the Windows build's suites and end-to-end test under Wine.
+# default 60; 0 leaves it out); the Windows build's suites and end-to-end test under Wine;
+# and the web page, built with emscripten, in headless Chromium.
 # Every stage runs with TMPDIR set to a folder of the run's own; the last stage checks
 # that the run left nothing behind (no file in that folder, no process of its own, no
 # test account) and then removes it. Every test reads English unless it sets a language
@@ -59,6 +60,7 @@ fuzz() {
 [ "$seconds" -gt 0 ] && stage fuzz fuzz
 
 bash tools/windows.sh
+bash tools/web.sh
 stage leftovers python3 tools/leftovers.py "$TMPDIR"
 python3 tools/tally.py "$QUARVANE_RESULTS"
 status=$?

@@ -1,7 +1,9 @@
 // The catalogs compiled into the program (catalogs.cpp, made from po/ at build time),
-// in the user's interface language.
+// in the user's interface language (on Windows; the web page names its language).
 
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include <span>
 #include <string>
@@ -33,6 +35,7 @@ const MoCatalog* CatalogOf(std::string_view name) {
 }
 
 // ISO 639 name of the user's interface language ("fr" for every French).
+#ifdef _WIN32
 std::string UserInterfaceLanguage() {
     const LANGID id = ::GetUserDefaultUILanguage();
     wchar_t name[16] = {};
@@ -45,6 +48,11 @@ std::string UserInterfaceLanguage() {
     }
     return ascii;
 }
+#else
+std::string UserInterfaceLanguage() {
+    return {};
+}
+#endif
 
 }  // namespace
 

@@ -25,6 +25,15 @@ class FileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A buffer of `size` bytes that are not set, for a read to fill.
+inline std::unique_ptr<std::uint8_t[]> BytesForReading(std::size_t size) {
+#if defined(__cpp_lib_smart_ptr_for_overwrite)
+    return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+#else  // a C++ library without it (emscripten's libc++)
+    return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+#endif
+}
+
 // A file's bytes, read into a buffer of their own.
 struct ReadBytes {
     std::unique_ptr<std::uint8_t[]> bytes;
@@ -72,7 +81,7 @@ class FileHandle {
     // Reads `size` bytes as ReadAll does, into a buffer of their own; a handle that
     // holds them already hands its buffer over instead of copying it.
     virtual ReadBytes ReadWhole(std::size_t size) {
-        ReadBytes read{std::make_unique_for_overwrite<std::uint8_t[]>(size)};
+        ReadBytes read{BytesForReading(size)};
         read.got = ReadAll({read.bytes.get(), size});
         return read;
     }
