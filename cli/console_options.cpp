@@ -112,10 +112,10 @@ ParsedCommandLine Refused(std::string_view last, int option) {
 }  // namespace
 
 std::string HelpText() {
-    std::string help = msg::Wrapped(Tr(std::string(kDescription).c_str()), 80) + "\n\n";
-    help +=
+    std::string help =
         Tr("Usage: quarvane-cli [OPTION]... [--] PATH...\n"
            "  or:  quarvane-cli [OPTION]... --files0-from=FILE\n");
+    help += msg::Wrapped(Tr(std::string(kDescription).c_str()), 80) + "\n";
     help.append("\n").append(OptionsHelp()).append("\n");
 #ifdef _WIN32
     // No shell expands a pattern, and "~" is not the home folder.
@@ -140,7 +140,7 @@ std::string HelpText() {
            "  quarvane-cli ~/calc              repair every .8xp file in ~/calc\n"
            "  quarvane-cli --check -r ~/calc   report, without writing, down the whole tree\n"
            "  quarvane-cli -c ~/calc/*.8xp     ask before writing each repaired file\n"
-           "  find ~/calc -name '*.8xp' -print0 | quarvane-cli -n --files0-from=-\n"
+           "  find ~/calc -iname '*.8xp' -print0 | quarvane-cli -n --files0-from=-\n"
            "                                   report on the files find names, as one run\n");
 #endif
     help += "\n";
@@ -149,7 +149,7 @@ std::string HelpText() {
            "faulty or could not be checked as a program, 2 if there was trouble (a file or\n"
            "folder that could not be read or written, a PATH that names nothing, a usage\n"
            "error, a log that could not be written).\n");
-    return help;
+    return help + "\n" + msg::ReportingText();
 }
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {

@@ -124,6 +124,8 @@ std::string NameTooLong() {
 }
 
 std::string OnlyWritten(std::size_t stored, std::size_t length) {
+    // TRANSLATORS: the form follows {length}; {stored}, the bytes written, is at most
+    // {length}.
     return Format(TrPlural("Only {stored} of {length} bytes could be written.",
                            "Only {stored} of {length} bytes could be written.", length),
                   {{"stored", std::to_string(stored)}, {"length", std::to_string(length)}});
@@ -137,6 +139,7 @@ std::string TooShortToCheck(std::int64_t length) {
 }
 
 std::string TooLargeToCheck(std::int64_t length, std::int64_t most) {
+    // TRANSLATORS: the form follows {length}; {most} is the largest length checked.
     return Format(TrPlural("too large to check ({length} bytes, at most {most})",
                            "too large to check ({length} bytes, at most {most})",
                            static_cast<std::uint64_t>(length)),
@@ -262,6 +265,10 @@ std::string Wrapped(std::string_view text, std::size_t columns) {
         at = end + 1;
     }
     return out;
+}
+
+std::string ReportingText() {
+    return Tr("Report bugs as the section \"Reporting problems\" of Quarvane's README says.\n");
 }
 
 std::string VersionText(std::string_view program) {

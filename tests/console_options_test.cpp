@@ -6,7 +6,10 @@
 #include <cctype>
 #include <sstream>
 
+#include "columns.h"
+#include "quarvane/catalog.h"
 #include "quarvane/console_options.h"
+#include "quarvane/messages.h"
 #include "quarvane/option_table.h"
 
 namespace quarvane {
@@ -87,10 +90,22 @@ TEST(ConsoleOptionsTest, TheHelpComesFromTheTable) {
     EXPECT_NE(help.find("\n  -n, --check, --dry-run  Examine and log, but write nothing.\n"),
               std::string::npos)
         << help;
-    std::istringstream lines(help);
-    for (std::string line; std::getline(lines, line);) {
-        EXPECT_LE(line.size(), 80u) << line;
+}
+
+// GNU's order: the usage first, then what the program does, the options, and at the
+// end where a fault is reported; in 80 columns in every language.
+TEST(ConsoleOptionsTest, TheHelpOpensWithTheUsageAndEndsWithWhereToReport) {
+    for (const char* language : {"", "fr", "de"}) {
+        i18n::UseLanguage(language);
+        const std::string help = HelpText();
+        EXPECT_TRUE(
+            help.starts_with(Tr("Usage: quarvane-cli [OPTION]... [--] PATH...\n"
+                                "  or:  quarvane-cli [OPTION]... --files0-from=FILE\n")))
+            << language << help;
+        EXPECT_TRUE(help.ends_with("\n\n" + msg::ReportingText())) << language << help;
+        test::ExpectColumnsAtMost(help, 80, language);
     }
+    i18n::UseEnglish();
 }
 
 // The examples are lines of the system's own shell: cmd expands no pattern and knows
@@ -113,7 +128,7 @@ TEST(ConsoleOptionsTest, SlashQuestionMarkAloneAsksForTheHelpOnWindows) {
 #ifdef _WIN32
     EXPECT_FALSE(parsed.options);
     EXPECT_EQ(parsed.exitCode, 0);
-    EXPECT_TRUE(parsed.out.starts_with("Quarvane repairs")) << parsed.out;
+    EXPECT_EQ(parsed.out, HelpText());
 #else
     ASSERT_TRUE(parsed.options) << "elsewhere /? is a path";
     EXPECT_EQ(parsed.options->paths, (std::vector<std::string>{"/?"}));

@@ -673,7 +673,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 0,
                                 "quarvane-cli (Quarvane) 1.01\nCopyright (C) 2026 The Quarvane "
                                 "developers.\nLicense MIT"},
-                      UsageCase{"help", {"--help"}, 0, "Quarvane repairs"},
+                      UsageCase{"help", {"--help"}, 0, "Usage: quarvane-cli [OPTION]..."},
                       UsageCase{"no_path", {}, 2, "", "quarvane-cli: missing PATH operand"},
                       UsageCase{"unknown_option", {"--frobnicate", "/tmp/"}, 2, "", "--frobnicate"},
                       UsageCase{"bad_option_alone", {"--frobnicate"}, 2, "", "--frobnicate"}),

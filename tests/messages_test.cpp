@@ -187,9 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"bytes", [] { return msg::FileLength(900); }, "File length:  900 bytes",
                      "Longueur du fichier" NBSP ": 900 octets", "Dateilänge: 900 Bytes"},
         LanguageCase{"written", [] { return msg::OnlyWritten(3, 900); },
-                     "Only 3 of 900 bytes could be written.",
-                     "Sur 900 octets, seuls 3 ont pu être écrits.",
-                     "Nur 3 von 900 Bytes konnten geschrieben werden."},
+                     "Only 3 of 900 bytes could be written.", "Octets écrits" NBSP ": 3 sur 900.",
+                     "Geschrieben: 3 von 900 Bytes."},
+        LanguageCase{"none_of_one_written", [] { return msg::OnlyWritten(0, 1); },
+                     "Only 0 of 1 bytes could be written.", "Octets écrits" NBSP ": 0 sur 1.",
+                     "Geschrieben: 0 von 1 Byte."},
         LanguageCase{"none_found",
                      [] {
                          return msg::Lines(RunEnd{"/calc/*.8xp", {}, true}).back();

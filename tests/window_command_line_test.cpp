@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "columns.h"
+#include "quarvane/catalog.h"
 #include "quarvane/messages.h"
 #include "quarvane/version.h"
 #include "quarvane/window_command_line.h"
@@ -14,13 +16,17 @@ namespace {
 
 TEST(WindowCommandLineTest, HelpAndVersionAloneAreAnsweredWithoutAWindow) {
     const std::string help = *AnswerWithoutWindow({"quarvane", "--help"});
-    EXPECT_TRUE(help.starts_with("Quarvane repairs TI-83 Plus program files")) << help;
-    EXPECT_NE(help.find("\nUsage: quarvane [PATH]\n"), std::string::npos) << help;
+    EXPECT_TRUE(
+        help.starts_with("Usage: quarvane [PATH]\n  or:  quarvane --help | --version\n"
+                         "Quarvane repairs TI-83 Plus program files"))
+        << help;
+    EXPECT_TRUE(help.ends_with("\n\n" + msg::ReportingText())) << help;
     EXPECT_EQ(AnswerWithoutWindow({"quarvane", "-h"}), help);
-    std::istringstream lines(help);
-    for (std::string line; std::getline(lines, line);) {
-        EXPECT_LE(line.size(), 80u) << line;
+    for (const char* language : {"", "fr", "de"}) {
+        i18n::UseLanguage(language);
+        test::ExpectColumnsAtMost(*AnswerWithoutWindow({"quarvane", "--help"}), 80, language);
     }
+    i18n::UseEnglish();
     const std::string version = *AnswerWithoutWindow({"quarvane", "--version"});
     EXPECT_TRUE(version.starts_with("quarvane (Quarvane) " + std::string(kVersionText) + "\n"))
         << version;

@@ -53,7 +53,7 @@ TEST_F(WindowsLanguagesTest, TheWindowSpeaksTheUsersLanguage) {
     EXPECT_EQ(TextOf(Control(window, window::kDirLabel)), L"&Dossier\u00a0:");
     EXPECT_EQ(TextOf(Control(window, window::kFix)), L"&Réparer");
     EXPECT_EQ(TextOf(Control(window, window::kConfirm)), L"&Confirmer les modifications");
-    EXPECT_EQ(TextOf(Control(window, window::kVerbose)), L"Mode &verbeux");
+    EXPECT_EQ(TextOf(Control(window, window::kVerbose)), L"&Journal d\u00e9taill\u00e9");
 }
 
 // The buttons of a box as it shows them, read from a timer while it is open.

@@ -6,7 +6,9 @@
 #                               then translate what is new or marked fuzzy
 #   bash tools/i18n.sh check    fails unless quarvane.pot is current with the sources
 #                               and every catalog holds all its texts, translated, none
-#                               fuzzy, each with the placeholders of its English text
+#                               fuzzy, and passes tools/po_check.py (placeholders, the
+#                               header's version, lines of --help, counts, quotes and
+#                               French spaces)
 #   bash tools/i18n.sh add LL   starts the catalog of language LL (msginit)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,11 +19,21 @@ trap 'rm -rf "$scratch"' EXIT
 
 languages() { grep -E '^[a-z]' po/LINGUAS; }
 
+# The program's version, as the build has it, and where a fault in a text is reported:
+# every catalog's header names both.
+version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1)
+bugs=developers@quarvane.org
+
+# A catalog's header with the version and the address of the template.
+stamp() {
+    sed -i -e "s/^\"Project-Id-Version: .*\\\\n\"$/\"Project-Id-Version: Quarvane $version\\\\n\"/" \
+        -e "s/^\"Report-Msgid-Bugs-To: .*\\\\n\"$/\"Report-Msgid-Bugs-To: $bugs\\\\n\"/" "$1"
+}
+
 # The catalog's texts as the sources have them now, into $1. The locations name files
 # only, so that the template changes when a text does, not when a line moves.
 extract() {
-    local out=$1 version
-    version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1)
+    local out=$1
     # The program's description is written once, in CMakeLists.txt, and --help shows
     # it: a copy of it as C++ stands in for that file (found first through -D).
     sed -n '/^ *DESCRIPTION "/,/"$/p' CMakeLists.txt | sed -e 's/^ *DESCRIPTION //' \
@@ -33,14 +45,15 @@ extract() {
     sed -n 's/^LangString [A-Za-z]* ${LANG_ENGLISH} \(".*"\)$/Tr(\1);/p' \
         packaging/windows/NSIS.template.in >"$scratch/installer.h"
     echo installer.h >>"$scratch/files"
+    # The header's fields, given to both runs: the second writes the header anew.
+    local header=(--package-name=Quarvane --package-version="$version"
+        --msgid-bugs-address="$bugs" --copyright-holder="The Quarvane developers")
     xgettext --from-code=UTF-8 --language=C++ -k -kTr -kTrPlural:1,2 -kTrLater \
-        --add-comments=TRANSLATORS: --add-location=file --package-name=Quarvane \
-        --package-version="$version" --msgid-bugs-address=developers@quarvane.org \
-        --copyright-holder="The Quarvane developers" -D "$scratch" -D . \
+        --add-comments=TRANSLATORS: --add-location=file "${header[@]}" -D "$scratch" -D . \
         --files-from="$scratch/files" -o "$scratch/code.pot"
     # The desktop entry, the AppStream metainfo and the MIME type, by their own rules
     # (the Desktop language, and the ITS rules that gettext has for the XML files).
-    xgettext --join-existing --add-location=file -o "$scratch/code.pot" \
+    xgettext --join-existing --add-location=file "${header[@]}" -o "$scratch/code.pot" \
         packaging/linux/org.quarvane.Quarvane.desktop.in \
         packaging/linux/org.quarvane.Quarvane.metainfo.xml.in packaging/linux/quarvane.xml.in
     sed -e '1s/.*/# The messages of Quarvane, the template of every language'"'"'s catalog./' \
@@ -63,6 +76,7 @@ update)
     for language in $(languages); do
         msgmerge --quiet --update --backup=none "po/$language.po" "$pot"
         msgattrib --no-obsolete -o "po/$language.po" "po/$language.po"
+        stamp "po/$language.po"
         echo "po/$language.po: $(msgfmt --check --statistics -o /dev/null "po/$language.po" 2>&1)"
     done
     ;;
@@ -84,11 +98,11 @@ check)
         if grep -qE 'fuzzy|untranslated' <<<"$statistics" ||
             ! msgcmp --use-untranslated "$catalog" "$pot" 2>"$scratch/missing"; then
             echo "$catalog: $statistics" >&2
-            cat "$scratch/missing" >&2
+            cat "$scratch/missing" >&2 2>/dev/null || true
             status=1
         fi
-        python3 tools/po_placeholders.py "$catalog" || status=1
     done
+    python3 tools/po_check.py "$version" "$pot" $(languages | sed 's|.*|po/&.po|') || status=1
     [ $status -eq 0 ] && echo "catalogs: $(languages | tr '\n' ' ')current, whole and checked"
     exit $status
     ;;

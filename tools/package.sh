@@ -117,7 +117,8 @@ console() {
     cmake --preset console >/dev/null && cmake --build --preset console >/dev/null &&
         DESTDIR="$work/console" cmake --install build-console --prefix /usr >/dev/null || return 1
     local expected="./usr/bin/quarvane-cli ./usr/share/bash-completion/completions/quarvane-cli
-./usr/share/doc/quarvane-cli/NEWS.Debian.gz ./usr/share/doc/quarvane-cli/NEWS.gz ./usr/share/doc/quarvane-cli/changelog.gz
+./usr/share/doc/quarvane-cli/NEWS.Debian.gz ./usr/share/doc/quarvane-cli/NEWS.gz
+./usr/share/doc/quarvane-cli/README.md.gz ./usr/share/doc/quarvane-cli/changelog.gz
 ./usr/share/doc/quarvane-cli/copyright ./usr/share/locale/de/LC_MESSAGES/quarvane.mo ./usr/share/locale/fr/LC_MESSAGES/quarvane.mo
 ./usr/share/man/man1/quarvane-cli.1.gz ./usr/share/zsh/vendor-completions/_quarvane-cli"
     local found

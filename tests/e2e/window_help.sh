@@ -12,7 +12,7 @@ for option in --version --help; do
     [ $status = 0 ] || fail "$option: status $status: $out"
     case $option in
     --version) [[ $out == "quarvane (Quarvane) "*"Copyright"* ]] || fail "$option: $out" ;;
-    --help) [[ $out == "Quarvane repairs"*"Usage: quarvane [PATH]"* ]] || fail "$option: $out" ;;
+    --help) [[ $out == "Usage: quarvane [PATH]"*"Quarvane repairs"*"Reporting problems"* ]] || fail "$option: $out" ;;
     esac
 done
 echo "window help and version: passed"

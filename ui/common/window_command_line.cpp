@@ -11,11 +11,10 @@ namespace quarvane {
 namespace {
 
 std::string Help() {
-    std::string help = msg::Wrapped(Tr(std::string(kDescription).c_str()), 80) + "\n\n";
-    help +=
+    std::string help =
         Tr("Usage: quarvane [PATH]\n"
            "  or:  quarvane --help | --version\n");
-    help += "\n";
+    help += msg::Wrapped(Tr(std::string(kDescription).c_str()), 80) + "\n\n";
     help +=
         Tr("Opens the window. PATH, a folder or a file in it, goes into the Directory box at\n"
            "the start, as a drop does.\n");
@@ -25,7 +24,7 @@ std::string Help() {
            "      --version  Show the version and exit.\n");
     help += "\n";
     help += Tr("quarvane-cli does the same from the command line.\n");
-    return help;
+    return help + "\n" + msg::ReportingText();
 }
 
 }  // namespace

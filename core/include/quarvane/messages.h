@@ -29,6 +29,9 @@ std::string PathError(std::string_view path, std::string_view reason);
 // What both programs show for --version: "PROGRAM (Quarvane) VERSION", the copyright
 // and the licence, as GNU programs show theirs.
 std::string VersionText(std::string_view program);
+// The last line of both programs' help: where a fault is reported, as GNU programs
+// end theirs (no address of its own: the README's section says how).
+std::string ReportingText();
 // Why the console did not check a file, as it names it on standard error; nothing for
 // a file it checked.
 std::optional<std::string> NotChecked(const FileReport& file);
