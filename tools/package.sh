@@ -4,10 +4,10 @@
 #   package_files     the manual pages (no warnings from man), the desktop entry, the
 #                     AppStream metainfo and the MIME type validate; the MIME type
 #                     claims programs alone and has its icon
-#   package_debs      cpack makes the same bytes twice from one build (SOURCE_DATE_EPOCH
-#                     is the source's date, tools/tree.sh); lintian finds neither errors nor
-#                     warnings; every installed file is in exactly one package, and
-#                     quarvane-cli needs no Qt
+#   package_debs      cpack makes the same bytes twice from one build, under umask 002
+#                     and 022 (SOURCE_DATE_EPOCH is the source's date, tools/tree.sh);
+#                     lintian finds neither errors nor warnings; every installed file
+#                     is in exactly one package, and quarvane-cli needs no Qt
 #   package_console   a build without the window installs the console program, its
 #                     manual page, its shell completions and the catalogs
 #   package_bare_root (as root) on a bare Debian root, each package installed and
@@ -89,7 +89,8 @@ make_debs() {
     mkdir -p "$1" && mv build/*.deb "$1/" && (cd "$1" && sha256sum ./*.deb) >"$1.sha256"
 }
 debs() {
-    make_debs "$work/first" && make_debs "$work/debs" || return 1
+    # Once under the umask of a user with a group of their own, once under root's.
+    (umask 002 && make_debs "$work/first") && (umask 022 && make_debs "$work/debs") || return 1
     diff "$work/first.sha256" "$work/debs.sha256" || { echo "cpack made different packages"; return 1; }
     # lintian leaves its cache files (mldbm-elf-*) in TMPDIR: a folder removed after it.
     mkdir -p "$work/lintian"
