@@ -21,7 +21,7 @@ languages() { grep -E '^[a-z]' po/LINGUAS; }
 
 # The program's version, as the build has it, and where a fault in a text is reported:
 # every catalog's header names both.
-version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1)
+version=$(tree_version)
 bugs=developers@quarvane.org
 
 # A catalog's header with the version and the address of the template.

@@ -11,6 +11,8 @@
 #       the newest file's modification time
 #   tree_commit
 #       the commit the tree is, from git or .source-stamp; empty when neither knows it
+#   tree_version
+#       the project's version, as CMakeLists.txt has it
 
 # The stamp a release tarball carries (tools/dist.sh): lines "commit HASH" and "date
 # SECONDS".
@@ -84,4 +86,8 @@ tree_date() {
         return 1
     }
     echo "$date"
+}
+
+tree_version() {
+    sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt | head -n 1
 }
