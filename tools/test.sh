@@ -4,7 +4,8 @@
 # the suite in a normal build (a plain fault shows in seconds); when run as root, the
 # permission cases again as an ordinary user; the source format; the package checks
 # (man pages, desktop metadata, lintian, reproducible packages, installs and upgrades
-# on a bare root); the suite under AddressSanitizer and UndefinedBehaviorSanitizer; the
+# on a bare root); the release tarball built as a packager builds it (with Unix
+# Makefiles, and without git); the suite under AddressSanitizer and UndefinedBehaviorSanitizer; the
 # threaded parts under ThreadSanitizer; a bounded fuzz run (QUARVANE_FUZZ_SECONDS,
 # default 60; 0 leaves it out); the Windows build's suites and end-to-end test under Wine;
 # and the web page, built with emscripten, in headless Chromium.
@@ -35,6 +36,7 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 stage format bash tools/format.sh --check
 bash tools/package.sh
+bash tools/tarball_tests.sh
 
 sanitizers() {
     cmake --preset sanitizers >/dev/null && cmake --build --preset sanitizers &&
