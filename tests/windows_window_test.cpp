@@ -12,10 +12,12 @@
 
 #include "box.h"
 #include "main_window.h"
+#include "program_image.h"
 #include "quarvane/registry_settings_store.h"
 #include "quarvane/settings.h"
 #include "quarvane/win32_text.h"
 #include "quarvane/window_layout.h"
+#include "temp_folder.h"
 
 namespace quarvane {
 namespace {
@@ -204,6 +206,41 @@ TEST_F(WindowsWindowTest, ABoxShowsALongPathWhole) {
         EXPECT_GE(box.frame.top, box.work.top);
         EXPECT_LE(box.frame.bottom, box.work.bottom);
     }
+}
+
+// The end of the session (a logoff, a shutdown) is a close: asked, the window lets it
+// go ahead; told, it stores its settings, and a run waiting on its question is
+// answered Cancel and stops before its next file, nothing written.
+HWND endingWindow = nullptr;
+
+void CALLBACK EndSessionAtTheQuestion(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    if (box != nullptr) {
+        ::KillTimer(nullptr, timer);
+        ::SendMessageW(endingWindow, WM_ENDSESSION, TRUE, 0);
+    }
+}
+
+TEST_F(WindowsWindowTest, TheEndOfTheSessionIsAClose) {
+    const test::TempFolder folder;
+    folder.Write("A.8xp", test::FaultyProgram());
+    folder.Write("B.8xp", test::FaultyProgram());
+    window.SetDirectoryText(folder.text());
+    window.SetCheckValue(Check::kConfirm, kCheckTicked);
+    EXPECT_EQ(::SendMessageW(window.handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    ::ShowWindow(window.handle(), SW_SHOW);
+    endingWindow = window.handle();
+    ::SetTimer(nullptr, 0, 10, EndSessionAtTheQuestion);
+    ::SendMessageW(window.handle(), WM_COMMAND, IDOK, 0);
+    MSG message;
+    while (window.Running() && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    EXPECT_EQ(folder.Read("A.8xp"), test::FaultyProgram());
+    EXPECT_EQ(folder.Read("B.8xp"), test::FaultyProgram());
+    EXPECT_EQ(LoadSettings(store, "C:\\elsewhere").directory, folder.text());
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 namespace quarvane {
 
 RunWorker::~RunWorker() {
+    Abandon();
+}
+
+void RunWorker::Abandon() {
     if (thread_.joinable()) {
         stopping_ = true;
         {
@@ -19,6 +23,15 @@ RunWorker::~RunWorker() {
         }
         done_.notify_all();
         thread_.join();
+    }
+}
+
+void RunWorker::StopAndWait() {
+    Abandon();
+    // The run's end, which its posted task would have taken.
+    if (ending_.exchange(false)) {
+        finishing_ = true;
+        ShowWaitingLines();
     }
 }
 
@@ -31,6 +44,7 @@ void RunWorker::Start(Run run) {
     {
         const std::lock_guard lock(mutex_);
         opens_ = true;
+        abandoned_ = false;
     }
     face_.Frames(true);
     thread_ = std::thread([this, run = std::move(run)] {

@@ -4,6 +4,8 @@
 #include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -25,6 +27,36 @@ bool UseQtTranslations(QApplication& app) {
         return false;
     }
     return app.installTranslator(&qt);
+}
+
+namespace {
+
+QtMessageHandler earlierHandler = nullptr;
+
+void WithoutPlatform(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        const std::string line =
+            Tr("quarvane: no display: set DISPLAY or WAYLAND_DISPLAY, or use quarvane-cli\n");
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
+    if (context.category != nullptr && std::string_view(context.category).starts_with("qt.qpa")) {
+        return;  // the platform's own account of it, which the line above replaces
+    }
+    if (earlierHandler != nullptr) {
+        earlierHandler(type, context, text);
+    }
+}
+
+}  // namespace
+
+PlatformStartGuard::PlatformStartGuard() : earlier_(qInstallMessageHandler(WithoutPlatform)) {
+    earlierHandler = earlier_;
+}
+
+PlatformStartGuard::~PlatformStartGuard() {
+    qInstallMessageHandler(earlier_);
 }
 
 int RunWindow(QApplication& app, int argc, char** argv) {

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
     quarvane::HoldStopSignals();
     int status = 0;
     {
+        std::optional<quarvane::PlatformStartGuard> guard(std::in_place);
         QApplication app(argc, argv);
+        guard.reset();
         status = quarvane::RunWindow(app, argc, argv);
     }
     // Closed by a stop signal: the program ends as the signal asked.

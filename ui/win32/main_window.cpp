@@ -304,6 +304,17 @@ LRESULT frm::Handle(UINT message, WPARAM w, LPARAM l) {
             handlers_.Form_Unload();
             ::DestroyWindow(frm_);
             return 0;
+        case WM_QUERYENDSESSION:
+            return TRUE;
+        case WM_ENDSESSION:
+            // The session ends once this returns, the program with it: as on a close,
+            // the settings are stored and a run stops before its next file.
+            if (w != FALSE) {
+                handlers_.Form_Unload();
+                CancelQuestion();
+                worker_.StopAndWait();
+            }
+            return 0;
         case WM_DESTROY:
             ::PostQuitMessage(0);
             return 0;

@@ -89,8 +89,14 @@ class RunWorker {
     // stopped before its next file, an open question is cancelled, and the close is
     // carried out (CloseNow) once the run has ended. A second close adds nothing.
     bool MayClose();
+    // Stops a run that is still going before its next file, answering what it waits
+    // for Cancel, waits for it, and ends it (the session is ending): its last lines
+    // are shown with the frames to come.
+    void StopAndWait();
 
   private:
+    // Stops a run still going, answers what it waits for Cancel, and waits for it.
+    void Abandon();
     // The log the run writes to, from the worker's thread.
     class Log final : public TextFace {
       public:
@@ -147,7 +153,7 @@ class RunWorker {
     Lines taken_;
     std::size_t shown_ = 0;
     std::vector<LogLine> batch_;
-    bool abandoned_ = false;  // the worker is being destroyed: no task will run
+    bool abandoned_ = false;  // the run is being abandoned: no task will run
     // The run's thread has ended, and the window's thread has not taken its end yet.
     std::atomic<bool> ending_{false};
 };

@@ -14,4 +14,19 @@ int RunWindow(QApplication& app, int argc, char** argv);
 // them (qtbase_LANGUAGE.qm); false when there are none, and then Qt stays English.
 bool UseQtTranslations(QApplication& app);
 
+// While it stands (around the making of the application object), a window system that
+// cannot be reached (no display, none that answers, no platform plugin) ends the
+// program with one line on standard error, what is missing and what to do, and status
+// 2, instead of Qt's abort; Qt's own lines about it are left out.
+class PlatformStartGuard {
+  public:
+    PlatformStartGuard();
+    ~PlatformStartGuard();
+    PlatformStartGuard(const PlatformStartGuard&) = delete;
+    PlatformStartGuard& operator=(const PlatformStartGuard&) = delete;
+
+  private:
+    QtMessageHandler earlier_;
+};
+
 }  // namespace quarvane
