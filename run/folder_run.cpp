@@ -23,7 +23,9 @@ namespace {
 // A folder's run told when its folder has gone (a pulled stick, a share that dropped):
 // the first file that fails while the folder itself is gone gives one error naming the
 // folder instead of its own, and the run takes no file after it, where it would
-// otherwise give an error for every file left.
+// otherwise give an error for every file left. A folder being removed loses its files
+// first: when a file that failed had gone from a folder still there, and the folder
+// is then gone, the error told for that file was the one, and the folder gives none.
 class FolderWatch final : public FrontEnd {
   public:
     FolderWatch(FrontEnd& ui, FolderHandle& folder, const std::string& path)
@@ -37,8 +39,14 @@ class FolderWatch final : public FrontEnd {
     void Error(const ErrorEvent& error) override {
         if (!gone_ && folder_.Gone()) {
             gone_ = true;
-            ui_.Error({path_, error.description});
+            if (!vanished_) {
+                ui_.Error({path_, error.description});
+            }
             return;
+        }
+        if (!vanished_ && error.path.starts_with(path_) &&
+            !folder_.Holds(error.path.substr(path_.size()))) {
+            vanished_ = true;
         }
         ui_.Error(error);
     }
@@ -51,6 +59,7 @@ class FolderWatch final : public FrontEnd {
     FolderHandle& folder_;
     const std::string& path_;
     bool gone_ = false;
+    bool vanished_ = false;  // a file that failed was no longer in the folder
 };
 
 // One folder's run over the names listed for it, each file opened in `folder`, the

@@ -293,17 +293,23 @@ TEST_F(FolderRunTest, AFailingFileDoesNotEndTheRun) {
 }
 
 // A folder that goes away during its run (a pulled stick, a share that dropped) gives
-// one error naming the folder, and the run ends there with "Finished.", however many
-// files were left; before it went, its files were checked as ever.
+// one error, and the run ends there with "Finished.", however many files were left;
+// before it went, its files were checked as ever. The error names the folder, or the
+// file that failed first when that file had gone from the folder before the folder
+// went (as a removal empties a folder first).
 TEST_F(FolderRunTest, AFolderGoneDuringItsRunIsOneError) {
     const struct {
         const char* name;
         test::Op op;
-        const char* after;  // the hook's file, or none for the folder's listing
+        const char* after;     // the hook's file, or none for the folder's listing
+        const char* fileGone;  // a file removed alone before, at its own opening
+        const char* named;     // the error's file, or none for the folder
         int repaired;
+        int taken;
     } cases[] = {
-        {"after its listing", test::Op::kListed, nullptr, 0},
-        {"after its first file", test::Op::kOpenRead, "B.8xp", 1},
+        {"after its listing", test::Op::kListed, nullptr, nullptr, nullptr, 0, 1},
+        {"after its first file", test::Op::kOpenRead, "B.8xp", nullptr, nullptr, 1, 2},
+        {"after a file that went first", test::Op::kOpenRead, "C.8xp", "B.8xp", "B.8xp", 1, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,13 +326,17 @@ TEST_F(FolderRunTest, AFolderGoneDuringItsRunIsOneError) {
             fs::rename(folder.path(), top.path() / "moved");
             fs::remove_all(top.path() / "moved");
         });
+        if (c.fileGone != nullptr) {
+            host.Before(folder.text() + c.fileGone, test::Op::kOpenRead,
+                        [&] { fs::remove(folder.path() / c.fileGone); });
+        }
 
         const RunSummary summary = FolderRun(folder.text(), {}, ui, host);
 
-        EXPECT_EQ(ui.errors,
-                  (Lines{"An error occurred: No such file or directory\n" + folder.text()}));
+        EXPECT_EQ(ui.errors, (Lines{"An error occurred: No such file or directory\n" +
+                                    folder.text() + (c.named != nullptr ? c.named : "")}));
         EXPECT_EQ(summary.repaired(), c.repaired);
-        EXPECT_EQ(summary.count(), c.repaired + 1);
+        EXPECT_EQ(summary.count(), c.taken);
         EXPECT_FALSE(summary.AllSound());
         EXPECT_EQ(ui.lines.back(), "Finished.");
     }

@@ -288,6 +288,11 @@ class PosixFolder final : public FolderHandle {
         return ::fstat(fd_, &info) != 0 || info.st_nlink == 0;
     }
 
+    bool Holds(const std::string& name) override {
+        struct stat info {};
+        return ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+    }
+
     std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
         return Open(fd_, name, O_RDONLY);
     }

@@ -247,6 +247,7 @@ class ReadAheadHost::Folder final : public FolderHandle {
     }
     void WillRead(const FolderEntries& files) override { host_.Plan(inner_, files); }
     bool Gone() override { return inner_->Gone(); }
+    bool Holds(const std::string& name) override { return inner_->Holds(name); }
     std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
         return host_.Take(inner_, name);
     }

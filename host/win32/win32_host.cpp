@@ -400,6 +400,16 @@ class Win32Folder final : public FolderHandle {
                info.DeletePending || info.NumberOfLinks == 0;
     }
 
+    bool Holds(const std::string& name) override {
+        const HANDLE entry =
+            OpenIn(handle_, name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN_REPARSE_POINT);
+        if (entry == INVALID_HANDLE_VALUE) {
+            return !IsMissing(::GetLastError());
+        }
+        ::CloseHandle(entry);
+        return true;
+    }
+
     std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
         return OpenFile(name, kReadAccess);
     }

@@ -177,6 +177,7 @@ class FaultyHost::Folder final : public FolderHandle {
     }
     void WillRead(const FolderEntries& files) override { inner_->WillRead(files); }
     bool Gone() override { return inner_->Gone(); }
+    bool Holds(const std::string& name) override { return inner_->Holds(name); }
     std::optional<FileStamp> StampOf(const std::string& name) override {
         return inner_->StampOf(name);
     }

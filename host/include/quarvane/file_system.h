@@ -188,6 +188,12 @@ class FolderHandle : public FileOpener {
     // The folder itself is gone (removed, or its device pulled): what it held can no
     // longer be opened through it.
     virtual bool Gone() { return false; }
+    // Whether the folder still holds an entry of that name (of any kind, a link not
+    // followed); true when the system cannot tell.
+    virtual bool Holds(const std::string& name) {
+        (void)name;
+        return true;
+    }
     // The stamp of the file a name of this folder leads to now (links followed); none
     // when the system gives none.
     virtual std::optional<FileStamp> StampOf(const std::string& name) {
