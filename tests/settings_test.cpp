@@ -80,7 +80,8 @@ TEST(SettingsTest, DirectoryBytesStandOnlyForWhatTheStoreMadeOfThem) {
         {"edited by hand", "/calc/", "L2hvbWUvbWUvY2zpcy8=", "/calc/"},
         {"not Base64", "/cl\xEF\xBF\xBDs/", "L2hvbWU*", "/cl\xEF\xBF\xBDs/"},
         {"padding inside", "/cl\xEF\xBF\xBDs/", "L2==L2hv", "/cl\xEF\xBF\xBDs/"},
-        {"bytes without a directory", std::nullopt, "L2hvbWUvbWUvY2zpcy8=", "/p/"},
+        {"bytes without a directory", std::nullopt,
+         "L2hvbWUvbWUvY2zpcy8=", std::string("/p") + kPreferredSeparator},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
