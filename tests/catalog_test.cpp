@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -127,6 +128,36 @@ TEST(MoCatalogTest, FindsWhatGettextFinds) {
         EXPECT_EQ(catalog.FindPlural("Finished.", "Finished.", 2), nullptr) << "not a plural";
     }
     i18n::UseEnglish();
+}
+
+// Each thread remembers the answers it was given: they follow the language chosen, and
+// a text at an address where another was asked for before is looked up anew.
+TEST(CatalogTest, RemembersEachAnswerForItsTextAndLanguageOnly) {
+    const char* texts[] = {"Finished.", "[y/n/c]", "No such text"};
+    for (const char* language : {"fr", "de", "fr"}) {
+        const std::vector<std::uint8_t> bytes = CatalogBytes(language);
+        const i18n::MoCatalog catalog(bytes);
+        i18n::UseLanguage(language);
+        char asked[32] = {};  // one address for every text, as a text made for a call gives
+        for (int round = 0; round < 2; ++round) {
+            for (const char* text : texts) {
+                std::strcpy(asked, text);
+                const char* found = catalog.Find(text);
+                EXPECT_STREQ(i18n::Text(asked), found != nullptr ? found : text) << language;
+                EXPECT_STREQ(i18n::Text(text), found != nullptr ? found : text) << language;
+            }
+            const char* one = "File length:  {length} bytes";
+            for (const std::uint64_t count : {1u, 0u, 2u, 1u, 7u}) {
+                EXPECT_STREQ(i18n::Plural(one, one, count), catalog.FindPlural(one, one, count))
+                    << language << " " << count;
+            }
+            EXPECT_STREQ(i18n::Plural("No such text", "No such texts", 1), "No such text");
+            EXPECT_STREQ(i18n::Plural("No such text", "No such texts", 2), "No such texts");
+        }
+    }
+    i18n::UseEnglish();
+    EXPECT_STREQ(i18n::Text("Finished."), "Finished.");
+    EXPECT_STREQ(i18n::Plural("{n} file", "{n} files", 1), "{n} file");
 }
 
 // A catalog cut short or not a catalog at all finds nothing, and reads nothing past
