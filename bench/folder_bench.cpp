@@ -3,13 +3,14 @@
 //
 //   folder_bench [--files N,N,...] [--repeat R] [--folder PATH] [--cold | --and-cold]
 //                [--cli PATH] [--no-window] [--ahead-off] [--cores N,N,...]
-//                [--load N,N,...] [--tree N,N,...]
+//                [--load N,N,...] [--tree N,N,...] [--check] [--sizes real]
 //   folder_bench --depth N,N,... [--repeat R] [--folder PATH] [--cli PATH]
 //
 // For each folder size it makes N program files of mixed sizes up to 32,769 bytes, a
 // third of them faulty, and times, R times each (the median counts):
 //   floor    a minimal loop: list the folder, open each file, learn its length, read
 //            it whole once, and write back the faulty ones (which it knows in advance)
+//   floor4   the same loop over the files on 4 threads at once
 //   floor16  the same loop over the files on 16 threads at once
 //   cli      quarvane-cli DIR, quiet, --verbose and --json
 //   window   quarvane-window-run DIR: the real window, offscreen, verbose
@@ -19,6 +20,16 @@
 // for each repeat, so that a change in the machine's load falls on all of them alike.
 //
 // --no-window times the console program alone.
+//
+// --check runs the console program with --check and the floors without their writes, so
+// that nothing is written. --sizes real makes the files' sizes spread as real programs'
+// do, most of them 100 bytes to 8 KB: evenly over the logarithm of the size, from 100
+// bytes to 32,769.
+//
+// Beside the times, each row gives the ratios of the console's time and CPU (user and
+// system) to the one-reader floor's, each the median of the repeats' own ratios, and the
+// most threads the quiet console run was seen with (its /proc/PID/status, read every
+// millisecond).
 //
 // --cli times another build of the console program (an older one, to compare); what
 // that build lacks (--json) is left out of the table rather than failing it.
@@ -60,6 +71,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -100,17 +112,19 @@ Bytes Image(std::size_t index, std::size_t size) {
     return image.Build();
 }
 
-Folder MakeFolder(const fs::path& root, int count) {
+Folder MakeFolder(const fs::path& root, int count, bool realSizes) {
     Folder folder;
     folder.path = root / ("files-" + std::to_string(count));
     fs::create_directories(folder.path);
     std::mt19937 random(12345);
     std::uniform_int_distribution<std::size_t> size(80, 32769);
+    std::uniform_real_distribution<double> magnitude(std::log(100.0), std::log(32769.0));
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "PRG%06zu.8xp", i);
         folder.names.emplace_back(name);
-        folder.sizes.push_back(size(random));
+        folder.sizes.push_back(realSizes ? static_cast<std::size_t>(std::exp(magnitude(random)))
+                                         : size(random));
         quarvane::test::WriteFile(folder.path / name, Image(i, folder.sizes.back()));
         if (i % 3 == 0) {
             folder.faultyIndex.push_back(i);
@@ -196,12 +210,26 @@ bool AllRepaired(const Folder& folder) {
 struct Sample {
     double seconds = 0;
     long peakKb = 0;
-    double cpu = 0;  // user and system seconds
-    bool ok = true;  // the program ended with status 0
+    double cpu = 0;   // user and system seconds
+    bool ok = true;   // the program ended with status 0
+    int threads = 0;  // the most seen at once
 };
 
-// The floor on `threads` threads, each taking the next file of the listing in turn.
-Sample Floor(const Folder& folder, int threads) {
+double Seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+// The bench's own CPU time, which its floors run in.
+double OwnCpu() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// The floor on `threads` threads, each taking the next file of the listing in turn;
+// it writes back the faulty files unless `readOnly`.
+Sample Floor(const Folder& folder, int threads, bool readOnly) {
+    const double cpu = OwnCpu();
     const auto start = Clock::now();
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.path.c_str());
@@ -223,7 +251,7 @@ Sample Floor(const Folder& folder, int threads) {
             ::fstat(in, &info);
             const ssize_t got = ::read(in, buffer.data(), static_cast<std::size_t>(info.st_size));
             ::close(in);
-            if (isFaulty[i] && got > 0) {
+            if (!readOnly && isFaulty[i] && got > 0) {
                 buffer[static_cast<std::size_t>(got) - 1] ^= 1;
                 const int out = ::open(file.c_str(), O_WRONLY);
                 if (::pwrite(out, buffer.data(), static_cast<std::size_t>(got), 0) != got) {
@@ -241,14 +269,30 @@ Sample Floor(const Folder& folder, int threads) {
     for (std::thread& worker : workers) {
         worker.join();
     }
-    return {std::chrono::duration<double>(Clock::now() - start).count(), 0};
+    return {std::chrono::duration<double>(Clock::now() - start).count(), 0, OwnCpu() - cpu};
 }
 
-double Seconds(const timeval& time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+// The threads a process has now, or 0 once it is gone.
+int ThreadsOf(pid_t process) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(process));
+    FILE* status = std::fopen(path, "r");
+    if (status == nullptr) {
+        return 0;
+    }
+    char line[256];
+    int threads = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "Threads: %d", &threads) == 1) {
+            break;
+        }
+    }
+    std::fclose(status);
+    return threads;
 }
 
-Sample Spawn(const std::vector<std::string>& args, bool offscreen, bool aheadOff = false) {
+Sample Spawn(const std::vector<std::string>& args, bool offscreen, bool aheadOff = false,
+             bool countThreads = false) {
     const auto start = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -269,12 +313,27 @@ Sample Spawn(const std::vector<std::string>& args, bool offscreen, bool aheadOff
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    std::atomic<bool> ended = false;
+    std::atomic<int> most = 0;
+    std::thread counter;
+    if (countThreads) {
+        counter = std::thread([&] {
+            while (!ended) {
+                most = std::max(most.load(), ThreadsOf(child));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
-    return {std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss,
-            Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
-            WIFEXITED(status) && WEXITSTATUS(status) == 0};
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ended = true;
+    if (counter.joinable()) {
+        counter.join();
+    }
+    return {seconds, usage.ru_maxrss, Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
+            WIFEXITED(status) && WEXITSTATUS(status) == 0, most};
 }
 
 // Whether the console program takes an option: it checks an empty folder with it.
@@ -510,6 +569,8 @@ struct Options {
     bool cold = false;
     bool withWindow = true;
     bool aheadOff = false;
+    bool check = false;
+    bool realSizes = false;
     std::string console = QUARVANE_CLI;
 };
 
@@ -526,7 +587,18 @@ void TimeFolder(const Folder& folder, Cooling cooling, const Options& options, b
                 std::mt19937& random) {
     const std::string dir = folder.path.string() + "/";
     const bool window = cooling == Cooling::kNone && options.withWindow;
-    std::vector<Sample> floors, parallel, clis, verboses, jsons, windows, offs, offVerboses;
+    std::vector<Sample> floors, floors4, parallel, clis, verboses, jsons, windows, offs,
+        offVerboses;
+    // The console's options before the folder: --check when nothing is to be written.
+    const auto console = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), options.console);
+        if (options.check) {
+            args.insert(args.begin() + 1, "--check");
+        }
+        args.push_back(dir);
+        return args;
+    };
+    const bool writes = !options.check;
     bool repaired = true;
     if (cooling == Cooling::kNone) {
         Warm(folder);
@@ -544,43 +616,25 @@ void TimeFolder(const Folder& folder, Cooling cooling, const Options& options, b
         };
         std::vector<std::function<void()>> runs = {
             timed(
-                floors, [&] { return Floor(folder, 1); }, false),
+                floors, [&] { return Floor(folder, 1, options.check); }, false),
             timed(
-                parallel, [&] { return Floor(folder, 16); }, false),
+                floors4, [&] { return Floor(folder, 4, options.check); }, false),
             timed(
-                clis,
-                [&] {
-                    return Spawn({options.console, dir}, false);
-                },
-                true),
+                parallel, [&] { return Floor(folder, 16, options.check); }, false),
             timed(
-                verboses,
-                [&] {
-                    return Spawn({options.console, "--verbose", dir}, false);
-                },
-                false),
+                clis, [&] { return Spawn(console({}), false, false, true); }, writes),
+            timed(
+                verboses, [&] { return Spawn(console({"--verbose"}), false); }, false),
         };
         if (takesJson) {
             runs.push_back(timed(
-                jsons,
-                [&] {
-                    return Spawn({options.console, "--json", dir}, false);
-                },
-                true));
+                jsons, [&] { return Spawn(console({"--json"}), false); }, writes));
         }
         if (options.aheadOff) {
             runs.push_back(timed(
-                offs,
-                [&] {
-                    return Spawn({options.console, dir}, false, true);
-                },
-                true));
+                offs, [&] { return Spawn(console({}), false, true); }, writes));
             runs.push_back(timed(
-                offVerboses,
-                [&] {
-                    return Spawn({options.console, "--verbose", dir}, false, true);
-                },
-                false));
+                offVerboses, [&] { return Spawn(console({"--verbose"}), false, true); }, false));
         }
         if (window) {
             runs.push_back(timed(
@@ -600,6 +654,7 @@ void TimeFolder(const Folder& folder, Cooling cooling, const Options& options, b
     table.Add("cache", cooling == Cooling::kNone ? "warm" : "cold");
     table.Add("files", std::to_string(folder.names.size()));
     table.Add("floor s", floor.seconds, "%.3f");
+    table.Add("floor4 s", Median(floors4).seconds, "%.3f");
     table.Add("floor16 s", Median(parallel).seconds, "%.3f");
     table.Add("cli s", cli.seconds, "%.3f");
     table.Add("cli -v s", verbose.seconds, "%.3f");
@@ -616,8 +671,16 @@ void TimeFolder(const Folder& folder, Cooling cooling, const Options& options, b
         table.Add("-v on/off", PairedRatio(verboses, offVerboses, &Sample::seconds), "%.2f");
         table.Add("-v CPU on/off", PairedRatio(verboses, offVerboses, &Sample::cpu), "%.2f");
     }
-    table.Add("cli/floor", cli.seconds / floor.seconds, "%.2f");
+    table.Add("cli/floor", PairedRatio(clis, floors, &Sample::seconds), "%.2f");
+    table.Add("CPU cli/floor", PairedRatio(clis, floors, &Sample::cpu), "%.2f");
+    table.Add("-v/floor", PairedRatio(verboses, floors, &Sample::seconds), "%.2f");
+    table.Add("CPU -v/floor", PairedRatio(verboses, floors, &Sample::cpu), "%.2f");
+    if (takesJson) {
+        table.Add("json/cli", PairedRatio(jsons, clis, &Sample::seconds), "%.2f");
+    }
+    table.Add("-v/cli", PairedRatio(verboses, clis, &Sample::seconds), "%.2f");
     table.Add("cli/floor16", cli.seconds / Median(parallel).seconds, "%.2f");
+    table.Add("threads", std::to_string(Median(clis).threads));
     if (window) {
         const Sample shown = Median(windows);
         table.Add("window s", shown.seconds, "%.3f");
@@ -696,6 +759,8 @@ Options Parse(int argc, char** argv) {
             options.withWindow = false;
         } else if (arg == "--ahead-off") {
             options.aheadOff = true;
+        } else if (arg == "--check") {
+            options.check = true;
         } else if (i + 1 < argc) {
             const char* value = argv[++i];
             if (arg == "--files") {
@@ -714,6 +779,8 @@ Options Parse(int argc, char** argv) {
                 options.console = value;
             } else if (arg == "--folder") {
                 options.root = value;
+            } else if (arg == "--sizes") {
+                options.realSizes = std::string_view(value) == "real";
             }
         }
     }
@@ -744,7 +811,7 @@ int main(int argc, char** argv) {
     }
     std::vector<Folder> folders;
     for (const int count : options.counts) {
-        folders.push_back(MakeFolder(options.root, count));
+        folders.push_back(MakeFolder(options.root, count, options.realSizes));
     }
     std::vector<fs::path> trees;
     for (const int count : options.trees) {
