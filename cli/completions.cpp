@@ -58,6 +58,18 @@ std::string ZshDescription(std::string_view text) {
     return Quoted(out);
 }
 
+// A text inside fish's single quotes, where a backslash escapes a quote or itself.
+std::string FishQuoted(std::string_view text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "'";
+}
+
 }  // namespace
 
 std::string BashCompletion() {
@@ -138,6 +150,29 @@ std::string ZshCompletion() {
         out += Cat({" \\\n    ", arg, "'"});
     }
     out += " \\\n    '*:path:_files'\n";
+    return out;
+}
+
+std::string FishCompletion() {
+    std::string out = "# fish completion for quarvane-cli\n";
+    out += kMadeFrom;
+    for (const OptionSpec& o : kOptionTable) {
+        // An alias says what the option it names says.
+        std::string_view help = o.help;
+        for (const OptionSpec& named : kOptionTable) {
+            if (help.empty() && named.code == o.code) {
+                help = named.help;
+            }
+        }
+        out += "complete -c quarvane-cli";
+        if (o.letter != 0) {
+            out.append(" -s ").push_back(o.letter);
+        }
+        out.append(" -l ").append(o.name);
+        // An option with a value takes a file; the operands are paths, fish's default.
+        out += o.argument.empty() ? "" : " -r -F";
+        out.append(" -d ").append(FishQuoted(help)).append("\n");
+    }
     return out;
 }
 

@@ -1,10 +1,15 @@
-# Installs one of the two programs into its package: on Windows beside the other, on
-# Linux into bin/. A stripped install (CPack's, or cmake --install --strip) also drops
+# Installs one of the two programs into its package: on Windows beside the other, with
+# a map of what it links, on Linux into bin/. A stripped install (CPack's, or cmake --install --strip) also drops
 # what strip leaves in an ELF program that nothing reads: the compilers' .comment and
 # the .note section.
 function(quarvane_install_program target component)
     if(WIN32)
         install(TARGETS ${target} RUNTIME DESTINATION . COMPONENT ${component})
+        # No build time in the PE header, so that one commit links the same bytes. The
+        # linker's map, PROGRAM.exe.map, names every library member linked in:
+        # THIRD-PARTY-NOTICES.txt is checked against it (tools/notices.py).
+        target_link_options(${target} PRIVATE "LINKER:--no-insert-timestamp"
+                            "LINKER:-Map=${CMAKE_CURRENT_BINARY_DIR}/${target}.exe.map")
         return()
     endif()
     include(GNUInstallDirs)

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The shell completions quarvane-cli's build makes: bash's through bash-completion's
 # own functions, as bash calls them on a TAB (the words split at "=" as bash splits
-# them), in a folder of its own; zsh's in an interactive zsh, as a TAB completes.
-#   completion_test.sh BASH_COMPLETION ZSH_COMPLETION
+# them), in a folder of its own; zsh's in an interactive zsh, as a TAB completes; fish's
+# through fish's own "complete -C", which gives what a TAB offers.
+#   completion_test.sh BASH_COMPLETION ZSH_COMPLETION FISH_COMPLETION
 set -uo pipefail
 bash_file=$1
 zsh_file=$2
+fish_file=$3
 [ -r /usr/share/bash-completion/bash_completion ] || { echo "SKIP: bash-completion is not installed"; exit 77; }
 source /usr/share/bash-completion/bash_completion
 source "$bash_file"
@@ -74,6 +76,27 @@ if command -v zsh >/dev/null; then
     zsh_expect "quarvane-cli --check" quarvane-cli --ch
     zsh_expect "quarvane-cli --dry-run" quarvane-cli --dr
     zsh_expect "quarvane-cli -v --recursive" quarvane-cli -v --rec
+fi
+# fish's: the words offered, without the descriptions after their tabs.
+fish_expect() {
+    local want=$1 got
+    shift
+    got=$(HOME=$work fish --no-config -c "source '$fish_file'; complete -C '$*'" | cut -f1 |
+        sort | paste -sd' ')
+    [ "$got" = "$want" ] || { echo "FAIL: fish completes '$*' as '$got', not '$want'"; failed=1; }
+}
+if command -v fish >/dev/null; then
+    fish_expect "--check" quarvane-cli --ch
+    fish_expect "--dry-run" quarvane-cli --dr
+    fish_expect "--check --confirm" quarvane-cli --c
+    fish_expect "--check --confirm --dry-run --files0-from --help --json --recursive --verbose --version -c -h -n -r -v" quarvane-cli -
+    fish_expect "list.txt lists/" quarvane-cli --files0-from li
+    fish_expect "--files0-from=list.txt --files0-from=lists/" quarvane-cli --files0-from=li
+    fish_expect "calc.8xp calc/" quarvane-cli -v ca
+    # An alias is described as the option it names.
+    [ "$(HOME=$work fish --no-config -c "source '$fish_file'; complete -C 'quarvane-cli --dry'")" = \
+        "$(printf -- '--dry-run\tExamine and log, but write nothing.')" ] ||
+        { echo "FAIL: fish describes --dry-run otherwise"; failed=1; }
 fi
 [ $failed = 0 ] && echo "completions: passed"
 exit $failed

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what a Linux installation holds and makes the two Debian packages, quarvane-cli
 # and quarvane, each stage once:
-#   package_files     the manual pages (no warnings from man), the desktop entry, the
+#   package_files     the manual pages (no warnings from man, in UTF-8 and in the C
+#                     locale), the desktop entry, the
 #                     AppStream metainfo and the MIME type validate; the MIME type
 #                     claims programs alone and has its icon
 #   package_debs      cpack makes the same bytes twice from one build, under umask 002
@@ -29,10 +30,15 @@ SOURCE_DATE_EPOCH=$(tree_date) || exit 1
 export SOURCE_DATE_EPOCH
 
 files() {
-    # quarvane-cli(1) as the build made it, its options and statuses from the tables.
+    # quarvane-cli(1) as the build made it, its options and statuses from the tables; in
+    # a UTF-8 locale and in the POSIX one, whose ASCII lacks what UTF-8 can show.
+    local locale
     for page in docs/man/quarvane.1 build/docs/man/quarvane-cli.1; do
-        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-        [ -z "$warnings" ] || { echo "$page: $warnings"; return 1; }
+        for locale in C.UTF-8 C; do
+            warnings=$(env -u LANGUAGE LC_ALL=$locale LANG=$locale MANWIDTH=80 \
+                man --warnings -l "$page" 2>&1 >/dev/null)
+            [ -z "$warnings" ] || { echo "$page ($locale): $warnings"; return 1; }
+        done
     done
     desktop-file-validate "$linux/org.quarvane.Quarvane.desktop" &&
         appstreamcli validate --no-net "$linux/org.quarvane.Quarvane.metainfo.xml" >/dev/null ||
@@ -55,7 +61,8 @@ files() {
         -e "XDG_DATA" -e "environment variables" -e "able to find it" -e "searched are" \
         -e "^- " && { echo "the MIME package does not load"; return 1; }
     grep -q "application/x-ti83plus-program:\*\.8xp" "$mime/globs2" &&
-        grep -q "application/x-ti83plus-program:application-x-ti83plus-program" "$mime/icons" ||
+        grep -q "application/x-ti83plus-program:application-x-ti83plus-program" "$mime/icons" &&
+        grep -qx "application/x-ti83plus-program:application-x-generic" "$mime/generic-icons" ||
         return 1
     # The type claims programs alone: by their name, or by their signature and type byte
     # without it; an AppVar and a file too short to hold the type byte are not programs.
@@ -120,7 +127,8 @@ console() {
     local expected="./usr/bin/quarvane-cli ./usr/share/bash-completion/completions/quarvane-cli
 ./usr/share/doc/quarvane-cli/NEWS.Debian.gz ./usr/share/doc/quarvane-cli/NEWS.gz
 ./usr/share/doc/quarvane-cli/README.md.gz ./usr/share/doc/quarvane-cli/changelog.gz
-./usr/share/doc/quarvane-cli/copyright ./usr/share/locale/de/LC_MESSAGES/quarvane.mo ./usr/share/locale/fr/LC_MESSAGES/quarvane.mo
+./usr/share/doc/quarvane-cli/copyright ./usr/share/fish/vendor_completions.d/quarvane-cli.fish
+./usr/share/locale/de/LC_MESSAGES/quarvane.mo ./usr/share/locale/fr/LC_MESSAGES/quarvane.mo
 ./usr/share/man/man1/quarvane-cli.1.gz ./usr/share/zsh/vendor-completions/_quarvane-cli"
     local found
     found=$(cd "$work/console" && find . ! -type d | sort | xargs)

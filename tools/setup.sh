@@ -40,7 +40,7 @@ test_packages=(
     # the Windows build, cross-compiled and run under Wine
     mingw-w64 wine wine64 nsis
     # the shell completions, tested with the shells' own completion functions
-    bash-completion zsh
+    bash-completion zsh fish
     # the permission tests run as an ordinary user when the tests run as root
     passwd util-linux
     # the windows' benchmarks time the window manager's ping

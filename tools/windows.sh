@@ -9,6 +9,10 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
+# The source's date (tools/tree.sh) is the ZIP's and the installer's time of every file.
+source tools/tree.sh
+SOURCE_DATE_EPOCH=$(tree_date) || exit 1
+export SOURCE_DATE_EPOCH
 build() {
     bash tools/setup.sh test && cmake --preset windows >/dev/null &&
         cmake --build --preset windows &&
@@ -69,7 +73,44 @@ installer_e2e() {
 installer_languages_e2e() {
     bash tests/e2e/windows_installer_language_e2e.sh build-win/Quarvane-*-setup.exe
 }
+# What the downloads hold, held to Windows's conventions: the notices as the link maps
+# name the parts of other projects, text files with CR LF, each program's manifest
+# (its own name and version, asInvoker, the systems it is made for); and a second
+# build of the same commit from nothing, in a folder of its own, which must give the
+# same programs, ZIP and installer to the byte.
+package_check() {
+    python3 tools/notices.py packaging/windows/THIRD-PARTY-NOTICES.txt \
+        build-win/cli/quarvane-cli.exe.map build-win/ui/win32/quarvane.exe.map || return 1
+    python3 - build-win/Quarvane-*-windows-x64.zip <<'PYTHON' || return 1
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for name in z.namelist():
+        if name.endswith(".txt"):
+            text = z.read(name)
+            if not text or text.count(b"\n") != text.count(b"\r\n"):
+                sys.exit(f"{name}: not every line ends in CR LF")
+PYTHON
+    local version exe
+    version=$(sed -n 's/^ *VERSION \([0-9]*\)\.\([0-9]*\)$/\1.\2/p' CMakeLists.txt | head -n 1)
+    version="$((10#${version%.*})).$((10#${version#*.})).0.0"
+    for exe in build-win/cli/quarvane-cli.exe build-win/ui/win32/quarvane.exe; do
+        for want in "name=\"Quarvane.$(basename "$exe" .exe)\"" "version=\"$version\"" \
+            'level="asInvoker"' 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"'; do
+            grep -aqF "$want" "$exe" || { echo "$exe: its manifest lacks $want"; return 1; }
+        done
+    done
+    local again=build-win-again file
+    rm -rf "$again"
+    cmake --preset windows -B "$again" -DQUARVANE_BUILD_TESTS=OFF >/dev/null &&
+        cmake --build "$again" >/dev/null && (cd "$again" && cpack >/dev/null) || return 1
+    for file in cli/quarvane-cli.exe ui/win32/quarvane.exe Quarvane-*-windows-x64.zip \
+        Quarvane-*-windows-x64-setup.exe; do
+        cmp build-win/$file "$again"/$file || { echo "two builds made different $file"; return 1; }
+    done
+    rm -rf "$again"
+}
 if build; then
+    stage windows_package package_check
     stage windows suite
     stage windows_window window_suite
     stage windows_languages languages_suite

@@ -11,5 +11,7 @@ namespace quarvane {
 std::string BashCompletion();
 // A zsh completion function file (_quarvane-cli), for zsh's vendor completions.
 std::string ZshCompletion();
+// A fish completion file, for fish's vendor completions folder.
+std::string FishCompletion();
 
 }  // namespace quarvane
