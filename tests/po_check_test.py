@@ -43,6 +43,11 @@ CASES = [
      + '\\n"\n', "wider than 80 columns"),
     ("count_without_plural_forms", "de",
      'msgid "{length} bytes"\nmsgstr "{length} Bytes"\n', "no plural forms"),
+    ("counts_of_a_label", "de",
+     'msgid "Files checked: {done} of {found}"\nmsgstr "Geprüft: {done} von {found}"\n', None),
+    ("count_in_a_sentence_of_a_label", "de",
+     'msgid "Checked: {done} files of {found}"\nmsgstr "Geprüft: {done} von {found}"\n',
+     "no plural forms"),
     ("two_counts_without_a_note", "de",
      'msgid "{stored} of {length}"\nmsgid_plural "{stored} of {length}"\n'
      'msgstr[0] "{stored} von {length}"\nmsgstr[1] "{stored} von {length}"\n',

@@ -4,7 +4,8 @@
 - the header does not name the program's version and where to report a text;
 - a text that the program wraps itself (one with line ends) has a line wider than 80
   columns, in English or in a translation, so that --help fits a terminal;
-- a sentence holds a count ("{length}") but has no plural forms, or holds two counts
+- a sentence holds a count ("{length}") but has no plural forms (a label with its
+  counts, "Files checked: {done} of {found}", needs none), or holds two counts
   without a note for translators on the one that chooses the form;
 - a translation quotes otherwise than its language's one style (QUOTES);
 - French: a plain space, or none, where a no-break one belongs: before ":", ";", "!"
@@ -16,7 +17,10 @@ import unicodedata
 
 PLACEHOLDER = re.compile(r"\{[a-z]+\}")
 # The placeholders that stand for a number of things, whose words agree with it.
-COUNTS = {"{length}", "{stored}", "{most}", "{count}", "{files}", "{folders}"}
+COUNTS = {"{length}", "{stored}", "{most}", "{count}", "{files}", "{folders}", "{done}",
+          "{found}"}
+# A label and its counts ("Files checked: {done} of {found}"): no word agrees with them.
+LABEL = re.compile(r"[^{}]*: \{[a-z]+\}( of \{[a-z]+\})?\.?")
 # Each language's quotation marks, opening and closing; any other quotes are foreign.
 QUOTES = {"fr": ("«", "»"), "de": ("»", "«")}
 ALL_QUOTES = "\"'«»„“”‚‘’‹›"
@@ -124,9 +128,9 @@ def check(path, template, version):
         plural = entry.get("msgid_plural", "")
         wanted = sorted(set(PLACEHOLDER.findall(english + plural)))
         counts = sorted(set(wanted) & COUNTS)
-        if counts and not plural:
+        if counts and not plural and not LABEL.fullmatch(english):
             faults.append(f"{english!r} holds the count {counts[0]} but has no plural forms")
-        if len(counts) > 1 and not any(c in entry.get("#.", "") for c in counts):
+        if plural and len(counts) > 1 and not any(c in entry.get("#.", "") for c in counts):
             faults.append(f"{english!r} holds {counts}: a note for translators should "
                           "name the one that chooses the form")
         if "\n" in english:
