@@ -129,6 +129,7 @@ TEST(RunWorkerTest, LinesQuestionAndEndComeOnTheWindowsThread) {
     worker.Start(Files(3, &answers, &taken));
     EXPECT_TRUE(worker.Running());
     EXPECT_TRUE(face.framesOn);
+    EXPECT_EQ(face.log, Lines{}) << "emptied as the run starts, before any of its work";
     worker.Start(Files(3, &answers, &taken));  // while one is going: nothing
 
     ASSERT_TRUE(face.PumpUntil([&] { return face.ended == 1; }));

@@ -108,6 +108,33 @@ class WindowsLogTest : public ::testing::Test {
 // The log as the run's worker fills it: lines at the end, the caret following them
 // while it is at the end; a selection the user holds stays; a copy gives the lines
 // with Windows' line ends; a new run's lines replace the old.
+// The messages count a line end as two characters, as the text they give has it and
+// an edit box counts: a line's index and length are that line in WM_GETTEXT's text,
+// select it, and a position between a CR and its LF is the line's end.
+TEST_F(WindowsLogTest, PositionsAgreeWithTheText) {
+    Fill(50, true);
+    const auto length = static_cast<std::size_t>(::SendMessageW(Log(), WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(length + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::SendMessageW(Log(), WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    ASSERT_EQ(text.size(), length);
+    for (const int line : {0, 1, 7, 49}) {
+        SCOPED_TRACE(line);
+        const auto index = static_cast<DWORD>(::SendMessageW(Log(), EM_LINEINDEX, line, 0));
+        const auto size = static_cast<DWORD>(::SendMessageW(Log(), EM_LINELENGTH, index, 0));
+        EXPECT_EQ(text.substr(index, size), L"line " + std::to_wstring(line));
+        ::SendMessageW(Log(), EM_SETSEL, index, index + size);
+        EXPECT_EQ(Selection(), std::make_pair(index, index + size));
+        EXPECT_EQ(::SendMessageW(Log(), EM_LINEFROMCHAR, index + size, 0), line);
+    }
+    ::SendMessageW(Log(), EM_SETSEL, 0, -1);
+    EXPECT_EQ(Selection(), std::make_pair(DWORD{0}, static_cast<DWORD>(length)));
+    const auto second = static_cast<DWORD>(::SendMessageW(Log(), EM_LINEINDEX, 1, 0));
+    ASSERT_EQ(text.substr(second - 2, 2), L"\r\n");
+    ::SendMessageW(Log(), EM_SETSEL, second - 1, second - 1);
+    EXPECT_EQ(Selection(), std::make_pair(second - 2, second - 2));
+}
+
 TEST_F(WindowsLogTest, TheLogFollowsNewLinesButKeepsASelection) {
     const auto copied = [&] {
         ::SendMessageW(Log(), EM_SETSEL, 0, -1);
@@ -116,7 +143,7 @@ TEST_F(WindowsLogTest, TheLogFollowsNewLinesButKeepsASelection) {
     };
     Show({{"Processing files: C:\\calc\\*.8xp"}, {"Scanning file é", false}});
     const std::wstring shown = L"Processing files: C:\\calc\\*.8xp\r\nScanning file \u00e9\r\n";
-    EXPECT_EQ(Selection(), (std::pair<DWORD, DWORD>(48, 48))) << "the caret at the end";
+    EXPECT_EQ(Selection(), (std::pair<DWORD, DWORD>(50, 50))) << "the caret at the end";
 
     ::SendMessageW(Log(), EM_SETSEL, 0, 10);
     static_cast<RunWorker::Face&>(window).ShowLines(false, {{LogLine{"Finished."}}});
@@ -146,8 +173,8 @@ TEST_F(WindowsLogTest, AViewTheUserMovedStaysWhileLinesArrive) {
         ASSERT_GT(end, 0) << "more lines than the view holds";
         Fill(100, false, 200);
         EXPECT_EQ(Top(), end + 100) << "at the end the log follows";
-        EXPECT_EQ(Selection().second, ::SendMessageW(Log(), WM_GETTEXTLENGTH, 0, 0) - 300)
-            << "the caret at the end (a line end counts one)";
+        EXPECT_EQ(Selection().second, ::SendMessageW(Log(), WM_GETTEXTLENGTH, 0, 0))
+            << "the caret at the end";
 
         c.act(Log());
         const LRESULT moved = Top();
@@ -165,8 +192,8 @@ TEST_F(WindowsLogTest, AViewTheUserMovedStaysWhileLinesArrive) {
 }
 
 // The keys move by characters, lines and words, Shift selects, Ctrl+A takes all,
-// Ctrl+C copies with CR LF line ends; a drag of the mouse selects too, and typing
-// changes nothing.
+// Ctrl+C copies with CR LF line ends (and positions count them so); a drag of the mouse selects
+// too, and typing changes nothing.
 TEST_F(WindowsLogTest, KeysAndTheMouseSelectByCharacters) {
     Show({{"abc def"}, {"ghij"}});
     ::SendMessageW(Log(), EM_SETSEL, 0, 0);
@@ -178,15 +205,15 @@ TEST_F(WindowsLogTest, KeysAndTheMouseSelectByCharacters) {
     } steps[] = {
         {VK_RIGHT, false, true, 0, 1, L"a"},
         {VK_RIGHT, true, true, 0, 4, L"abc "},
-        {VK_DOWN, false, true, 0, 12, L"abc def\r\nghij"},  // "ghij" is shorter
-        {VK_DOWN, false, true, 0, 13, L"abc def\r\nghij\r\n"},
-        {VK_UP, false, true, 0, 8, L"abc def\r\n"},
-        {VK_END, false, false, 12, 12, nullptr},
-        {VK_LEFT, false, true, 11, 12, L"j"},
-        {VK_LEFT, false, false, 11, 11, nullptr},  // to the selection's start
-        {VK_HOME, true, true, 0, 11, L"abc def\r\nghi"},
-        {'A', true, false, 0, 13, L"abc def\r\nghij\r\n"},
-        {VK_RIGHT, false, false, 13, 13, nullptr},  // to the selection's end
+        {VK_DOWN, false, true, 0, 13, L"abc def\r\nghij"},  // "ghij" is shorter
+        {VK_DOWN, false, true, 0, 15, L"abc def\r\nghij\r\n"},
+        {VK_UP, false, true, 0, 9, L"abc def\r\n"},
+        {VK_END, false, false, 13, 13, nullptr},
+        {VK_LEFT, false, true, 12, 13, L"j"},
+        {VK_LEFT, false, false, 12, 12, nullptr},  // to the selection's start
+        {VK_HOME, true, true, 0, 12, L"abc def\r\nghi"},
+        {'A', true, false, 0, 15, L"abc def\r\nghij\r\n"},
+        {VK_RIGHT, false, false, 15, 15, nullptr},  // to the selection's end
     };
     for (const auto& step : steps) {
         Key(step.key, step.ctrl, step.shift);

@@ -47,6 +47,9 @@ void RunWorker::Start(Run run) {
         abandoned_ = false;
     }
     face_.Frames(true);
+    // Every run begins by emptying the log: done here, at once, not once the run has
+    // listed its folder (most of a second over 100,000 files).
+    face_.ShowLines(true, {});
     thread_ = std::thread([this, run = std::move(run)] {
         try {
             run(log_);

@@ -289,8 +289,8 @@ LRESULT LogView::Handle(UINT message, WPARAM w, LPARAM l) {
             Copy();
             return 0;
         case EM_GETSEL: {
-            const auto from = static_cast<DWORD>(std::min(anchor_, caret_));
-            const auto to = static_cast<DWORD>(std::max(anchor_, caret_));
+            const auto from = static_cast<DWORD>(Outside(std::min(anchor_, caret_)));
+            const auto to = static_cast<DWORD>(Outside(std::max(anchor_, caret_)));
             if (w != 0) {
                 *reinterpret_cast<DWORD*>(w) = from;
             }
@@ -305,8 +305,7 @@ LRESULT LogView::Handle(UINT message, WPARAM w, LPARAM l) {
             if (from < 0) {
                 Select(caret_, caret_, false);
             } else {
-                Select(Clamp(from, text_.size()), to < 0 ? text_.size() : Clamp(to, text_.size()),
-                       false);
+                Select(Inside(from), to < 0 ? text_.size() : Inside(to), false);
             }
             return 0;
         }
@@ -315,19 +314,19 @@ LRESULT LogView::Handle(UINT message, WPARAM w, LPARAM l) {
         case EM_LINEINDEX: {
             const auto line = static_cast<int>(w);
             if (line < 0) {
-                return static_cast<LRESULT>(starts_[LineOf(caret_)]);
+                return static_cast<LRESULT>(Outside(starts_[LineOf(caret_)]));
             }
             return static_cast<std::size_t>(line) < Lines()
-                       ? static_cast<LRESULT>(starts_[static_cast<std::size_t>(line)])
+                       ? static_cast<LRESULT>(Outside(starts_[static_cast<std::size_t>(line)]))
                        : -1;
         }
         case EM_LINEFROMCHAR: {
             const auto at = static_cast<long long>(static_cast<int>(w));
-            return static_cast<LRESULT>(LineOf(at < 0 ? caret_ : Clamp(at, text_.size())));
+            return static_cast<LRESULT>(LineOf(at < 0 ? caret_ : Inside(at)));
         }
         case EM_LINELENGTH: {
             const auto at = static_cast<long long>(static_cast<int>(w));
-            const std::size_t line = LineOf(at < 0 ? caret_ : Clamp(at, text_.size()));
+            const std::size_t line = LineOf(at < 0 ? caret_ : Inside(at));
             return static_cast<LRESULT>(LineEnd(line) - starts_[line]);
         }
         case EM_GETLINE: {

@@ -92,6 +92,17 @@ std::size_t LogView::LineOf(std::size_t position) const {
            1;
 }
 
+std::size_t LogView::Inside(long long outside) const {
+    const std::size_t at = Clamp(outside, text_.size() + Lines() - 1);
+    // The last line whose start, counted outside, is at or before `at`.
+    std::size_t low = 0, high = Lines();
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        (starts_[middle] + middle <= at ? low : high) = middle;
+    }
+    return std::min(at - low, LineEnd(low));
+}
+
 std::size_t LogView::LineEnd(std::size_t line) const {
     return line + 1 < Lines() ? starts_[line + 1] - 1 : text_.size();
 }

@@ -12,8 +12,8 @@
 // it (WM_GETTEXT, EM_GETSEL, EM_SETSEL, EM_GETLINE, EM_GETLINECOUNT, EM_LINEINDEX,
 // EM_GETFIRSTVISIBLELINE, EM_LINESCROLL, EM_SCROLLCARET, WM_COPY). Assistive technology
 // finds a read-only text named by the label before it, with its text as its value and
-// the system caret. Positions count a line end as one character; text given out has
-// CR LF line ends.
+// the system caret. Inside, a line end is one character; the messages count it as
+// the two of CR LF, as the text they give has it and as an edit box counts.
 
 #include <windows.h>
 
@@ -53,6 +53,10 @@ class LogView {
 
     std::size_t Lines() const { return starts_.size(); }
     std::size_t LineOf(std::size_t position) const;
+    // A position as the messages count it (a line end two characters), and back; one
+    // between a line's CR and LF is its line's end.
+    std::size_t Outside(std::size_t position) const { return position + LineOf(position); }
+    std::size_t Inside(long long outside) const;
     std::size_t LineEnd(std::size_t line) const;
     std::size_t Rows() const;
     std::size_t LastTop() const;

@@ -77,8 +77,8 @@ class RunWorker {
     RunWorker& operator=(const RunWorker&) = delete;
 
     bool Running() const { return running_; }
-    // Starts `run` on the worker's thread with a log to write to; does nothing while
-    // a run is going.
+    // Empties the log and starts `run` on the worker's thread with a log to write to;
+    // does nothing while a run is going.
     void Start(Run run);
     // Shows the lines the run has written since the last time (the face's frames): as
     // many as fit in a frame's share of the window's time, so that the window answers
