@@ -1,7 +1,9 @@
 #include "quarvane/console_app.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -21,6 +23,34 @@ namespace quarvane {
 namespace {
 
 constexpr std::string_view kProgram = "quarvane-cli";
+
+// The names of a list, ended by NUL bytes, read one at a time as they arrive, so that
+// a list from a pipe is checked while it is written: what is held is one name, never
+// longer than the longest path the system takes. A longer name is refused, its
+// beginning shown, and passed over to its NUL without being held.
+class NameReader {
+  public:
+    NameReader(std::istream& list, std::size_t longest) : list_(list), name_(longest + 1) {}
+
+    std::optional<ListedName> Next() {
+        list_.getline(name_.data(), static_cast<std::streamsize>(name_.size()), '\0');
+        if (list_.gcount() == 0 && list_.eof()) {
+            return std::nullopt;
+        }
+        ListedName listed{std::string(name_.data()), {}};
+        if (list_.fail()) {  // no NUL within the room: the name is longer
+            list_.clear();
+            list_.ignore(std::numeric_limits<std::streamsize>::max(), '\0');
+            listed.name += "...";
+            listed.refused = std::make_error_code(std::errc::filename_too_long).message();
+        }
+        return listed;
+    }
+
+  private:
+    std::istream& list_;
+    std::vector<char> name_;
+};
 
 // One invocation's runs, over the PATHs or over a list of names.
 class Runs {
@@ -78,11 +108,21 @@ class Runs {
             }
             list = opened.get();
         }
-        std::vector<std::string> names;
-        for (std::string name; std::getline(*list, name, '\0');) {
-            names.push_back(name.empty() ? name : host_.Resolved(name));
-        }
-        total_.Add(ListRun(listName, names, flags_, console_, host_));
+        NameReader reader(*list, host_.LongestPath());
+        total_.Add(ListRun(
+            listName,
+            [&]() -> std::optional<ListedName> {
+                // The log so far goes out before the program may wait for more names.
+                if (list->rdbuf()->in_avail() <= 0) {
+                    console_.Flush();
+                }
+                std::optional<ListedName> listed = reader.Next();
+                if (listed && listed->refused.empty() && !listed->name.empty()) {
+                    listed->name = host_.Resolved(listed->name);
+                }
+                return listed;
+            },
+            flags_, console_, host_));
     }
 
     const RunSummary& total() const { return total_; }

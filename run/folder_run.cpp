@@ -258,26 +258,42 @@ RunSummary FileRun(const std::string& path, const RunFlags& flags, FrontEnd& ui,
     return summary;
 }
 
-RunSummary ListRun(std::string_view listName, const std::vector<std::string>& names,
-                   const RunFlags& flags, FrontEnd& ui, Host& host) {
+RunSummary ListRun(std::string_view listName, const NextName& next, const RunFlags& flags,
+                   FrontEnd& ui, Host& host) {
     const std::string pattern(listName);
     ui.Begin({pattern});
     RunSummary summary;
-    for (const std::string& name : names) {
+    while (const std::optional<ListedName> listed = next()) {
         if (!ui.BeforeFile()) {
             summary.stopped = true;
             break;
         }
-        if (name.empty() || host.IsFolder(name)) {
+        const std::string& name = listed->name;
+        if (!listed->refused.empty() || name.empty() || host.IsFolder(name)) {
             summary.nameRefused = true;
-            ui.Error({name, name.empty() ? Tr("invalid zero-length file name")
-                                         : Tr("Is a folder, not a program file.")});
+            ui.Error({name, !listed->refused.empty() ? listed->refused
+                            : name.empty()           ? Tr("invalid zero-length file name")
+                                                     : Tr("Is a folder, not a program file.")});
         } else {
             summary.Count(DoFile(name, ui, flags, host));
         }
     }
     ui.End({pattern, summary.counts, false});
     return summary;
+}
+
+RunSummary ListRun(std::string_view listName, const std::vector<std::string>& names,
+                   const RunFlags& flags, FrontEnd& ui, Host& host) {
+    std::size_t at = 0;
+    return ListRun(
+        listName,
+        [&]() -> std::optional<ListedName> {
+            if (at == names.size()) {
+                return std::nullopt;
+            }
+            return ListedName{names[at++], {}};
+        },
+        flags, ui, host);
 }
 
 std::optional<std::string> DirectoryTextFor(std::string_view path, Host& host, NotAFolder other) {

@@ -1,13 +1,17 @@
 // quarvane-cli run as a person or a script would: what it prints where, what it
 // asks, and its exit status.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -1003,6 +1007,67 @@ TEST_F(ConsoleTest, AListOfNamesIsOneRun) {
               "{\"type\":\"summary\"\n");
     EXPECT_TRUE(run.out.starts_with(R"({"type":"begin","version":1,"pattern":"-"})")) << run.out;
     EXPECT_EQ(run.exitCode, 2);
+}
+
+// Names are checked as they come: from a pipe that gives the second name only once
+// the first file's repair is on standard output, the run repairs the first file while
+// the pipe is still open, then the second.
+TEST_F(ConsoleTest, AListFromAPipeIsCheckedAsItsNamesArrive) {
+    folder.Write("BAD2.8xp", Faulty());
+    const std::string pipe = Path("names");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    test::RunningProcess cli(CliProgram(), {"--files0-from=" + pipe});
+    const int names = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(names, 0) << std::strerror(errno);
+    const std::string first = Path("BAD.8xp") + '\0';
+    ASSERT_EQ(::write(names, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+
+    EXPECT_TRUE(cli.ReadOutUntil("File has been corrected.\n")) << cli.out;
+    EXPECT_EQ(folder.Read("BAD.8xp"), Repaired());
+    EXPECT_EQ(folder.Read("BAD2.8xp"), Faulty());
+
+    const std::string second = Path("BAD2.8xp");
+    ASSERT_EQ(::write(names, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+    ::close(names);
+    const int status = cli.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(cli.out, "Processing files: " + pipe + "\nFile " + Path("BAD.8xp") +
+                           " has an invalid ion header!\nFile has been corrected.\nFile " +
+                           Path("BAD2.8xp") +
+                           " has an invalid ion header!\nFile has been corrected.\nFinished.\n");
+    EXPECT_EQ(folder.Read("BAD2.8xp"), Repaired());
+}
+
+// A name longer than the longest path the system takes is refused, its beginning
+// shown, without being held whole (a name of 64 MiB does not make the program hold
+// it); the run goes on at the next NUL. A name of the longest length is taken.
+TEST_F(ConsoleTest, ANameLongerThanTheSystemTakesIsRefusedAndTheListGoesOn) {
+    // The file's own path, made longer by separators in front.
+    const auto padded = [&](std::size_t length) {
+        return std::string(length - Path("BAD.8xp").size(), '/') + Path("BAD.8xp");
+    };
+    struct Case {
+        const char* name;
+        std::string listed;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"longest", padded(PATH_MAX - 1), false},
+        {"one more", padded(PATH_MAX), true},
+        {"64 MiB", padded(64 << 20), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string error =
+            "quarvane-cli: " + c.listed.substr(0, PATH_MAX - 1) + "...: File name too long\n";
+        const std::string names = c.listed + '\0' + Path("BAD.8xp") + '\0';
+        const auto run = Cli({"--files0-from=-", "--check"}, names);
+        EXPECT_EQ(run.err, c.refused ? error : "");
+        const std::string found = " has an invalid ion header!\n";
+        EXPECT_NE(run.out.find("File " + Path("BAD.8xp") + found), std::string::npos);
+        EXPECT_EQ(run.out.find("File " + c.listed + found) == std::string::npos, c.refused);
+        EXPECT_EQ(run.exitCode, c.refused ? 2 : 1);
+    }
 }
 
 TEST_F(ConsoleTest, AListThatCannotBeReadIsTrouble) {

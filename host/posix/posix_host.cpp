@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <locale.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -434,6 +435,8 @@ class PosixHost final : public Host {
         struct stat info {};
         return !path.empty() && StatPath(path, info, true) == 0 && S_ISREG(info.st_mode);
     }
+
+    std::size_t LongestPath() override { return PATH_MAX - 1; }
 
     std::size_t OpenFilesLimit() override {
         rlimit limit{};

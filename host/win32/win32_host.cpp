@@ -552,6 +552,8 @@ class Win32Host final : public Host {
 
     // cmd and PowerShell hand "*" and "?" over as typed.
     bool ExpandsWildcards() override { return true; }
+    // 32,767 UTF-16 units, each of them up to three bytes of UTF-8.
+    std::size_t LongestPath() override { return 32767 * 3; }
 
     // Anything but the folders programs are installed to and the folder the installer
     // put this program in, and writable.

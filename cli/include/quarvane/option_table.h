@@ -97,12 +97,18 @@ the names are read from standard input (then
 cannot read its answers there, and is refused).
 .I FILE
 may be a pipe.
+Each name is checked as it arrives, so that
+.B find \-print0 |
+starts with the first name found, and the log so far is written before the
+program waits for more names.
 No
 .I PATH
 may be given beside it.
 An empty name, a name of a folder, a missing file or a name too long for the
 system is an error for that name (exit status 2), and the run goes on with the
-next.)"},
+next; a name of PATH_MAX bytes or more is refused as
+.RB \(lq "File name too long" \(rq
+with its beginning shown, without being read whole.)"},
     {"help", 'h', kOptionHelp, "", TrLater("Show this help and exit."),
      R"(Show a summary of the options and exit.)"},
     {"version", 0, kOptionVersion, "", TrLater("Show the version and exit."),

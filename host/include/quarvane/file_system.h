@@ -249,6 +249,9 @@ class Host : public FileOpener {
     // rules ("C:" is drive C's current folder, "\calc" is on the working drive, a
     // trailing dot goes), a trailing separator kept; elsewhere as typed.
     virtual std::string Resolved(const std::string& typed) { return typed; }
+    // The longest path, in bytes, the system takes in one call (a longer one is followed
+    // a part at a time, where the system allows it).
+    virtual std::size_t LongestPath() { return 4095; }
     // The most files and folders the process may hold open at once; 0 when the system
     // sets no such limit.
     virtual std::size_t OpenFilesLimit() { return 0; }

@@ -28,6 +28,7 @@ class ForwardingHost : public Host {
     std::string Resolved(const std::string& typed) override { return inner_.Resolved(typed); }
     bool ExpandsWildcards() override { return inner_.ExpandsWildcards(); }
     std::size_t OpenFilesLimit() override { return inner_.OpenFilesLimit(); }
+    std::size_t LongestPath() override { return inner_.LongestPath(); }
 
   protected:
     Host& inner_;  // the host below

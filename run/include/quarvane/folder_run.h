@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,9 +62,21 @@ RunSummary FolderRun(std::string_view directoryText, const RunFlags& flags, Fron
 // DoFile's lines, "Finished.".
 RunSummary FileRun(const std::string& path, const RunFlags& flags, FrontEnd& ui, Host& host);
 
+// A name a list gave, or why it could not give it whole.
+struct ListedName {
+    std::string name;     // its beginning, when it is refused
+    std::string refused;  // the description of why the name is refused, or nothing
+};
+// The names of a list, one a call, as they come; nothing once the list has ended.
+using NextName = std::function<std::optional<ListedName>()>;
+
 // The files a list names (each may be anywhere), as one run: "Processing files: "
-// and the list's name, each file's lines, "Finished.". An empty name and a name of a
-// folder are errors of their own; the run goes on with the next name.
+// and the list's name, each file's lines, "Finished."; each name is checked as it
+// comes, before the next one is asked for. An empty name, a name of a folder and a
+// refused name are errors of their own; the run goes on with the next name.
+RunSummary ListRun(std::string_view listName, const NextName& next, const RunFlags& flags,
+                   FrontEnd& ui, Host& host);
+// The same over names known already.
 RunSummary ListRun(std::string_view listName, const std::vector<std::string>& names,
                    const RunFlags& flags, FrontEnd& ui, Host& host);
 
