@@ -26,7 +26,8 @@ CTEST_MESSAGES = re.compile(r"SKIP_REGULAR_EXPRESSION_MATCHED|SKIP_RETURN_CODE=\
 
 def reason(case):
     """Why a case was skipped: GoogleTest's message (the lines after "FILE:LINE:
-    Skipped"), a script's line "SKIP: REASON", or the message of its skipped element."""
+    Skipped"), a script's line "SKIP: REASON", or the message or text of its skipped
+    element."""
     output = case.findtext("system-out") or ""
     found = re.search(r"^\S+:\d+: Skipped\n(.*?)^\[  SKIPPED \]", output, re.M | re.S)
     if found and found.group(1).strip():
@@ -35,7 +36,7 @@ def reason(case):
     if found:
         return found.group(1).strip()
     skipped = case.find("skipped")
-    message = skipped.get("message", "") if skipped is not None else ""
+    message = "" if skipped is None else skipped.get("message", "") or skipped.text or ""
     # GoogleTest's own files begin the message with the place of the skip.
     message = re.sub(r"^\S+:\d+\n", "", message)
     if message.strip() and not CTEST_MESSAGES.fullmatch(message.strip()):

@@ -10,7 +10,9 @@
 #   tarball_without_git  with git off PATH, the two programs build (the run preset), the
 #                        format and catalog checks pass, and the source is dated by the
 #                        stamp
-# Needs the default build in build/ (bash tools/build.sh) and the project's repository.
+# Where the tree is no repository (an unpacked tarball itself), tarball_files skips,
+# saying so, and a copy of the tree's files stands in for the unpacked tarball.
+# Needs the default build in build/ (bash tools/build.sh).
 #   bash tools/tarball_tests.sh
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +34,10 @@ files() {
         <(tar -tzf "$tarball" | grep -v '/$' | sed "s|^$top/||" | LC_ALL=C sort) ||
         { echo "the tarball does not hold exactly the tracked files and the stamp"; return 1; }
     mkdir -p "$work/unpacked" && tar -xzf "$tarball" -C "$work/unpacked"
+}
+# The tree's own files, where there is no repository to make a tarball from.
+copy() {
+    mkdir -p "$tree" && tree_files '*' | tr '\n' '\0' | xargs -0 cp --parents -t "$tree"
 }
 
 installed() {  # DESTDIR: what is there, with each file's mode
@@ -58,15 +64,20 @@ build() {
 without_git() {
     [ -d "$tree" ] || { echo "no unpacked tarball"; return 1; }
     local date
-    date=$(sed -n 's/^date //p' "$tree/$tree_stamp")
+    date=$(sed -n 's/^date //p' "$tree/$tree_stamp" 2>/dev/null)
     (cd "$tree" && bash "$OLDPWD/tools/without_git.sh" bash -c '
         ! command -v git >/dev/null || exit 1
         cmake --preset run >/dev/null && cmake --build --preset run >/dev/null &&
-            bash tools/format.sh --check && bash tools/i18n.sh check &&
-            [ "$(unset SOURCE_DATE_EPOCH && source tools/tree.sh && tree_date)" = "$0" ]' "$date")
+            bash tools/format.sh --check && bash tools/i18n.sh check || exit 1
+        [ -z "$0" ] || [ "$(unset SOURCE_DATE_EPOCH && source tools/tree.sh && tree_date)" = "$0" ]' "$date")
 }
 
-stage tarball_files files
+if tree_in_repository; then
+    stage tarball_files files
+else
+    skip_stage tarball_files "no repository here to make the tarball from: the tree's own files stand in"
+    copy
+fi
 stage tarball_build build
 stage tarball_without_git without_git
 tally

@@ -115,8 +115,7 @@ run_case() {
     ) 2>&1 | tee "$work/case.log" >&2
     local status=${PIPESTATUS[0]}
     cases+=("$1 $status")
-    reasons[$1]=$(sed -n 's/^SKIP: //p' "$work/case.log" | head -n 1 |
-        sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g')
+    reasons[$1]=$(sed -n 's/^SKIP: //p' "$work/case.log" | head -n 1)
 }
 
 # No service that a package brings is started in the root (policy-rc.d says no).
@@ -141,7 +140,7 @@ failed=0
         status=${entry##* }
         case $status in
         0) echo "  <testcase name=\"$name\"/>" ;;
-        77) echo "  <testcase name=\"$name\"><skipped message=\"${reasons[$name]}\"/></testcase>" ;;
+        77) echo "  <testcase name=\"$name\"><skipped><![CDATA[${reasons[$name]}]]></skipped></testcase>" ;;
         *) echo "  <testcase name=\"$name\"><failure/></testcase>"; failed=1 ;;
         esac
     done
