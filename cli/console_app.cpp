@@ -63,7 +63,11 @@ class Runs {
 
     // Each PATH in turn.
     void Paths() {
-        for (const std::string& operand : options_.paths) {
+        for (std::size_t i = 0; i < options_.paths.size(); ++i) {
+            if (i > 0 && Halted()) {
+                break;
+            }
+            const std::string& operand = options_.paths[i];
             if (operand.empty()) {  // an unset "$DIR", never the working folder
                 NamesNothing(operand);
                 continue;
@@ -86,11 +90,8 @@ class Runs {
             total_.Add(summary);
             // A prefix that finds files is a prefix run; one that finds none names nothing.
             if (summary.folderMissing ||
-                (!folder && summary.count() == 0 && !summary.listingFailed)) {
+                (!folder && summary.count() == 0 && !summary.listingFailed && !summary.stopped)) {
                 NamesNothing(path);
-            }
-            if (!console_.BeforeFile()) {
-                break;
             }
         }
     }
@@ -127,13 +128,29 @@ class Runs {
 
     const RunSummary& total() const { return total_; }
 
+    // A run cut short by Cancel gives the status of its declined file alone.
     ExitStatus Status() const {
-        const bool trouble =
-            trouble_ || total_.listingFailed || total_.stopped || total_.nameRefused;
+        const bool cutShort = total_.stopped && total_.stopped->why.cause != StopCause::kCancel;
+        const bool trouble = trouble_ || total_.listingFailed || cutShort || total_.nameRefused;
         return std::max(trouble ? kExitTrouble : kExitSound, StatusOf(total_.counts));
     }
 
   private:
+    // Whether the invocation ends before its next PATH: a run was cut short, a question
+    // was answered Cancel, or the console stops. The PATHs left are never listed.
+    bool Halted() {
+        if (!total_.stopped && !total_.cancelled && console_.BeforeFile()) {
+            return false;
+        }
+        if (!total_.stopped) {
+            total_.stopped =
+                RunStop{total_.cancelled && console_.BeforeFile() ? Stop{StopCause::kCancel}
+                                                                  : console_.WhyStopped()};
+        }
+        total_.stopped->unlisted = true;
+        return true;
+    }
+
     // The files a pattern matches, as one run; a pattern matching none is an error.
     void Matching(const std::string& pattern) {
         const Expansion found = ExpandWildcards(pattern, host_);
@@ -194,7 +211,10 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
     } else {
         runs.Paths();
     }
-    console.Summary(runs.total().counts);
+    if (runs.total().stopped) {
+        console.Stopped(*runs.total().stopped);
+    }
+    console.Summary(runs.total().counts, runs.total().stopped);
     if (!console.Flush()) {
         // A reader that has gone ends the program by SIGPIPE where there is one; on
         // Windows it ends it here, quietly.

@@ -35,9 +35,10 @@ std::optional<Answer> ParseAnswer(std::string line) {
     for (char& c : line) {
         c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
-        line.pop_back();
-    }
+    // Blanks around the answer, and the carriage return of a line typed on Windows, go.
+    const std::size_t first = line.find_first_not_of(" \t");
+    const std::size_t last = line.find_last_not_of(" \t\r");
+    line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
     // TRANSLATORS: the answers to the question "[y/n/c]" as they may be typed, in lower
     // case and parted by "|"; the English ones are understood as well.
     const std::pair<const char*, Answer> answers[] = {{TrLater("y|yes"), Answer::kYes},
@@ -176,9 +177,16 @@ void ConsoleFrontEnd::End(const RunEnd& run) {
     SendIfDue();
 }
 
-void ConsoleFrontEnd::Summary(const RunCounts& counts) {
+void ConsoleFrontEnd::Stopped(const RunStop& stop) {
+    if (printer_ == Printer::kLog) {
+        text_.Stopped(stop);
+        SendIfDue();
+    }
+}
+
+void ConsoleFrontEnd::Summary(const RunCounts& counts, const std::optional<RunStop>& stop) {
     if (printer_ == Printer::kJson) {
-        Object(json::Summary(counts));
+        Object(json::Summary(counts, stop));
     }
 }
 
@@ -228,6 +236,13 @@ void ConsoleFrontEnd::NoteFailure() {
 
 bool ConsoleFrontEnd::BeforeFile() {
     return logFailure_.empty() && StopSignal() == 0;
+}
+
+Stop ConsoleFrontEnd::WhyStopped() {
+    if (!logFailure_.empty()) {
+        return {StopCause::kLogFailed};
+    }
+    return {StopCause::kSignal, StopSignal()};
 }
 
 // A stop signal ends the program while it waits for the answer; one that came before

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quarvane/outcome_table.h"
+#include "quarvane/stop_signals.h"
 #include "quarvane/utf8.h"
 
 namespace quarvane::json {
@@ -152,16 +153,37 @@ std::string FilePrinter::operator()(const FileReport& file) {
     return Line(out);
 }
 
+namespace {
+
+void AddStop(json& out, const std::optional<RunStop>& stop) {
+    if (!stop) {
+        return;
+    }
+    static constexpr std::string_view kCauses[] = {"signal", "close", "cancel", "log"};
+    out["stopped"] = kCauses[static_cast<std::size_t>(stop->why.cause)];
+    if (stop->why.cause == StopCause::kSignal) {
+        out["signal"] = StopSignalName(stop->why.signal);
+    }
+    out["not_reached"] = stop->notReached;
+    if (stop->unlisted) {
+        out["unlisted"] = true;
+    }
+}
+
+}  // namespace
+
 std::string End(const RunEnd& run) {
     json out = Typed("end");
     Name(out, "pattern", run.pattern);
     out["counts"] = Counts(run.counts);
+    AddStop(out, run.stop);
     return Line(out);
 }
 
-std::string Summary(const RunCounts& counts) {
+std::string Summary(const RunCounts& counts, const std::optional<RunStop>& stop) {
     json out = Typed("summary");
     out["counts"] = Counts(counts);
+    AddStop(out, stop);
     return Line(out);
 }
 

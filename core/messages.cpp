@@ -126,14 +126,14 @@ std::string NameTooLong() {
 std::string OnlyWritten(std::size_t stored, std::size_t length) {
     // TRANSLATORS: the form follows {length}; {stored}, the bytes written, is at most
     // {length}.
-    return Format(TrPlural("Only {stored} of {length} bytes could be written.",
+    return Format(TrPlural("Only {stored} of {length} byte could be written.",
                            "Only {stored} of {length} bytes could be written.", length),
                   {{"stored", std::to_string(stored)}, {"length", std::to_string(length)}});
 }
 
 std::string TooShortToCheck(std::int64_t length) {
     return Format(
-        TrPlural("too short to be a program ({length} bytes)",
+        TrPlural("too short to be a program ({length} byte)",
                  "too short to be a program ({length} bytes)", static_cast<std::uint64_t>(length)),
         {{"length", std::to_string(length)}});
 }
@@ -152,6 +152,25 @@ std::string ProcessingFiles(std::string_view pattern) {
 
 std::string Finished() {
     return Tr("Finished.");
+}
+
+std::string StoppedLine(const RunStop& stop) {
+    const auto count = static_cast<std::uint64_t>(stop.notReached);
+    const std::string files = std::to_string(stop.notReached);
+    if (stop.unlisted && stop.notReached == 0) {
+        return Tr("Stopped: the folders and names not yet listed were not checked.");
+    }
+    if (stop.unlisted) {
+        return Format(TrPlural("Stopped: {count} file was not checked, nor the folders and names "
+                               "not yet listed.",
+                               "Stopped: {count} files were not checked, nor the folders and "
+                               "names not yet listed.",
+                               count),
+                      {{"count", files}});
+    }
+    return Format(TrPlural("Stopped: {count} file was not checked.",
+                           "Stopped: {count} files were not checked.", count),
+                  {{"count", files}});
 }
 
 std::string NoFilesFound(std::string_view pattern) {
@@ -223,7 +242,11 @@ std::vector<std::string> Lines(Step step, const FileReport& file, bool verbose) 
     return lines;
 }
 
+// A run cut short ends with the line Stopped gives instead.
 std::vector<std::string> Lines(const RunEnd& run) {
+    if (run.stop) {
+        return {};
+    }
     std::vector<std::string> lines{Finished()};
     if (run.folder && run.counts.files == 0) {
         lines.push_back(NoFilesFound(run.pattern));

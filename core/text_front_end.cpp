@@ -41,4 +41,9 @@ void TextFrontEnd::End(const RunEnd& run) {
     }
 }
 
+void TextFrontEnd::Stopped(const RunStop& stop) {
+    face_.Paragraph();
+    face_.Disp(msg::StoppedLine(stop));
+}
+
 }  // namespace quarvane

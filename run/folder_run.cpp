@@ -14,58 +14,75 @@ void RunSummary::Add(const RunSummary& other) {
     counts.Add(other.counts);
     listingFailed |= other.listingFailed;
     folderMissing |= other.folderMissing;
-    stopped |= other.stopped;
     nameRefused |= other.nameRefused;
+    cancelled |= other.cancelled;
+    if (other.stopped) {
+        stopped = other.stopped;
+    }
 }
 
 namespace {
 
-// A folder's run told when its folder has gone (a pulled stick, a share that dropped):
-// the first file that fails while the folder itself is gone gives one error naming the
-// folder instead of its own, and the run takes no file after it, where it would
+// The front end as a run's files see it. An answer Cancel ends the run before its
+// next file. In a folder's run (`folder` given) the first file that fails while the
+// folder itself is gone (a pulled stick, a share that dropped) gives one error naming
+// the folder instead of its own, and the run takes no file after it, where it would
 // otherwise give an error for every file left. A folder being removed loses its files
 // first: when a file that failed had gone from a folder still there, and the folder
 // is then gone, the error told for that file was the one, and the folder gives none.
-class FolderWatch final : public FrontEnd {
+class RunFront final : public FrontEnd {
   public:
-    FolderWatch(FrontEnd& ui, FolderHandle& folder, const std::string& path)
+    explicit RunFront(FrontEnd& ui, FolderHandle* folder = nullptr, std::string_view path = {})
         : ui_(ui), folder_(folder), path_(path) {}
 
     bool gone() const { return gone_; }
+    bool cancelled() const { return cancelled_; }
 
     void Begin(const RunBegin& run) override { ui_.Begin(run); }
     void File(Step step, const FileReport& file) override { ui_.File(step, file); }
-    Answer Ask(const FileReport& file) override { return ui_.Ask(file); }
+    Answer Ask(const FileReport& file) override {
+        const Answer answer = ui_.Ask(file);
+        cancelled_ |= answer == Answer::kCancel;
+        return answer;
+    }
     void Error(const ErrorEvent& error) override {
-        if (!gone_ && folder_.Gone()) {
+        if (folder_ != nullptr && !gone_ && folder_->Gone()) {
             gone_ = true;
             if (!vanished_) {
-                ui_.Error({path_, error.description});
+                ui_.Error({std::string(path_), error.description});
             }
             return;
         }
-        if (!vanished_ && error.path.starts_with(path_) &&
-            !folder_.Holds(error.path.substr(path_.size()))) {
+        if (folder_ != nullptr && !vanished_ && error.path.starts_with(path_) &&
+            !folder_->Holds(error.path.substr(path_.size()))) {
             vanished_ = true;
         }
         ui_.Error(error);
     }
     void End(const RunEnd& run) override { ui_.End(run); }
-    bool BeforeFile() override { return ui_.BeforeFile(); }
+    void Stopped(const RunStop& stop) override { ui_.Stopped(stop); }
+    bool BeforeFile() override { return !cancelled_ && ui_.BeforeFile(); }
+    // A close or a signal that came during the question answers it Cancel: the stop is
+    // theirs.
+    Stop WhyStopped() override {
+        return !ui_.BeforeFile() ? ui_.WhyStopped() : Stop{StopCause::kCancel};
+    }
     bool MayWrite() override { return ui_.MayWrite(); }
 
   private:
     FrontEnd& ui_;
-    FolderHandle& folder_;
-    const std::string& path_;
+    FolderHandle* folder_;
+    std::string_view path_;
     bool gone_ = false;
     bool vanished_ = false;  // a file that failed was no longer in the folder
+    bool cancelled_ = false;
 };
 
 // One folder's run over the names listed for it, each file opened in `folder`, the
-// folder the listing read (none when it could not be opened).
+// folder the listing read (none when it could not be opened). `more`: folders remain
+// to be listed after it, so that a stop after its last file still cuts it.
 RunSummary RunListed(const ProgramSearch& search, const Listing& listing, FolderHandle* folder,
-                     const RunFlags& flags, FrontEnd& ui) {
+                     const RunFlags& flags, FrontEnd& ui, bool more = false) {
     ui.Begin({search.pattern});
     RunSummary summary;
     if (!listing.error.empty()) {
@@ -73,26 +90,33 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, Folder
         ui.Error({search.prefix, listing.error});
     }
     summary.folderMissing = listing.missing;
+    RunFront front(ui, folder, search.prefix);
     if (folder != nullptr) {
         folder->WillRead(listing.files);
-        FolderWatch watch(ui, *folder, search.prefix);
-        for (const FolderEntry& file : listing.files) {
-            if (!ui.BeforeFile()) {
-                summary.stopped = true;
+        const std::size_t count = listing.files.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!front.BeforeFile()) {
+                summary.stopped =
+                    RunStop{front.WhyStopped(), static_cast<std::int32_t>(count - i), more};
                 break;
             }
+            const FolderEntry& file = listing.files[i];
             std::string path;
             path.reserve(search.prefix.size() + file.name.size());
             path.append(search.prefix).append(file.name);
-            summary.Count(DoFile(path, *folder, file, watch, flags));
-            if (watch.gone()) {
+            summary.Count(DoFile(path, *folder, file, front, flags));
+            if (front.gone()) {
                 summary.listingFailed = true;  // the rest of the folder cannot be read
                 break;
             }
         }
         folder->WillRead({});
     }
-    ui.End({search.pattern, summary.counts, true});
+    if (more && !summary.stopped && !front.BeforeFile()) {
+        summary.stopped = RunStop{front.WhyStopped(), 0, true};
+    }
+    summary.cancelled = front.cancelled();
+    ui.End({search.pattern, summary.counts, true, summary.stopped});
     return summary;
 }
 
@@ -126,9 +150,10 @@ void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
     // A folder's own run when it shows something: a folder below the top that holds
     // no program file shows nothing; one that cannot be listed is reported as the top
     // one is, and the walk goes on.
-    const auto runOf = [&](const std::string& path, const Listing& listing, FolderHandle* folder) {
+    const auto runOf = [&](const std::string& path, const Listing& listing, FolderHandle* folder,
+                           bool more) {
         if (!listing.files.empty() || !listing.error.empty()) {
-            summary.Add(RunListed(MakeSearch(path), listing, folder, flags, ui));
+            summary.Add(RunListed(MakeSearch(path), listing, folder, flags, ui, more));
         }
     };
     const ProgramSearch everyProgram;  // each folder below is searched whole
@@ -146,7 +171,12 @@ void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
         levels[++closed].folder.reset();
         return true;
     };
-    while (!levels.empty()) {
+    // Whether folders remain that the walk has not listed.
+    const auto remain = [&levels] {
+        return std::ranges::any_of(levels,
+                                   [](const Level& l) { return l.next < l.folders.size(); });
+    };
+    while (!levels.empty() && !summary.stopped) {
         Level& level = levels.back();
         if (level.next == level.folders.size()) {
             const std::unique_ptr<FolderHandle> child = std::move(level.folder);
@@ -167,13 +197,13 @@ void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
             Listing lost;
             lost.error =
                 opened.state == OpenedFolder::State::kChanged ? msg::FolderChanged() : opened.error;
-            runOf(path, lost, nullptr);
             levels.resize(1);
+            runOf(path, lost, nullptr, remain());
             closed = 0;
             continue;
         }
         if (!ui.BeforeFile()) {
-            summary.stopped = true;
+            summary.stopped = RunStop{ui.WhyStopped(), 0, true};
             return;
         }
         const ListedFolder& entry = level.folders[level.next++];
@@ -198,7 +228,8 @@ void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
             listed.error = msg::FolderChanged();
         }
         std::vector<ListedFolder> below = FoldersIn(listed);
-        runOf(path, ProgramsIn(everyProgram, std::move(listed)), opened.folder.get());
+        runOf(path, ProgramsIn(everyProgram, std::move(listed)), opened.folder.get(),
+              !below.empty() || remain());
         if (below.empty()) {
             continue;
         }
@@ -238,8 +269,8 @@ RunSummary TreeRun(std::string_view directoryText, const RunFlags& flags, FrontE
     std::vector<ListedFolder> below = FoldersIn(listed.listing);
     RunSummary summary =
         RunListed(listed.search, ProgramsIn(listed.search, std::move(listed.listing)),
-                  listed.opened.folder.get(), flags, ui);
-    if (listed.opened.folder && !below.empty()) {
+                  listed.opened.folder.get(), flags, ui, listed.opened.folder && !below.empty());
+    if (listed.opened.folder && !below.empty() && !summary.stopped) {
         Walk(listed.search.prefix, std::move(listed.opened.folder), std::move(below),
              FoldersToHold(host.OpenFilesLimit()), flags, ui, summary);
     }
@@ -249,12 +280,14 @@ RunSummary TreeRun(std::string_view directoryText, const RunFlags& flags, FrontE
 RunSummary FileRun(const std::string& path, const RunFlags& flags, FrontEnd& ui, Host& host) {
     RunSummary summary;
     ui.Begin({path});
-    if (ui.BeforeFile()) {
-        summary.Count(DoFile(path, ui, flags, host));
+    RunFront front(ui);
+    if (front.BeforeFile()) {
+        summary.Count(DoFile(path, front, flags, host));
+        summary.cancelled = front.cancelled();
     } else {
-        summary.stopped = true;
+        summary.stopped = RunStop{front.WhyStopped(), 1, false};
     }
-    ui.End({path, summary.counts, false});
+    ui.End({path, summary.counts, false, summary.stopped});
     return summary;
 }
 
@@ -263,9 +296,11 @@ RunSummary ListRun(std::string_view listName, const NextName& next, const RunFla
     const std::string pattern(listName);
     ui.Begin({pattern});
     RunSummary summary;
+    RunFront front(ui);
     while (const std::optional<ListedName> listed = next()) {
-        if (!ui.BeforeFile()) {
-            summary.stopped = true;
+        // The name in hand is not reached, and the list may hold more.
+        if (!front.BeforeFile()) {
+            summary.stopped = RunStop{front.WhyStopped(), 1, true};
             break;
         }
         const std::string& name = listed->name;
@@ -275,10 +310,11 @@ RunSummary ListRun(std::string_view listName, const NextName& next, const RunFla
                             : name.empty()           ? Tr("invalid zero-length file name")
                                                      : Tr("Is a folder, not a program file.")});
         } else {
-            summary.Count(DoFile(name, ui, flags, host));
+            summary.Count(DoFile(name, front, flags, host));
         }
     }
-    ui.End({pattern, summary.counts, false});
+    summary.cancelled = front.cancelled();
+    ui.End({pattern, summary.counts, false, summary.stopped});
     return summary;
 }
 

@@ -169,37 +169,74 @@ struct AnswerCase {
     const char* name;
     const char* input;
     int exitCode;
-    bool repaired;
-    int prompts;
+    int repaired;       // of BAD.8xp and CAT.8xp, in that order
+    const char* asked;  // the files asked about, in turn
+    const char* lastLine;
 };
 
 class ConsoleAnswerTest : public ConsoleTest, public ::testing::WithParamInterface<AnswerCase> {};
 
+// Yes repairs, No declines that file alone, and Cancel (or the end of the input) ends
+// the run: no further question, no further file.
 TEST_P(ConsoleAnswerTest, ConfirmAsksOnStandardError) {
     const AnswerCase& c = GetParam();
+    folder.Write("CAT.8xp", Faulty());
     const auto run = Cli({"--confirm", folder.text()}, c.input);
 
     EXPECT_EQ(run.exitCode, c.exitCode);
-    EXPECT_EQ(folder.Read("BAD.8xp"), c.repaired ? Repaired() : Faulty());
-    const std::string prompt =
-        "About to make changes to " + Path("BAD.8xp") + ".  Proceed? [y/n/c] ";
+    EXPECT_EQ(folder.Read("BAD.8xp"), c.repaired >= 1 ? Repaired() : Faulty());
+    EXPECT_EQ(folder.Read("CAT.8xp"), c.repaired >= 2 ? Repaired() : Faulty());
     std::string prompts;
-    for (int i = 0; i < c.prompts; ++i) {
-        prompts += prompt;
+    std::istringstream asked(c.asked);
+    for (std::string name; asked >> name;) {
+        prompts += "About to make changes to " + Path(name + ".8xp") + ".  Proceed? [y/n/c] ";
     }
-    EXPECT_TRUE(run.err.starts_with(prompts)) << run.err;
-    EXPECT_EQ(run.out.find("File has been corrected.") != std::string::npos, c.repaired);
-    EXPECT_TRUE(run.out.ends_with("Finished.\n"));
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), prompts) << run.err;
+    std::size_t corrected = 0;
+    for (std::size_t at = 0;
+         (at = run.out.find("File has been corrected.", at)) != std::string::npos; ++at) {
+        ++corrected;
+    }
+    EXPECT_EQ(corrected, static_cast<std::size_t>(c.repaired));
+    EXPECT_TRUE(run.out.ends_with(std::string(c.lastLine) + "\n")) << run.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ConsoleAnswerTest,
-                         ::testing::Values(AnswerCase{"yes", "y\n", 0, true, 1},
-                                           AnswerCase{"yes_word", "YES\n", 0, true, 1},
-                                           AnswerCase{"no", "n\n", 1, false, 1},
-                                           AnswerCase{"cancel", "c\n", 1, false, 1},
-                                           AnswerCase{"end_of_input", "", 1, false, 1},
-                                           AnswerCase{"asks_again", "maybe\ny\n", 0, true, 2}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ConsoleAnswerTest,
+    ::testing::Values(
+        AnswerCase{"yes", "y\ny\n", 0, 2, "BAD CAT", "Finished."},
+        AnswerCase{"yes_word", "YES\nyes\n", 0, 2, "BAD CAT", "Finished."},
+        AnswerCase{"blanks_around", " y \n\ty\t\n", 0, 2, "BAD CAT", "Finished."},
+        AnswerCase{"no", "n\nn\n", 1, 0, "BAD CAT", "Finished."},
+        AnswerCase{"cancel", "c\n", 1, 0, "BAD", "Stopped: 2 files were not checked."},
+        AnswerCase{"cancel_word", "Cancel\n", 1, 0, "BAD", "Stopped: 2 files were not checked."},
+        AnswerCase{"yes_then_cancel", "y\nc\n", 1, 1, "BAD CAT",
+                   "Stopped: 1 file was not checked."},
+        AnswerCase{"end_of_input", "", 1, 0, "BAD", "Stopped: 2 files were not checked."},
+        AnswerCase{"asks_again", "maybe\ny\ny\n", 0, 2, "BAD BAD CAT", "Finished."}),
+    test::CaseName());
+
+// Cancel ends the invocation: the PATHs after it are never listed, which the last line
+// and the summary say, and the status is that of the declined file.
+TEST_F(ConsoleTest, CancelLeavesTheOtherPathsUnlisted) {
+    const test::TempFolder other;
+    other.Write("OTHER.8xp", Faulty());
+    const auto log = Cli({"--confirm", folder.text(), other.text()}, "c\n");
+    EXPECT_EQ(log.exitCode, 1);
+    EXPECT_TRUE(log.out.ends_with(
+        "Stopped: 1 file was not checked, nor the folders and names not yet listed.\n"))
+        << log.out;
+    EXPECT_EQ(log.out.find(other.text()), std::string::npos) << "never listed";
+
+    const auto json = Cli({"--json", "--confirm", folder.text(), other.text()}, "c\n");
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_NE(json.out.find("\"stopped\":\"cancel\",\"not_reached\":1}\n{\"type\":\"summary\""),
+              std::string::npos)
+        << "the folder's end: " << json.out;
+    EXPECT_TRUE(json.out.ends_with("\"stopped\":\"cancel\",\"not_reached\":1,\"unlisted\":true}\n"))
+        << json.out;
+    EXPECT_EQ(other.Read("OTHER.8xp"), Faulty());
+}
 
 TEST_F(ConsoleTest, AnErrorIsOneLineOnStandardErrorAndExitsTwo) {
     std::filesystem::create_symlink(folder.path() / "loop", folder.path() / "loop");

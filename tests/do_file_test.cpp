@@ -482,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"open_write", Fault::kOpenWrite, "Open failed", false},
         FaultCase{"length_write", Fault::kLengthWrite, "Length failed", false},
         FaultCase{"write", Fault::kWrite, "Write failed", false},
-        FaultCase{"short_write", Fault::kShortWrite, "Only 0 of 1 bytes could be written.", false},
+        FaultCase{"short_write", Fault::kShortWrite, "Only 0 of 1 byte could be written.", false},
         FaultCase{"second_write", Fault::kWriteSecond, "Write failed", false},
         FaultCase{"write_refused", Fault::kWriteRefused, "Write failed", false}),
     test::CaseName());

@@ -20,6 +20,7 @@
 #include "quarvane/folder_run.h"
 #include "quarvane/letter_case.h"
 #include "quarvane/listing.h"
+#include "quarvane/outcome_table.h"
 #include "recording_front_end.h"
 #include "temp_folder.h"
 
@@ -85,7 +86,7 @@ TEST_F(FolderRunTest, FolderWithSeparatorListsItsProgramFilesSorted) {
     EXPECT_EQ(ui.ScannedPaths(), (Lines{t + "ABD.8Xp", t + "GAME.8XP", t + "Mon jeu é.8xp",
                                         t + "abc.8xp", t + "game2.8xp", t + "link.8xp"}));
     EXPECT_EQ(summary.count(), 6);
-    EXPECT_TRUE(summary.AllSound());
+    EXPECT_EQ(StatusOf(summary.counts), kExitSound);
     EXPECT_TRUE(ui.errors.empty());
 }
 
@@ -121,7 +122,7 @@ TEST(FolderRunKindsTest, OnlyProgramsAreRepairedAndTheRestIsNotSound) {
         }
         EXPECT_EQ(summary.count(), static_cast<std::int32_t>(test::FileKinds().size()));
         EXPECT_EQ(summary.counts.Of(Outcome::kNotAProgram), 6);
-        EXPECT_FALSE(summary.AllSound());
+        EXPECT_EQ(StatusOf(summary.counts), kExitFaulty);
     }
 }
 
@@ -139,7 +140,7 @@ TEST(FolderRunKindsTest, AFileNotCheckedIsNotSound) {
         test::RecordingFrontEnd ui;
         const RunSummary summary = FolderRun(folder.text(), {}, ui, SystemHost());
         EXPECT_EQ(summary.count(), 2) << file.size();
-        EXPECT_FALSE(summary.AllSound()) << file.size();
+        EXPECT_EQ(StatusOf(summary.counts), kExitFaulty) << file.size();
     }
 }
 
@@ -237,7 +238,7 @@ TEST_F(FolderRunTest, NoMatchEndsWithFinishedThenNoFilesFound) {
         EXPECT_EQ(ui.errors, errors) << t;
         EXPECT_EQ(summary.count(), 0);
         EXPECT_EQ(summary.folderMissing, missing) << t;
-        EXPECT_EQ(summary.AllSound(), !missing && errors.empty()) << t;
+        EXPECT_EQ(summary.listingFailed, !errors.empty()) << t;
     }
 }
 
@@ -251,7 +252,6 @@ TEST_F(FolderRunTest, UnreadableFolderShowsTheErrorThenTheClosingLines) {
                                 "error: An error occurred: Too many levels of symbolic links\n" + t,
                                 "log: Finished.", "log: No Files Found matching " + t + "*.8xp"}));
     EXPECT_TRUE(summary.listingFailed);
-    EXPECT_FALSE(summary.AllSound());
 }
 
 TEST_F(FolderRunTest, FolderWithoutReadPermissionShowsTheError) {
@@ -337,7 +337,7 @@ TEST_F(FolderRunTest, AFolderGoneDuringItsRunIsOneError) {
                                     folder.text() + (c.named != nullptr ? c.named : "")}));
         EXPECT_EQ(summary.repaired(), c.repaired);
         EXPECT_EQ(summary.count(), c.taken);
-        EXPECT_FALSE(summary.AllSound());
+        EXPECT_EQ(StatusOf(summary.counts), kExitTrouble);
         EXPECT_EQ(ui.lines.back(), "Finished.");
     }
 }
@@ -535,7 +535,6 @@ TEST(TreeRunTest, AFolderBelowThatCannotBeListedIsReported) {
     EXPECT_EQ(ui.failures[0].path, root.text() + "a/");
     EXPECT_EQ(ui.failures[0].description, "List failed");
     EXPECT_TRUE(summary.listingFailed);
-    EXPECT_FALSE(summary.AllSound());
     EXPECT_EQ(summary.counts.files, 1) << "b/ is still checked";
 }
 
@@ -555,7 +554,7 @@ TEST(TreeRunTest, AnUnreadableFolderBelowIsReportedByTheConsoleRun) {
     ASSERT_EQ(ui.failures.size(), 1u);
     EXPECT_EQ(ui.failures[0].path, root.text() + "locked/");
     EXPECT_EQ(ui.failures[0].description, "Permission denied");
-    EXPECT_FALSE(summary.AllSound());
+    EXPECT_TRUE(summary.listingFailed);
 }
 
 }  // namespace
@@ -681,7 +680,7 @@ TEST(TreeRunTest, ATreeDeeperThanTheLongestPathIsWalked) {
         EXPECT_EQ(ui.Outcomes(), std::vector<Outcome>{c.outcome});
         ASSERT_FALSE(ui.files.empty());
         EXPECT_EQ(ui.files.back().path, deep);
-        EXPECT_EQ(summary.AllSound(), c.outcome != Outcome::kCheckedOnly);
+        EXPECT_EQ(StatusOf(summary.counts), RowOf(c.outcome).status);
     }
     test::RecordingFrontEnd alone;
     EXPECT_EQ(FileRun(deep, {}, alone, host).counts.files, 1);
@@ -709,7 +708,7 @@ TEST(TreeRunTest, ATreeDeeperThanTheOpenFilesLimitIsWalked) {
     ASSERT_EQ(ui.files.size(), 2u);
     EXPECT_EQ(ui.files[0].path, root.text() + "z.8xp");
     EXPECT_EQ(ui.files[1].path.size(), root.text().size() + 2 * 20000 + 8);
-    EXPECT_TRUE(summary.AllSound());
+    EXPECT_EQ(StatusOf(summary.counts), kExitSound);
 }
 
 // What a walk of a child process under a limit of open files found: the files
@@ -846,6 +845,77 @@ TEST(TreeRunTest, AFolderThatIsNotTheOneLeftIsNotGoneIntoAgain) {
               test::RepairedProgram());
     EXPECT_EQ(test::ReadFile(root.path() / "top/z/Z.8xp"), test::RepairedProgram());
     EXPECT_EQ(test::ReadFile(root.path() / "top/d/d/s/S.8xp"), test::FaultyProgram());
+}
+
+}  // namespace
+}  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Cancel ends the run where it is: the files after the one asked about are not
+// reached, and the folders a walk has not listed yet stay unlisted; the cut run's end
+// says so. Cancel on the last file of a folder still cuts a walk with folders to go.
+TEST(CancelTest, CancelEndsTheRunAndItsEndSaysWhatWasLeft) {
+    struct Case {
+        const char* name;
+        bool tree;  // else the top folder alone
+        std::deque<Answer> answers;
+        std::vector<Outcome> outcomes;
+        RunStop stop;
+    };
+    const Case cases[] = {
+        {"folder",
+         false,
+         {Answer::kCancel},
+         {Outcome::kDeclined},
+         {{StopCause::kCancel}, 1, false}},
+        {"folder_no_then_cancel",
+         false,
+         {Answer::kNo, Answer::kCancel},
+         {Outcome::kDeclined, Outcome::kDeclined},
+         {{StopCause::kCancel}, 0, false}},
+        {"tree", true, {Answer::kCancel}, {Outcome::kDeclined}, {{StopCause::kCancel}, 1, true}},
+        {"tree_at_the_last_file",
+         true,
+         {Answer::kYes, Answer::kCancel},
+         {Outcome::kCorrected, Outcome::kDeclined},
+         {{StopCause::kCancel}, 0, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempFolder root;
+        root.Write("A.8xp", test::FaultyProgram());
+        root.Write("B.8xp", test::FaultyProgram());
+        fs::create_directory(root.path() / "sub");
+        root.Write("sub/C.8xp", test::FaultyProgram());
+        test::RecordingFrontEnd ui;
+        ui.answers = c.answers;
+
+        const RunSummary summary =
+            c.tree ? TreeRun(root.text(), {.confirm = true}, ui, SystemHost())
+                   : FolderRun(root.text(), {.confirm = true}, ui, SystemHost());
+
+        EXPECT_EQ(ui.Outcomes(), c.outcomes);
+        EXPECT_EQ(ui.questions.size(), c.outcomes.size()) << "no question after Cancel";
+        EXPECT_EQ(root.Read("sub/C.8xp"), test::FaultyProgram());
+        const bool cut = c.stop.notReached > 0 || c.stop.unlisted;
+        ASSERT_EQ(summary.stopped.has_value(), cut);
+        EXPECT_TRUE(summary.cancelled);
+        ASSERT_EQ(ui.ends.size(), 1u) << "the walk goes no further";
+        EXPECT_EQ(ui.ends.back().stop.has_value(), cut);
+        if (cut) {
+            for (const RunStop& stop : {*summary.stopped, *ui.ends.back().stop}) {
+                EXPECT_EQ(stop.why.cause, c.stop.why.cause);
+                EXPECT_EQ(stop.notReached, c.stop.notReached);
+                EXPECT_EQ(stop.unlisted, c.stop.unlisted);
+            }
+        } else {
+            EXPECT_EQ(ui.lines.back(), "Finished.");
+        }
+    }
 }
 
 }  // namespace

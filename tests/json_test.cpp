@@ -149,7 +149,7 @@ TextOf LogOf(const std::string& jsonLines) {
                 err += "quarvane-cli: " + *why + "\n";
             }
         } else if (type == "end") {
-            RunEnd end{NameIn(event, "pattern"), {}, true};
+            RunEnd end{NameIn(event, "pattern"), {}, true, std::nullopt};
             end.counts.files = event.at("counts").at("files");
             add(msg::Lines(end));
         } else {
@@ -341,7 +341,7 @@ TEST(JsonTest, ANameIsAlwaysAStringWithItsBytesBesideWhenNotUtf8) {
         file.path = raw;
         file.outcome = Outcome::kSound;
         const json objects[] = {json::parse(quarvane::json::Begin({raw})),
-                                json::parse(quarvane::json::End({raw, {}, true})),
+                                json::parse(quarvane::json::End({raw, {}, true, std::nullopt})),
                                 json::parse(quarvane::json::Error({raw, "Broken \xff"})),
                                 json::parse(quarvane::json::Question(file)),
                                 json::parse(quarvane::json::FilePrinter()(file))};

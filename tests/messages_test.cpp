@@ -119,12 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RunLinesTest, BeginEndQuestionAndErrorBox) {
     EXPECT_EQ(msg::Lines(RunBegin{"/calc/*.8xp"}), (Lines{"Processing files: /calc/*.8xp"}));
-    RunEnd none{"/calc/*.8xp", {}, true};
+    RunEnd none{"/calc/*.8xp", {}, true, std::nullopt};
     EXPECT_EQ(msg::Lines(none), (Lines{"Finished.", "No Files Found matching /calc/*.8xp"}));
     RunEnd some = none;
     some.counts.files = 2;
     EXPECT_EQ(msg::Lines(some), (Lines{"Finished."}));
-    RunEnd oneFile{kPath, {}, false};
+    RunEnd oneFile{kPath, {}, false, std::nullopt};
     EXPECT_EQ(msg::Lines(oneFile), (Lines{"Finished."})) << "a named file is no search";
     EXPECT_EQ(msg::Question(Report()), "About to make changes to /calc/GAME.8XP.  Proceed?");
     EXPECT_EQ(msg::ErrorBox({kPath, "Permission denied"}),
@@ -190,11 +190,48 @@ INSTANTIATE_TEST_SUITE_P(
                      "Only 3 of 900 bytes could be written.", "Octets écrits" NBSP ": 3 sur 900.",
                      "Geschrieben: 3 von 900 Bytes."},
         LanguageCase{"none_of_one_written", [] { return msg::OnlyWritten(0, 1); },
-                     "Only 0 of 1 bytes could be written.", "Octets écrits" NBSP ": 0 sur 1.",
+                     "Only 0 of 1 byte could be written.", "Octets écrits" NBSP ": 0 sur 1.",
                      "Geschrieben: 0 von 1 Byte."},
+        LanguageCase{"stopped_one",
+                     [] {
+                         return msg::StoppedLine({{}, 1, false});
+                     },
+                     "Stopped: 1 file was not checked.",
+                     "Arrêté" NBSP ": 1 fichier n'a pas été vérifié.",
+                     "Angehalten: 1 Datei wurde nicht geprüft."},
+        LanguageCase{"stopped_many",
+                     [] {
+                         return msg::StoppedLine({{}, 12, false});
+                     },
+                     "Stopped: 12 files were not checked.",
+                     "Arrêté" NBSP ": 12 fichiers n'ont pas été vérifiés.",
+                     "Angehalten: 12 Dateien wurden nicht geprüft."},
+        LanguageCase{"stopped_unlisted",
+                     [] {
+                         return msg::StoppedLine({{}, 2, true});
+                     },
+                     "Stopped: 2 files were not checked, nor the folders and names not yet "
+                     "listed.",
+                     "Arrêté" NBSP ": 2 fichiers n'ont pas été vérifiés, ni les dossiers et noms "
+                     "pas encore listés.",
+                     "Angehalten: 2 Dateien wurden nicht geprüft, ebenso wenig die noch nicht "
+                     "aufgelisteten Ordner und Namen."},
+        LanguageCase{"stopped_between",
+                     [] {
+                         return msg::StoppedLine({{}, 0, true});
+                     },
+                     "Stopped: the folders and names not yet listed were not checked.",
+                     "Arrêté" NBSP ": les dossiers et noms pas encore listés n'ont pas été "
+                     "vérifiés.",
+                     "Angehalten: Die noch nicht aufgelisteten Ordner und Namen wurden nicht "
+                     "geprüft."},
+        LanguageCase{"too_short_one", [] { return msg::TooShortToCheck(1); },
+                     "too short to be a program (1 byte)",
+                     "trop court pour être un programme (1 octet)",
+                     "zu kurz für ein Programm (1 Byte)"},
         LanguageCase{"none_found",
                      [] {
-                         return msg::Lines(RunEnd{"/calc/*.8xp", {}, true}).back();
+                         return msg::Lines(RunEnd{"/calc/*.8xp", {}, true, std::nullopt}).back();
                      },
                      "No Files Found matching /calc/*.8xp",
                      "Aucun fichier trouvé correspondant à /calc/*.8xp",

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "child_process.h"
 #include "faulty_host.h"
@@ -125,7 +128,42 @@ TEST(StopTest, ATerminateDuringALargeRunLeavesNoTornFileAndEndsTheProgramByIt) {
         return static_cast<int>(n);
     };
     EXPECT_EQ(count("File has been corrected.\n"), repaired) << "every repair is logged";
-    EXPECT_TRUE(cli.out.ends_with("Finished.\n")) << "the log ends whole";
+    EXPECT_TRUE(cli.out.ends_with("Stopped: " + std::to_string(kFiles - repaired) +
+                                  " files were not checked.\n"))
+        << "the log ends whole, and says the run was stopped";
+}
+
+// With --json the cut folder's end and the summary say why and how much was left.
+TEST(StopTest, AStoppedRunSaysSoInItsJson) {
+    const test::TempFolder folder;
+    constexpr int kFiles = 3000;
+    WriteFaultyFiles(folder, kFiles);
+    test::RunningProcess cli(QUARVANE_CLI, {"--json", folder.text()});
+    ASSERT_TRUE(cli.ReadOutUntil("\"outcome\":\"corrected\""));
+
+    ASSERT_EQ(::kill(cli.pid(), SIGINT), 0);
+    const int status = cli.Wait();
+
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    const int repaired = RepairedOrUntouched(folder, kFiles);
+    std::istringstream lines(cli.out);
+    std::vector<nlohmann::json> events;
+    for (std::string line; std::getline(lines, line);) {
+        events.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_GE(events.size(), 2u);
+    const nlohmann::json stop = {
+        {"stopped", "signal"}, {"signal", "SIGINT"}, {"not_reached", kFiles - repaired}};
+    for (const nlohmann::json& event : {events[events.size() - 2], events.back()}) {
+        SCOPED_TRACE(event.dump());
+        for (const auto& [key, value] : stop.items()) {
+            EXPECT_EQ(event.at(key), value);
+        }
+        EXPECT_FALSE(event.contains("unlisted"));
+        EXPECT_EQ(event.at("counts").at("files"), repaired);
+    }
+    EXPECT_EQ(events.back().at("type"), "summary");
+    EXPECT_EQ(events[events.size() - 2].at("type"), "end");
 }
 
 TEST(StopTest, AnInterruptAtTheQuestionEndsTheProgramAtOnce) {

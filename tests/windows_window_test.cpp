@@ -245,3 +245,94 @@ TEST_F(WindowsWindowTest, TheEndOfTheSessionIsAClose) {
 
 }  // namespace
 }  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// How a question of the run is answered, from a timer while its box is open.
+enum class Press { kNo, kCancelButton, kEscape, kCloseButton };
+struct Answering {
+    Press press;
+    int asked = 0;
+    HWND last = nullptr;  // the box answered, until it is gone
+};
+Answering* answering = nullptr;
+
+void CALLBACK AnswerBox(HWND, UINT, UINT_PTR, DWORD) {
+    HWND box = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr || box == answering->last) {
+        return;
+    }
+    answering->last = box;
+    ++answering->asked;
+    switch (answering->press) {
+        case Press::kNo:
+            ::PostMessageW(::GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
+            break;
+        case Press::kCancelButton:
+            ::PostMessageW(::GetDlgItem(box, IDCANCEL), BM_CLICK, 0, 0);
+            break;
+        case Press::kEscape:
+            ::PostMessageW(::GetFocus() != nullptr ? ::GetFocus() : box, WM_KEYDOWN, VK_ESCAPE,
+                           0x00010001);
+            break;
+        case Press::kCloseButton:
+            ::PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+    }
+}
+
+// No declines the file asked about and the run goes on; Cancel, Esc and the box's
+// close button end the run: no further question, no further file.
+TEST_F(WindowsWindowTest, CancelEndsTheRunAndNoDeclinesOneFile) {
+    const struct {
+        const char* name;
+        Press press;
+        int asked;
+        const wchar_t* lastLine;
+    } cases[] = {
+        {"no", Press::kNo, 2, L"Finished."},
+        {"cancel", Press::kCancelButton, 1, L"Stopped: 1 file was not checked."},
+        {"escape", Press::kEscape, 1, L"Stopped: 1 file was not checked."},
+        {"close_button", Press::kCloseButton, 1, L"Stopped: 1 file was not checked."},
+    };
+    ::ShowWindow(window.handle(), SW_SHOW);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempFolder folder;
+        folder.Write("A.8xp", test::FaultyProgram());
+        folder.Write("B.8xp", test::FaultyProgram());
+        window.SetDirectoryText(folder.text());
+        window.SetCheckValue(Check::kConfirm, kCheckTicked);
+        window.SetCheckValue(Check::kVerbose, kCheckClear);
+        Answering answers{c.press};
+        answering = &answers;
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, AnswerBox);
+        ::SendMessageW(window.handle(), WM_COMMAND,
+                       MAKEWPARAM(kFirstId + static_cast<int>(window::kFix), BN_CLICKED), 0);
+        for (MSG message; window.Running() && ::GetMessageW(&message, nullptr, 0, 0) > 0;) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        ::KillTimer(nullptr, timer);
+        answering = nullptr;
+
+        EXPECT_EQ(answers.asked, c.asked);
+        const HWND log =
+            ::GetDlgItem(window.handle(), kFirstId + static_cast<int>(window::kMessages));
+        std::wstring text(static_cast<std::size_t>(::SendMessageW(log, WM_GETTEXTLENGTH, 0, 0)) + 1,
+                          L'\0');
+        text.resize(static_cast<std::size_t>(
+            ::SendMessageW(log, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+        while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) {
+            text.pop_back();
+        }
+        EXPECT_TRUE(text.ends_with(c.lastLine)) << Utf8(text);
+        EXPECT_EQ(folder.Read("A.8xp"), test::FaultyProgram());
+        EXPECT_EQ(folder.Read("B.8xp"), test::FaultyProgram());
+    }
+}
+
+}  // namespace
+}  // namespace quarvane

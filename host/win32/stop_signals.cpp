@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 
 #include "../held_writes.h"
 
@@ -54,6 +55,23 @@ int StopSignal() {
 void EndIfStopped() {
     if (recorded.load() != 0) {
         ::ExitProcess(kControlCExit);
+    }
+}
+
+std::string StopSignalName(int signal) {
+    switch (static_cast<DWORD>(signal - 1)) {
+        case CTRL_C_EVENT:
+            return "CTRL_C_EVENT";
+        case CTRL_BREAK_EVENT:
+            return "CTRL_BREAK_EVENT";
+        case CTRL_CLOSE_EVENT:
+            return "CTRL_CLOSE_EVENT";
+        case CTRL_LOGOFF_EVENT:
+            return "CTRL_LOGOFF_EVENT";
+        case CTRL_SHUTDOWN_EVENT:
+            return "CTRL_SHUTDOWN_EVENT";
+        default:
+            return std::to_string(signal - 1);
     }
 }
 

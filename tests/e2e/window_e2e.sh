@@ -53,7 +53,8 @@ cmp -s "$calc/GAME.8XP" "$work/sound.8xp" && fail "unexpected bytes"
 # sound image holds 0xBB 0x6D 0xC9, the faulty one 0xBB 0x06 0xAF 0x30 0xC9.
 [ "$(od -An -tx1 -j75 -N1 "$calc/GAME.8XP" | tr -d ' ')" = 6d ] || fail "header not repaired"
 
-# Alt+F starts a second run; a new faulty file is asked about and declined with Escape.
+# Alt+F starts a second run; a new faulty file is asked about, and Escape cancels the
+# run: SOUND.8xp, after it, is not checked.
 "$make_file" "$calc/LATER.8xp" --bad-checksum
 cp "$calc/LATER.8xp" "$work/later.8xp"
 xdotool windowactivate --sync "$window"
@@ -67,17 +68,17 @@ cmp -s "$calc/LATER.8xp" "$work/later.8xp" || fail "a declined file was written"
 # The log can be selected and copied, though not edited.
 xdotool windowactivate --sync "$window"
 xdotool key Tab Tab ctrl+a ctrl+c
-await sh -c "xclip -o -selection clipboard | grep -q 'Finished.'"
+await sh -c "xclip -o -selection clipboard | grep -q 'Stopped:'"
 copied=$(xclip -o -selection clipboard)
 expected_log="Processing files: $calc/*.8xp
 File $calc/LATER.8xp has an invalid checksum!
-Finished."
+Stopped: 1 file was not checked."
 [ "$copied" = "$expected_log" ] || fail "log was: $copied"
 # The selection is offered as the X11 primary selection too.
 [ "$(xclip -o -selection primary)" = "$expected_log" ] || fail "primary: $(xclip -o -selection primary)"
 xdotool type --delay 10 "typed"
 xdotool key ctrl+a ctrl+c
-await sh -c "xclip -o -selection clipboard | grep -q 'Finished.'"
+await sh -c "xclip -o -selection clipboard | grep -q 'Stopped:'"
 [ "$(xclip -o -selection clipboard)" = "$expected_log" ] || fail "the log took typed text"
 
 if [ -n "$screenshot" ]; then

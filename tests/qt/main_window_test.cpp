@@ -108,6 +108,8 @@ class MainWindowTest : public QObject {
     void browseShowsTheProgramFileDialog();
     void run_data();
     void run();
+    void cancelEndsTheRun_data();
+    void cancelEndsTheRun();
     void errorBoxHasOkOnlyAndNoIcon();
     void boxesShowTheirTextAsPlainText();
     void longDirectoryTextIsKeptWhole();
@@ -893,6 +895,59 @@ void MainWindowTest::tildeIsTheHomeFolder() {
     QCOMPARE(control<QLineEdit>(window, "txtDir")->text(), typed);
 }
 
+void MainWindowTest::cancelEndsTheRun_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("lastLine");
+    const QString stopped = QStringLiteral("Stopped: 1 file was not checked.");
+    QTest::newRow("no") << "no" << 2 << "Finished.";
+    QTest::newRow("cancel") << "cancel" << 1 << stopped;
+    QTest::newRow("escape") << "escape" << 1 << stopped;
+    QTest::newRow("close_box") << "close" << 1 << stopped;
+}
+
+// No declines the file asked about and the run goes on; Cancel, Esc and the box's
+// close button end the run: no further question, no further file.
+void MainWindowTest::cancelEndsTheRun() {
+    QFETCH(QString, how);
+    QFETCH(int, questions);
+    QFETCH(QString, lastLine);
+    const test::TempFolder folder;
+    folder.Write("A.8xp", test::FaultyProgram());
+    folder.Write("B.8xp", test::FaultyProgram());
+    const auto made = makeWindow();
+    frm& window = made->window;
+    window.show();
+    control<QLineEdit>(window, "txtDir")->setText(Text(folder.text()));
+    control<OptionBox>(window, "chkConfirm")->setValue(kCheckTicked);
+    control<OptionBox>(window, "chkVerbose")->setValue(kCheckClear);
+
+    int asked = 0;
+    std::function<void(QMessageBox*)> answer = [&](QMessageBox* box) {
+        ++asked;
+        if (how == "no") {
+            box->button(QMessageBox::No)->click();
+            if (asked < questions) {
+                test::WhenModalShows<QMessageBox>(answer);
+            }
+        } else if (how == "cancel") {
+            box->button(QMessageBox::Cancel)->click();
+        } else if (how == "escape") {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else {
+            box->close();
+        }
+    };
+    test::WhenModalShows<QMessageBox>(answer);
+    control<QPushButton>(window, "cmdFix")->click();
+    QVERIFY(finish(window));
+
+    QCOMPARE(asked, questions);
+    QVERIFY2(log(window).endsWith(lastLine), qPrintable(log(window)));
+    QCOMPARE(folder.Read("A.8xp"), test::FaultyProgram());
+    QCOMPARE(folder.Read("B.8xp"), test::FaultyProgram());
+}
+
 // A close while the run is held between files: the run stops before its next file,
 // the window closes when it has ended, and the settings are stored.
 void MainWindowTest::closeDuringARunStopsItBeforeTheNextFile() {
@@ -924,7 +979,7 @@ void MainWindowTest::closeDuringARunStopsItBeforeTheNextFile() {
 
         QTRY_VERIFY(!window.isVisible());
         QVERIFY(!window.running());
-        QVERIFY(log(window).endsWith("Finished."));
+        QVERIFY(log(window).endsWith("Stopped: 1 file was not checked."));
     }
     QVERIFY(folder.Read("A.8xp") != test::FaultyProgram());
     QVERIFY2(folder.Read("B.8xp") != test::FaultyProgram(), "never stopped within a file");
@@ -970,7 +1025,8 @@ void MainWindowTest::closeDuringAQuestionCancelsItAndClosesAfterTheRun() {
         QVERIFY(openDuringTheQuestion);
         QCOMPARE(questions, 1);
         QVERIFY(!window.running());
-        QVERIFY2(log(window).endsWith("Finished."), "the run writes its end");
+        QVERIFY2(log(window).endsWith("Stopped: 1 file was not checked."),
+                 "the run writes its end");
     }
     QCOMPARE(folder.Read("GAME.8XP"), test::FaultyProgram());
     QCOMPARE(folder.Read("GAME2.8XP"), test::FaultyProgram());

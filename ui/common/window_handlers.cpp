@@ -56,7 +56,10 @@ void WindowHandlers::cmdFix_Click() {
         TextFrontEnd front(log, flags.verbose);
         // Files are read ahead of their turn; the readers end with the run.
         ReadAheadHost ahead(host, {.largest = static_cast<std::size_t>(layout::kMaxFileLength)});
-        FolderRun(text, flags, front, ahead);
+        const RunSummary summary = FolderRun(text, flags, front, ahead);
+        if (summary.stopped) {
+            front.Stopped(*summary.stopped);
+        }
     });
 }
 

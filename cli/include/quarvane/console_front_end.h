@@ -1,6 +1,7 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -55,13 +56,16 @@ class ConsoleFrontEnd final : public FrontEnd, private TextFace {
     Answer Ask(const FileReport& file) override;
     void Error(const ErrorEvent& error) override;
     void End(const RunEnd& run) override;
+    // The line of a run cut short (the log's; JSON's summary carries it).
+    void Stopped(const RunStop& stop) override;
     // A run ends before its next file once the log failed or a stop signal came.
     bool BeforeFile() override;
+    Stop WhyStopped() override;
     // Nothing is written once the log failed: the findings went out first.
     bool MayWrite() override { return Flush(); }
 
     // The closing totals of all runs of one invocation (JSON only).
-    void Summary(const RunCounts& counts);
+    void Summary(const RunCounts& counts, const std::optional<RunStop>& stop = std::nullopt);
 
     // Sends out what is waiting; false when the log could not be written.
     bool Flush();

@@ -6,8 +6,12 @@
 //   {"type":"error","path":P,"message":M}
 //   {"type":"file","path":P,"length":N,"stored":N,"calculated":N,"repaired":N,
 //    "bad_header":B,"bad_checksum":B,"outcome":O[,"answer":A][,"error":M][,"warning":M]}
-//   {"type":"end","pattern":P,"counts":C}
-//   {"type":"summary","counts":C}
+//   {"type":"end","pattern":P,"counts":C[,STOP]}
+//   {"type":"summary","counts":C[,STOP]}
+// STOP, in the end of a run cut short and in the summary of an invocation that was:
+//   "stopped":"signal"|"close"|"cancel"[,"signal":S],"not_reached":N[,"unlisted":true]
+// with the signal's name (on Windows the console event's), the files listed that were
+// not reached, and whether folders or names remained that were never listed.
 // "warning" tells what failed after the outcome was settled: the close of a file
 // written whole ("corrected"), or putting the bytes back ("not_restored").
 // Numbers the check did not reach are null. A name (a path or a pattern) is always a
@@ -16,6 +20,7 @@
 // texts have such bytes replaced alike.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +49,6 @@ class FilePrinter {
     std::unique_ptr<Kept> kept_;
 };
 std::string End(const RunEnd& run);
-std::string Summary(const RunCounts& counts);
+std::string Summary(const RunCounts& counts, const std::optional<RunStop>& stop = std::nullopt);
 
 }  // namespace quarvane::json

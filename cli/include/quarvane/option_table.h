@@ -45,7 +45,13 @@ answer
 .B n
 or
 .BR c )
-from standard input; the end of the input counts as cancel.)"},
+from standard input.
+.B n
+leaves that file as it is;
+.B c
+(and the end of the input) cancels the run: nothing more is asked or written,
+the files left are not checked, and the log ends with
+.RB \(lq "Stopped: N files were not checked." \(rq)"},
     {"check", 'n', kOptionCheck, "", TrLater("Examine and log, but write nothing."),
      R"(Examine and log, but write nothing.)"},
     {"dry-run", 0, kOptionCheck, "", "", ""},

@@ -81,10 +81,31 @@ struct RunCounts {
     void Add(const RunCounts& other);
 };
 
+// Why a run ended before its last file.
+enum class StopCause {
+    kSignal,     // a signal asked the program to end (on Windows a console event)
+    kClose,      // the window was closed
+    kCancel,     // a question was answered Cancel
+    kLogFailed,  // the log could no longer be written
+};
+
+struct Stop {
+    StopCause cause = StopCause::kClose;
+    int signal = 0;  // kSignal: the signal's number (on Windows the console event's)
+};
+
+// A run that ended early: why, and what it left.
+struct RunStop {
+    Stop why;
+    std::int32_t notReached = 0;  // files listed that the run did not reach
+    bool unlisted = false;        // folders or names remained that were never listed
+};
+
 struct RunEnd {
     std::string pattern;
     RunCounts counts;
-    bool folder = true;  // a folder's run (not one named file)
+    bool folder = true;                          // a folder's run (not one named file)
+    std::optional<RunStop> stop = std::nullopt;  // the run was cut short
 };
 
 // A failure: a file operation, or a folder that cannot be listed.
@@ -106,6 +127,11 @@ class FrontEnd {
     // The run calls this before each file: a front end may show waiting lines here,
     // and ends the run by returning false.
     virtual bool BeforeFile() { return true; }
+    // Why BeforeFile ended the run.
+    virtual Stop WhyStopped() { return {}; }
+    // The last line of a run that was cut short, after its end (or after the last run
+    // that ended whole, when the cut fell between runs).
+    virtual void Stopped(const RunStop& stop) { (void)stop; }
     // The check calls this once the findings are told, just before it opens a file for
     // writing: false when the front end can no longer tell what is written (its log
     // failed), and the file is left as it is.
@@ -129,6 +155,7 @@ class TextFace {
     // The error box: one OK button.
     virtual void ShowError(std::string_view text) = 0;
     virtual bool BeforeFile() { return true; }
+    virtual Stop WhyStopped() { return {}; }
 };
 
 // The events as the log's lines, made by the formatter, shown on a text face.
@@ -141,7 +168,9 @@ class TextFrontEnd : public FrontEnd {
     Answer Ask(const FileReport& file) override;
     void Error(const ErrorEvent& error) override;
     void End(const RunEnd& run) override;
+    void Stopped(const RunStop& stop) override;
     bool BeforeFile() override { return face_.BeforeFile(); }
+    Stop WhyStopped() override { return face_.WhyStopped(); }
 
   private:
     TextFace& face_;

@@ -74,6 +74,8 @@ std::string TooLargeToCheck(std::int64_t length, std::int64_t most);
 
 std::string ProcessingFiles(std::string_view pattern);
 std::string Finished();
+// The last line of a run cut short.
+std::string StoppedLine(const RunStop& stop);
 std::string NoFilesFound(std::string_view pattern);
 
 }  // namespace quarvane::msg

@@ -9,6 +9,8 @@
 // an answer, or a second signal comes while no file is open for writing) a signal
 // ends the program at once.
 
+#include <string>
+
 namespace quarvane {
 
 // Installs the handler; once, at the start of a program, before any thread. A signal
@@ -23,6 +25,10 @@ int StopSignal();
 // a console's Ctrl+C gives. Does nothing when none was recorded. Called once the
 // program's output is out.
 void EndIfStopped();
+
+// A signal's name as StopSignal gives it: "SIGINT"; on Windows the console event's,
+// "CTRL_C_EVENT".
+std::string StopSignalName(int signal);
 
 // POSIX: a descriptor that becomes readable once a stop signal is recorded, for an
 // event loop to watch; -1 before HoldStopSignals and on Windows.

@@ -16,9 +16,12 @@ namespace quarvane {
 struct RunSummary {
     RunCounts counts;  // the files taken, by outcome
     bool listingFailed = false;
-    bool folderMissing = false;  // the folder part of the text names no folder
-    bool stopped = false;        // the front end ended the run before a file
-    bool nameRefused = false;    // a list named a folder, or held an empty name
+    bool folderMissing = false;      // the folder part of the text names no folder
+    bool nameRefused = false;        // a list named a folder, or held an empty name
+    std::optional<RunStop> stopped;  // the run was cut short (Cancel, a close, a signal)
+    // A question was answered Cancel: no file or run after it is taken (the run is cut
+    // short when anything was left).
+    bool cancelled = false;
 
     void Count(Outcome outcome) {
         ++counts.files;
@@ -43,13 +46,6 @@ struct RunSummary {
     std::int32_t failed() const {
         return counts.Of(Outcome::kChanged) + counts.Of(Outcome::kNotRestored) +
                counts.Of(Outcome::kFailed);
-    }
-
-    // Every file taken was checked and found sound or repaired, and nothing failed: a
-    // file too short or too large to check, or not a program, does not pass as sound.
-    bool AllSound() const {
-        return notChecked() == 0 && leftFaulty() == 0 && failed() == 0 && !listingFailed &&
-               !folderMissing && !stopped && !nameRefused;
     }
 };
 
