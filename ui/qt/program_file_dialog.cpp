@@ -264,13 +264,20 @@ void ProgramFileDialog::AddPlaces() {
             add(Shown(shown), path);
         }
     }
+    bool root = false;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (volume.isValid() && volume.isReady() && volume.device().startsWith("/dev/")) {
             const QString name = volume.isRoot() || volume.displayName().isEmpty()
                                      ? volume.rootPath()
                                      : volume.displayName();
             add(name, QFile::encodeName(volume.rootPath()).toStdString());
+            root = root || volume.rootPath() == "/";
         }
+    }
+    // The root folder is a place even where no device is mounted there (a chroot, a
+    // container's overlay).
+    if (!root) {
+        add("/", "/");
     }
 }
 
