@@ -51,6 +51,8 @@ web_packages=(
     # Chromium for its tests; Node.js and npm are the machine's own
     emscripten node-acorn chromium
 )
+# A machine without npm of its own (a bare Debian root) takes Debian's.
+command -v npm >/dev/null || web_packages+=(npm)
 case $set_name in
 run) packages=("${run_packages[@]}") ;;
 test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
