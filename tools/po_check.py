@@ -7,7 +7,8 @@
 - a sentence holds a count ("{length}") but has no plural forms (a label with its
   counts, "Files checked: {done} of {found}", needs none), or holds two counts
   without a note for translators on the one that chooses the form;
-- a translation quotes otherwise than its language's one style (QUOTES);
+- a translation quotes otherwise than its language's one style (QUOTES), or writes
+  another apostrophe than its language's one (APOSTROPHE);
 - French: a plain space, or none, where a no-break one belongs: before ":", ";", "!"
   and "?" and inside « ».
 Usage: po_check.py TEMPLATE CATALOG..."""
@@ -23,6 +24,8 @@ COUNTS = {"{length}", "{stored}", "{most}", "{count}", "{files}", "{folders}", "
 LABEL = re.compile(r"[^{}]*: \{[a-z]+\}( of \{[a-z]+\})?\.?")
 # Each language's quotation marks, opening and closing; any other quotes are foreign.
 QUOTES = {"fr": ("«", "»"), "de": ("»", "«")}
+# Each language's one apostrophe (l'option), where the language has them.
+APOSTROPHE = {"fr": "'"}
 ALL_QUOTES = "\"'«»„“”‚‘’‹›"
 NO_BREAK = "\u00a0\u202f"
 COLUMNS = 80
@@ -154,6 +157,10 @@ def check(path, template, version):
                                   f"{QUOTES[language][0]}...{QUOTES[language][1]}")
                 if own.count(QUOTES[language][0]) != own.count(QUOTES[language][1]):
                     faults.append(f"{where} opens and closes its quotes unevenly")
+            others = set(re.findall(r"(?<=\w)['’](?=\w)", own)) - {APOSTROPHE.get(language)}
+            if language in APOSTROPHE and others:
+                faults.append(f"{where} has the apostrophe {sorted(others)}, not "
+                              f"{APOSTROPHE[language]!r}")
             if language == "fr":
                 for fault in french_spaces(own):
                     faults.append(f"{where}: {fault}, not a no-break space")
