@@ -117,6 +117,12 @@ std::string NameNotCarried() {
         "start Quarvane on it instead.");
 }
 
+std::string NotALocalFile() {
+    return Tr(
+        "The file chooser gave a location that is not a file of this computer. Choose a "
+        "file on one of its drives instead.");
+}
+
 std::string NameTooLong() {
     return Tr(
         "The name is longer than the file dialog can carry. Drop the file on the window or "

@@ -29,7 +29,8 @@ test_packages=(
     # the end-to-end test of the window: a real X server and window manager, driven
     # by real key presses
     xvfb openbox xdotool xclip x11-utils wmctrl
-    # the accessibility end-to-end test: a session bus, the AT-SPI bus and its reader
+    # the accessibility end-to-end test and the portal test: a session bus, the AT-SPI
+    # bus and its reader (the stand-in portal is GLib's, through python3-gi)
     dbus at-spi2-core python3-pyatspi
     # the Debian packages, the checks of what they install, and a bare root to install
     # them on

@@ -12,6 +12,9 @@
 #include "quarvane/catalog.h"
 
 #include "quarvane/main_window.h"
+#ifdef QUARVANE_PORTAL
+#include "quarvane/portal_file_chooser.h"
+#endif
 #include "quarvane/qt_settings_store.h"
 #include "quarvane/stop_signals.h"
 #include "quarvane/version.h"
@@ -85,6 +88,9 @@ int RunWindow(QApplication& app, int argc, char** argv) {
         });
     }
     window.show();
+#ifdef QUARVANE_PORTAL
+    PortalFileChooser::Probe();
+#endif
     return app.exec();
 }
 

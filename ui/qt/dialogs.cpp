@@ -2,6 +2,11 @@
 
 #include <QMessageBox>
 
+#include "quarvane/catalog.h"
+#include "quarvane/messages.h"
+#ifdef QUARVANE_PORTAL
+#include "quarvane/portal_file_chooser.h"
+#endif
 #include "quarvane/program_file_dialog.h"
 #include "quarvane/version.h"
 #include "quarvane/window_layout.h"
@@ -66,6 +71,27 @@ std::string FileDialog::getOpenFileName(QWidget* parent, Host& host,
     }
     // The last file chosen in this session is current again when its folder opens.
     static std::string lastChosen;
+#ifdef QUARVANE_PORTAL
+    // The desktop's own chooser where it answers; the program's dialog where it does not.
+    if (PortalFileChooser::Available()) {
+        PortalChoice choice = PortalFileChooser::Choose(
+            parent, startFolder, QString::fromUtf8(Tr("Choose a Program File")));
+        switch (choice.kind) {
+            case PortalChoice::Kind::kChosen:
+                lastChosen = choice.path;
+                return choice.path;
+            case PortalChoice::Kind::kCancelled:
+                return {};
+            case PortalChoice::Kind::kNotCarried:
+                MessageBox::ShowError(
+                    parent,
+                    QString::fromStdString(msg::ErrorBox({choice.path, msg::NotALocalFile()})));
+                return {};
+            case PortalChoice::Kind::kFailed:
+                break;
+        }
+    }
+#endif
     ProgramFileDialog dialog(host, startFolder, lastChosen, parent);
     if (dialog.exec() != QDialog::Accepted) {
         return {};

@@ -66,6 +66,9 @@ std::string Changed();
 std::string FolderChanged();
 // A name the file dialog could not carry exactly (bytes that are not UTF-8).
 std::string NameNotCarried();
+// A location the desktop's file chooser gave that is no file of this computer (a URI
+// of another kind).
+std::string NotALocalFile();
 // A name longer than the Windows file dialog could hand back.
 std::string NameTooLong();
 std::string OnlyWritten(std::size_t stored, std::size_t length);
