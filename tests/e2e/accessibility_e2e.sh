@@ -36,4 +36,4 @@ window=$(xdotool search --sync --onlyvisible --name '^TI83\+ Quarvane$' | head -
 start_window_manager "$window"
 xdotool windowactivate --sync "$window"
 await_active "$window"
-/usr/bin/python3 "$(dirname "$0")/read_log_atspi.py" "$work/expected.txt"
+/usr/bin/python3 "$(dirname "$0")/read_log_atspi.py" "$work/expected.txt" "$calc"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads the Quarvane window through the AT-SPI bus, as a screen reader would.
 
-    read_log_atspi.py EXPECTED_LOG_FILE
+    read_log_atspi.py EXPECTED_LOG_FILE FOLDER
 
 Waits for the application "quarvane", checks that its directory box and its log are
 named by their labels and that the log is a read-only text, presses Enter in the window
@@ -9,9 +9,12 @@ named by their labels and that the log is a read-only text, presses Enter in the
 it against the expected file, that the new lines were told as inserted text, and
 that the caret's moves are told as the user moves it with the keys. Then opens Browse
 (Alt+B) and reads its dialog: the list named by its label with the folder's program
-files as its lines, and the name box named by its label; Escape closes it.
+files as its lines, the name box and the type box named by their labels; then opens
+a folder of FOLDER that is removed while shown, and hears the status line's alert
+that it does not exist; Escape closes it.
 """
 
+import os
 import subprocess
 import sys
 import time
@@ -107,11 +110,11 @@ def main():
         sys.exit("FAIL: the log reads\n%s\nnot\n%s" % (shown, expected))
     if "".join(inserted).lstrip("\n") != expected:
         sys.exit("FAIL: the lines were told as %r" % inserted)
-    browse(app, ["GAME.8XP", "SOUND.8xp"])
+    browse(app, ["GAME.8XP", "SOUND.8xp"], read_until)
     print("accessibility: log, directory box and Browse dialog read through AT-SPI")
 
 
-def browse(app, files):
+def browse(app, files, read_until):
     subprocess.run(["xdotool", "key", "alt+b"], check=True)
     lines_of = []
     named = None
@@ -128,6 +131,41 @@ def browse(app, files):
         sys.exit("FAIL: the Browse dialog's list reads %r, not %r" % (lines_of, files))
     if named is None:
         sys.exit("FAIL: the Browse dialog's name box is not named 'File name:'")
+    types = find(app, lambda n: n.getRole() == pyatspi.ROLE_COMBO_BOX)
+    if types is None or types.name != "Files of type:":
+        sys.exit("FAIL: the type box is named %r, not 'Files of type:'"
+                 % (types.name if types is not None else None))
+
+    # A folder removed while it is shown: read again (Ctrl+H), it is not there, and
+    # the status line says so as an alert.
+    gone = os.path.join(sys.argv[2], "gone")
+    os.mkdir(gone)
+    alerts = []
+
+    def alerted(event):
+        source = event.source
+        if source is not None and source.getRole() == pyatspi.ROLE_ALERT and event.detail1:
+            alerts.append(source.name)
+
+    pyatspi.Registry.registerEventListener(alerted, "object:state-changed:showing")
+    subprocess.run(["xdotool", "key", "ctrl+l"], check=True)
+    subprocess.run(["xdotool", "type", gone], check=True)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    look_in = find(app, lambda n: n.getRole() == pyatspi.ROLE_TEXT and n.name == "Look in:")
+    if look_in is None:
+        sys.exit("FAIL: no text named 'Look in:'")
+
+    def opened():
+        text = look_in.queryText()
+        return text.getText(0, text.characterCount) == gone
+
+    read_until(opened)
+    os.rmdir(gone)
+    subprocess.run(["xdotool", "key", "ctrl+h"], check=True)
+    said = "The folder %s does not exist." % gone
+    read_until(lambda: said in alerts)
+    if said not in alerts:
+        sys.exit("FAIL: the status line's alerts were %r, not %r" % (alerts, said))
     subprocess.run(["xdotool", "key", "Escape"], check=True)
 
 

@@ -408,24 +408,30 @@ void FileDialogTest::accessKeys() {
     QTest::keyClick(dialog.get(), key, Qt::AltModifier);
     auto* moved = dialog->findChild<QWidget*>(target);
     QTRY_COMPARE(QApplication::focusWidget(), moved);
-    // A box of choices is named by its value on Linux, its label tied to it instead.
+    // The box of choices too, which Qt would name by its value on Linux.
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(moved);
-    QStringList labels{access->text(QAccessible::Name)};
-    for (const auto& [label, relation] : access->relations(QAccessible::Label)) {
-        labels << label->text(QAccessible::Name);
+    QCOMPARE(access->text(QAccessible::Name), name);
+    if (target == "fileType") {
+        QCOMPARE(access->role(), QAccessible::ComboBox);
+        QCOMPARE(access->text(QAccessible::Value), "TI-83+ Programs (*.8xp)");
+        QCOMPARE(access->childCount(), 1);
     }
-    QVERIFY2(labels.contains(name), qPrintable(labels.join('|')));
 }
 
-// A folder that cannot be read says why where its names would be, and the dialog
-// still goes up and out of it.
+// A folder that cannot be read says why where its names would be, as an alert, and
+// the dialog still goes up and out of it.
 void FileDialogTest::unreadableFolder() {
     test::FaultyHost host(SystemHost());
     host.Inject(root_ + "/A dir", test::Fault::kList);
     const auto dialog = open(host, root_ + "/A dir");
     QCOMPARE(shown(*dialog), QStringList());
-    QCOMPARE(part<QLabel>(*dialog, "status")->text(),
-             "The folder " + Text(root_) + "/A dir cannot be read: List failed");
+    const QString said = "The folder " + Text(root_) + "/A dir cannot be read: List failed";
+    auto* status = part<QLabel>(*dialog, "status");
+    QCOMPARE(status->text(), said);
+    // An alert, named by its text (the AT-SPI test hears it told).
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(status);
+    QCOMPARE(access->role(), QAccessible::AlertMessage);
+    QCOMPARE(access->text(QAccessible::Name), said);
     part<QPushButton>(*dialog, "up")->click();
     QTRY_COMPARE(shown(*dialog).size(), 5);
     QCOMPARE(part<QLabel>(*dialog, "status")->text(), QString());

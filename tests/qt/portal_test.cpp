@@ -107,8 +107,8 @@ void PortalTest::uris_data() {
     QTest::newRow("localhost") << QByteArray("file://localhost%1/calc/GAME.8xp")
                                << QByteArray("calc/") << false;
     QTest::newRow("cancelled") << QByteArray("cancel") << QByteArray() << false;
-    QTest::newRow("another computer's") << QByteArray("sftp://host/calc/GAME.8xp")
-                                        << QByteArray() << true;
+    QTest::newRow("another computer's")
+        << QByteArray("sftp://host/calc/GAME.8xp") << QByteArray() << true;
     QTest::newRow("a host") << QByteArray("file://other/calc/GAME.8xp") << QByteArray() << true;
 }
 

@@ -161,8 +161,8 @@ PortalChoice PortalFileChooser::Choose(QWidget* parent, const std::string& start
         bytes.append('\0');
         options.insert(QStringLiteral("current_folder"), bytes);
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       QStringLiteral("OpenFile"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("OpenFile"));
     call << ParentWindow(parent) << title << options;
     QDBusPendingCallWatcher sent(bus.asyncCall(call));
     connect(&sent, &QDBusPendingCallWatcher::finished, &holder, [&] {

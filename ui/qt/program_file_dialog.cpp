@@ -1,6 +1,8 @@
 #include "quarvane/program_file_dialog.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCollator>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -135,6 +137,73 @@ class DialogEntryModel final : public QAbstractListModel {
 
 namespace {
 
+// The type box as a box of choices named by its label, whose value is the type
+// chosen, and whose one child is the list it drops down.
+class TypeBoxAccessible final : public QAccessibleWidget {
+  public:
+    explicit TypeBoxAccessible(QWidget* box) : QAccessibleWidget(box, QAccessible::ComboBox) {
+        addControllingSignal(QStringLiteral("currentIndexChanged(int)"));
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) {
+            return box()->currentText();
+        }
+        if (kind == QAccessible::Name && !box()->accessibleName().isEmpty()) {
+            return box()->accessibleName();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child != nullptr && child->object() == box()->view() ? 0 : -1;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = box()->view()->isVisible();
+        state.hasPopup = true;
+        return state;
+    }
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == showMenuAction() || action == pressAction()) {
+            box()->showPopup();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+  private:
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+};
+
+// The status line as an alert, named by its text.
+class StatusAccessible final : public QAccessibleWidget {
+  public:
+    explicit StatusAccessible(QWidget* line) : QAccessibleWidget(line, QAccessible::AlertMessage) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            return static_cast<QLabel*>(widget())->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* DialogAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("quarvane::TypeBox")) {
+        return new TypeBoxAccessible(static_cast<QWidget*>(object));
+    }
+    if (className == QLatin1String("quarvane::StatusLine")) {
+        return new StatusAccessible(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
 // A translated text, with its values put in.
 QString Shown(const char* text) {
     return QString::fromUtf8(text);
@@ -155,6 +224,15 @@ QLabel* LabelFor(QWidget* buddy, const QString& text, const char* name) {
 
 }  // namespace
 
+// Shown again, so that assistive technology sees an alert appear, and told as one.
+void StatusLine::Announce(const QString& text) {
+    hide();
+    setText(text);
+    show();
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
 ProgramFileDialog::ProgramFileDialog(Host& host, const std::string& startFolder,
                                      const std::string& lastChosen, QWidget* parent)
     : QDialog(parent),
@@ -165,9 +243,14 @@ ProgramFileDialog::ProgramFileDialog(Host& host, const std::string& startFolder,
       list_(new QListView),
       model_(new DialogEntryModel(this)),
       name_(new QLineEdit),
-      types_(new QComboBox),
+      types_(new TypeBox),
       hidden_(new QCheckBox(Shown(Tr("Show &hidden files")))),
-      status_(new QLabel) {
+      status_(new StatusLine) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(DialogAccessible);
+        return true;
+    }();
+    (void)accessible;
     setWindowTitle(Shown(Tr("Choose a Program File")));
     lookIn_->setObjectName("lookIn");
     lookIn_->installEventFilter(this);
@@ -321,9 +404,9 @@ void ProgramFileDialog::Listed() {
     DialogListing listing = watcher_.future().takeResult();
     reading_ = false;
     if (listing.missing) {
-        status_->setText(Shown(Tr("The folder {path} does not exist."), folder_));
+        status_->Announce(Shown(Tr("The folder {path} does not exist."), folder_));
     } else if (!listing.error.empty()) {
-        status_->setText(
+        status_->Announce(
             Shown(Tr("The folder {path} cannot be read: {reason}"), folder_, listing.error));
     } else {
         status_->clear();

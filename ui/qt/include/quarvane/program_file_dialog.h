@@ -45,6 +45,27 @@ DialogListing ListForDialog(Host& host, const std::string& folder, ListingChoice
 
 class DialogEntryModel;
 
+// The box of file types. A screen reader hears it by its label: Qt names a box of
+// choices by its value on Linux, and the label only as a relation, which readers
+// pass over.
+class TypeBox final : public QComboBox {
+    Q_OBJECT
+
+  public:
+    using QComboBox::QComboBox;
+};
+
+// The line that says what the folder could not give: a screen reader is told each of
+// its messages as an alert.
+class StatusLine final : public QLabel {
+    Q_OBJECT
+
+  public:
+    using QLabel::QLabel;
+    // Shows `text` and tells assistive technology of it.
+    void Announce(const QString& text);
+};
+
 class ProgramFileDialog final : public QDialog {
     Q_OBJECT
 
@@ -91,9 +112,9 @@ class ProgramFileDialog final : public QDialog {
     QListView* list_;
     DialogEntryModel* model_;
     QLineEdit* name_;
-    QComboBox* types_;
+    TypeBox* types_;
     QCheckBox* hidden_;
-    QLabel* status_;
+    StatusLine* status_;
     QFutureWatcher<DialogListing> watcher_;
 };
 
