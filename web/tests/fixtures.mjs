@@ -9,7 +9,7 @@ import {join} from 'node:path';
 
 const repo = new URL('../../', import.meta.url).pathname;
 export const cli = process.env.QUARVANE_CLI || join(repo, 'build/cli/quarvane-cli');
-const maker = process.env.QUARVANE_MAKE_PROGRAM_FILE ||
+export const maker = process.env.QUARVANE_MAKE_PROGRAM_FILE ||
               join(repo, 'build/tests/support/make_program_file');
 export const corpus = process.env.QUARVANE_CORPUS_DIR || join(repo, '../shared/corpus');
 

@@ -3,7 +3,11 @@
 import {createServer} from 'node:http';
 import {readFile} from 'node:fs/promises';
 import {extname, join, normalize} from 'node:path';
+import {after, before} from 'node:test';
+import assert from 'node:assert/strict';
 import {chromium} from 'playwright-core';
+
+import {ready, scratch} from './fixtures.mjs';
 
 export const pageFolder = new URL('../../build-web/web/', import.meta.url).pathname;
 
@@ -119,4 +123,39 @@ export function runIn(page, folder, options = {}) {
     delete result.written;
     return result;
   }, {folder, options});
+}
+
+// The folder picker gives a folder of the private file system, as a user's pick would
+// give a folder of the disk: the page cannot tell them apart.
+export function pickerGives(page, folder) {
+  return page.evaluate((folder) => {
+    window.showDirectoryPicker = async () =>
+      (await navigator.storage.getDirectory()).getDirectoryHandle(folder);
+  }, folder);
+}
+
+// The lines of the page's Messages log once its run has ended.
+export async function logAfterRun(page) {
+  await page.waitForFunction(() => !document.getElementById('chooseFolder').disabled &&
+                                   document.getElementById('log').value.length > 0);
+  return page.evaluate(() => document.getElementById('log').value.split('\n')
+                                                          .filter((line) => line !== ''));
+}
+
+// What every test file sets up once: the server, the browser and a scratch folder,
+// in the object returned as they come.
+export function setUp() {
+  const shared = {};
+  before(async () => {
+    assert.ok(ready(), 'build the native programs first: bash tools/build.sh');
+    shared.server = await serve();
+    shared.browser = await launch();
+    shared.work = scratch();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.server?.close();
+    shared.work?.remove();
+  });
+  return shared;
 }

@@ -3,34 +3,20 @@
 import assert from 'node:assert/strict';
 import {cpSync} from 'node:fs';
 import {join} from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {console_, corpusAndKinds, filesOf, json, kinds, ready, scratch} from './fixtures.mjs';
-import {launch, openPage, plant, readBack, runIn, serve} from './harness.mjs';
+import {console_, corpusAndKinds, filesOf, json} from './fixtures.mjs';
+import {openPage, plant, readBack, runIn, setUp} from './harness.mjs';
 
-let server;
-let browser;
-let work;
-
-before(async () => {
-  assert.ok(ready(), 'build the native programs first: bash tools/build.sh');
-  server = await serve();
-  browser = await launch();
-  work = scratch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  work?.remove();
-});
+const shared = setUp();
 
 // A folder made by `make` as the console leaves it after `args`, with its log, and as
 // --json tells the same run.
 function consoleRun(name, make, args, options) {
-  const made = join(work.folder, `${name}-made`, 'calc');
+  const made = join(shared.work.folder, `${name}-made`, 'calc');
   make(made);
-  const forText = join(work.folder, `${name}-text`);
-  const forJson = join(work.folder, `${name}-json`);
+  const forText = join(shared.work.folder, `${name}-text`);
+  const forJson = join(shared.work.folder, `${name}-json`);
   cpSync(made, join(forText, 'calc'), {recursive: true});
   cpSync(made, join(forJson, 'calc'), {recursive: true});
   return {
@@ -56,7 +42,7 @@ for (const {name, args, options} of runs) {
                            options.check ? 'checked_only' : 'corrected']) {
       assert.ok(counts[outcome] > 0, outcome);
     }
-    const {page} = await openPage(browser, server.origin);
+    const {page} = await openPage(shared.browser, shared.server.origin);
     await plant(page, 'calc', expected.made, ['folder.8xp']);
     const result = await runIn(page, 'calc', {...options, language: 'en'});
     assert.deepEqual(result.lines, expected.lines);

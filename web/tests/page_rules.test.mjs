@@ -1,0 +1,109 @@
+// What the page promises beyond a run: it reaches nothing but its own files, under a
+// policy that allows no other script; it weighs little; a screen reader finds every
+// control by its name; and a folder of 100,000 entries leaves it awake.
+import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {join} from 'node:path';
+import {test} from 'node:test';
+import {gzipSync} from 'node:zlib';
+
+import {corpusAndKinds, filesOf, kinds} from './fixtures.mjs';
+import {logAfterRun, openPage, pageFolder, pickerGives, plant, setUp} from './harness.mjs';
+
+const shared = setUp();
+
+test('no request leaves the page, and its policy blocks any other script', async () => {
+  const made = join(shared.work.folder, 'calc');
+  corpusAndKinds(made);
+  const {page, context, requests} = await openPage(shared.browser, shared.server.origin);
+  await plant(page, 'calc', filesOf(made), ['folder.8xp']);
+  await pickerGives(page, 'calc');
+  await page.click('#chooseFolder');
+  await logAfterRun(page);
+  assert.ok(requests.length > 0);
+  for (const url of requests) {
+    assert.equal(new URL(url).origin, shared.server.origin, url);
+  }
+  assert.equal(await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content'),
+               "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'");
+  // An inline script and a request elsewhere are refused, and said to be.
+  const refused = await page.evaluate(async () => {
+    const seen = [];
+    document.addEventListener('securitypolicyviolation',
+                              (event) => seen.push(event.effectiveDirective));
+    const script = document.createElement('script');
+    script.textContent = 'window.inlineRan = true;';
+    document.body.append(script);
+    const fetched = await fetch('http://127.0.0.2:9/').then(() => 'fetched', () => 'refused');
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    return {ran: window.inlineRan === true, fetched, seen};
+  });
+  assert.deepEqual(refused, {ran: false, fetched: 'refused',
+                             seen: ['script-src-elem', 'connect-src']});
+  await context.close();
+});
+
+// Everything the page loads, compressed as a static host serves it.
+test('the page weighs at most 500 KB compressed', async () => {
+  const {context} = await openPage(shared.browser, shared.server.origin);
+  await context.close();
+  const loaded = [...new Set(shared.server.requested)].filter((path) => path !== '/favicon.ico');
+  let total = 0;
+  for (const path of loaded) {
+    total += gzipSync(readFileSync(join(pageFolder, path)), {level: 9}).length;
+  }
+  assert.ok(loaded.includes('/quarvane-core.wasm'), loaded.join(' '));
+  assert.ok(total <= 500 * 1024, `${total} bytes`);
+});
+
+// Chromium's own accessibility tree names each control as a screen reader reads it.
+test('every control has its role and name in the accessibility tree', async () => {
+  const {page, context} = await openPage(shared.browser, shared.server.origin);
+  const session = await context.newCDPSession(page);
+  const {nodes} = await session.send('Accessibility.getFullAXTree');
+  const named = new Set(nodes.filter((node) => !node.ignored).map((node) =>
+    `${node.role?.value}: ${node.name?.value ?? ''}`));
+  for (const expected of ['button: Choose folder...', 'button: Choose files...',
+                          'checkbox: Confirm changes', 'checkbox: Verbose output',
+                          'combobox: Language', 'textbox: Messages', 'status: ',
+                          'heading: Quarvane']) {
+    assert.ok(named.has(expected), `${expected} in ${[...named].join(' | ')}`);
+  }
+  await context.close();
+});
+
+// The run goes on in the worker: the page answers while it runs, shows how far it
+// is, and Stop ends it before its next file.
+test('a folder of 100,000 entries leaves the page awake, and Stop ends its run',
+     async () => {
+  const made = join(shared.work.folder, 'many');
+  kinds(made);
+  const sound = filesOf(made)['SOUND.8xp'];
+  const {page, context} = await openPage(shared.browser, shared.server.origin);
+  await page.evaluate(async (bytes) => {
+    const quarvane = await import('./quarvane.js');
+    const program = new Uint8Array(bytes);
+    const files = [];
+    for (let i = 0; i < 100000; ++i) {
+      const name = `P${String(i).padStart(6, '0')}.8xp`;
+      files.push({path: name, file: new File([program], name)});
+    }
+    window.progress = {done: 0, found: 0};
+    window.run = quarvane.runFiles(files, {onProgress: (now) => { window.progress = now; }});
+  }, [...sound]);
+  await page.waitForFunction(() => window.progress.done > 0);
+  // The page's own thread answers a question meanwhile, the run still under way.
+  const meanwhile = await page.evaluate(() => ({...window.progress}));
+  assert.equal(meanwhile.found, 100000);
+  assert.ok(meanwhile.done < meanwhile.found);
+  await page.evaluate(async () => (await import('./quarvane.js')).stop());
+  const result = await page.evaluate(async () => {
+    const run = await window.run;
+    return {lines: run.lines.slice(-1), summary: run.events.at(-1), status: run.status};
+  });
+  assert.deepEqual(result.lines, ['Finished.']);
+  assert.ok(result.summary.counts.files < 100000);
+  assert.equal(result.summary.counts.files, result.summary.counts.sound);
+  assert.equal(result.status, 1);
+  await context.close();
+});
