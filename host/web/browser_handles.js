@@ -41,14 +41,21 @@ Module.browser = (() => {
     async list(id, text, size) {
       try {
         const parts = [];
+        // The files' handles are kept for their opens, which then ask nothing more
+        // of the browser (a handle names its file by its path, as a name would).
+        const entry = held.get(id);
+        entry.files = new Map();
         // A plain loop: emscripten's JavaScript optimizer mangles a for-await.
-        const entries = held.get(id).folder.values();
+        const entries = entry.folder.values();
         for (;;) {
           const step = await entries.next();
           if (step.done) {
             break;
           }
           const kind = step.value.kind;
+          if (kind === 'file') {
+            entry.files.set(step.value.name, step.value);
+          }
           parts.push((kind === 'file' ? 'f' : kind === 'directory' ? 'd' : 'o') +
                      step.value.name + '\0');
         }
@@ -88,7 +95,9 @@ Module.browser = (() => {
     // A file read as it is now; one opened for writing is read anew for each length.
     async openFile(id, name, write) {
       try {
-        const handle = await held.get(id).folder.getFileHandle(name);
+        const folder = held.get(id);
+        const handle = (folder.files && folder.files.get(name)) ||
+                       await folder.folder.getFileHandle(name);
         return hold({handle, file: await handle.getFile(), write: write !== 0, writable: null});
       } catch (error) {
         return failed(error);
@@ -173,9 +182,8 @@ Module.memoryFolder = (files) => {
   const handleOf = (folder) => ({
     kind: 'directory',
     name: folder.name,
-    values: () => [...folder.children.values()].map((child) => ({kind: child.kind,
-                                                                 name: child.name}))
-                                               .values(),
+    values: () => [...folder.children.values()].map((child) => (
+      child.kind === 'file' ? fileHandleOf(child) : handleOf(child))).values(),
     getDirectoryHandle(name) {
       const child = folder.children.get(name);
       return !child ? fail('NotFoundError')

@@ -10,6 +10,7 @@ import {chromium} from 'playwright-core';
 import {ready, scratch} from './fixtures.mjs';
 
 export const pageFolder = new URL('../../build-web/web/', import.meta.url).pathname;
+const testsFolder = new URL('.', import.meta.url).pathname;
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -25,8 +26,10 @@ export async function serve(folder = pageFolder) {
     const asked = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     const path = asked.endsWith('/') ? `${asked}index.html` : asked;
     requested.push(path);
+    // The tests' own helpers are served beside the page's files.
+    const from = path.startsWith('/tests/') ? join(testsFolder, path.slice(7)) : join(folder, path);
     try {
-      const body = await readFile(join(folder, path));
+      const body = await readFile(from);
       response.writeHead(200, {'Content-Type': types[extname(path)] || 'application/octet-stream'});
       response.end(body);
     } catch {

@@ -7,7 +7,7 @@ import {join} from 'node:path';
 import {test} from 'node:test';
 
 import {console_, filesOf, json, maker} from './fixtures.mjs';
-import {logAfterRun, openPage, pickerGives, plant, readBack, setUp} from './harness.mjs';
+import {logAfterRun, openPage, pickerGives, plant, readBack, runIn, setUp} from './harness.mjs';
 
 const shared = setUp();
 
@@ -169,5 +169,28 @@ test('the page works by keyboard alone, its focus visible', async () => {
   assert.notDeepEqual(after['A.8xp'], filesOf(made)['A.8xp']);
   assert.deepEqual(after['B.8xp'], filesOf(made)['B.8xp']);
   assert.deepEqual(after['C.8xp'], filesOf(made)['C.8xp']);
+  await context.close();
+});
+
+// A file another program holds locked cannot be repaired: the browser's description
+// says why, the file stays as it was, and the run goes on with the next.
+test('a file that cannot be written says so, and is left as it was', async () => {
+  const made = threeFaulty('locked');
+  const {page, context} = await openPage(shared.browser, shared.server.origin);
+  await plant(page, 'calc', filesOf(made));
+  await page.evaluate(() => new Promise((resolve) => {
+    window.holder = new Worker('/tests/hold_file.js');
+    window.holder.onmessage = resolve;
+    window.holder.postMessage({folder: 'calc', name: 'B.8xp'});
+  }));
+  const result = await runIn(page, 'calc', {language: 'en'});
+  const files = result.events.filter((event) => event.type === 'file');
+  assert.deepEqual(files.map((file) => [file.path, file.outcome]),
+                   [['calc/A.8xp', 'corrected'], ['calc/B.8xp', 'failed'],
+                    ['calc/C.8xp', 'corrected'], ['calc/D.8xp', 'sound']]);
+  assert.ok(files[1].error.length > 0);
+  assert.deepEqual(result.errors, [`An error occurred: ${files[1].error}\ncalc/B.8xp`]);
+  await page.evaluate(() => window.holder.terminate());
+  assert.deepEqual((await readBack(page, 'calc'))['B.8xp'], filesOf(made)['B.8xp']);
   await context.close();
 });
