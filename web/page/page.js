@@ -232,5 +232,10 @@ document.addEventListener('drop', async (event) => {
 });
 
 $('languageMenu').addEventListener('change', (event) => useLanguage(event.target.value));
+// Offline once loaded: the service worker keeps the page's files (a secure context
+// only, as localhost and any https host are).
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('sw.js').catch(() => {});
+}
 $('copyNote').hidden = !inPlace;
 useLanguage(language).then(() => { document.documentElement.dataset.ready = 'yes'; });

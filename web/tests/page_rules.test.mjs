@@ -107,3 +107,26 @@ test('a folder of 100,000 entries leaves the page awake, and Stop ends its run',
   assert.equal(result.status, 1);
   await context.close();
 });
+
+// Once loaded, the page's files are kept: with the network off it loads and runs.
+test('the page works with the network off once it was loaded', async () => {
+  const made = join(shared.work.folder, 'offline');
+  kinds(made);
+  const {page, context} = await openPage(shared.browser, shared.server.origin);
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    await (await import('./quarvane.js')).texts('fr');  // the worker's files, fetched
+  });
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  await page.reload();
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'yes');
+  await context.setOffline(true);
+  await page.reload();
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'yes');
+  await plant(page, 'calc', filesOf(made), ['folder.8xp']);
+  await pickerGives(page, 'calc');
+  await page.click('#chooseFolder');
+  const lines = await logAfterRun(page);
+  assert.equal(lines.at(-1), 'Finished.');
+  await context.close();
+});
