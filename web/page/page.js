@@ -226,6 +226,10 @@ document.addEventListener('drop', async (event) => {
   for (const entry of entries) {
     await filesOf(entry, '', files);
   }
+  // A drop that gives no entries (one a script made) gives its files.
+  if (entries.length === 0) {
+    files.push(...[...event.dataTransfer.files].map((file) => ({path: file.name, file})));
+  }
   if (files.length > 0) {
     runFiles(files);
   }

@@ -100,3 +100,20 @@ test('a file that cannot be read says so, and the others are checked', async () 
   assert.equal(result.written, 0);
   await context.close();
 });
+
+test('files dropped onto the page are checked and offered back', async () => {
+  const top = tree('dropped');
+  const {page, context} = await openPage(shared.browser, shared.server.origin);
+  const bytes = [...readFileSync(join(top, 'A.8xp'))];
+  await page.evaluate((bytes) => {
+    const dropped = new DataTransfer();
+    dropped.items.add(new File([new Uint8Array(bytes)], 'A.8xp'));
+    document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: dropped, bubbles: true,
+                                                       cancelable: true}));
+  }, bytes);
+  const lines = await logAfterRun(page);
+  assert.deepEqual(lines.slice(0, 2),
+                   ['Processing files: *.8xp', 'File A.8xp has an invalid checksum!']);
+  assert.equal(await page.isVisible('#download'), true);
+  await context.close();
+});
