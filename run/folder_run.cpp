@@ -173,8 +173,8 @@ void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
     };
     // Whether folders remain that the walk has not listed.
     const auto remain = [&levels] {
-        return std::ranges::any_of(levels,
-                                   [](const Level& l) { return l.next < l.folders.size(); });
+        return std::any_of(levels.begin(), levels.end(),
+                           [](const Level& l) { return l.next < l.folders.size(); });
     };
     while (!levels.empty() && !summary.stopped) {
         Level& level = levels.back();

@@ -4,6 +4,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "quarvane/folder_run.h"
 #include "quarvane/json_printer.h"
 #include "quarvane/messages.h"
+#include "quarvane/outcome_table.h"
 #include "web_host.h"
 
 namespace quarvane {
@@ -80,6 +82,9 @@ class PageFrontEnd final : public FrontEnd {
         text_.End(run);
     }
     bool BeforeFile() override { return page_before_file() != 0; }
+    // The page's Stop ends a run as closing the window does.
+    Stop WhyStopped() override { return {StopCause::kClose}; }
+    void Stopped(const RunStop& stop) override { text_.Stopped(stop); }
 
   private:
     PageLog log_;
@@ -105,7 +110,13 @@ EMSCRIPTEN_KEEPALIVE int quarvane_run(int root, const char* rootName, int check,
     const std::string text = *rootName != '\0' ? std::string(rootName) + "/" : std::string();
     const RunSummary summary =
         recursive != 0 ? TreeRun(text, flags, front, host) : FolderRun(text, flags, front, host);
-    Event(json::Summary(summary.counts));
-    return summary.AllSound() ? 0 : 1;
+    if (summary.stopped) {
+        front.Stopped(*summary.stopped);
+    }
+    Event(json::Summary(summary.counts, summary.stopped));
+    // The console's exit status for the same run.
+    const bool trouble = summary.listingFailed ||
+                         (summary.stopped && summary.stopped->why.cause != StopCause::kCancel);
+    return std::max(trouble ? kExitTrouble : kExitSound, StatusOf(summary.counts));
 }
 }

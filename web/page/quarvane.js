@@ -4,8 +4,8 @@
 //   await quarvane.runFiles([{path, file}], {...})
 //   quarvane.version
 // Each run resolves to {lines, events, errors, status, written}: the log's lines, the
-// objects quarvane-cli --json prints for the same run, the error boxes' texts, 0 when
-// every file was sound or repaired, and (runFiles) the files repaired, as
+// objects quarvane-cli --json prints for the same run, the error boxes' texts, the
+// console's exit status for the run, and (runFiles) the files repaired, as
 // {path, blob}. The run itself is the C++ one, in a worker (worker.js).
 
 const here = new URL('.', import.meta.url);

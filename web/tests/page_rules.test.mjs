@@ -101,10 +101,12 @@ test('a folder of 100,000 entries leaves the page awake, and Stop ends its run',
     const run = await window.run;
     return {lines: run.lines.slice(-1), summary: run.events.at(-1), status: run.status};
   });
-  assert.deepEqual(result.lines, ['Finished.']);
-  assert.ok(result.summary.counts.files < 100000);
-  assert.equal(result.summary.counts.files, result.summary.counts.sound);
-  assert.equal(result.status, 1);
+  const checked = result.summary.counts.files;
+  assert.ok(checked < 100000);
+  assert.equal(checked, result.summary.counts.sound);
+  assert.deepEqual(result.lines, [`Stopped: ${100000 - checked} files were not checked.`]);
+  assert.equal(result.summary.stopped, 'close');
+  assert.equal(result.status, 2);
   await context.close();
 });
 

@@ -158,13 +158,10 @@ test('the page works by keyboard alone, its focus visible', async () => {
   await page.waitForFunction(() => document.getElementById('questionText').textContent
                                            .includes('B.8xp'));
   await page.waitForSelector('#question[open]');
-  await page.keyboard.press('Escape');
-  await page.waitForFunction(() => document.getElementById('questionText').textContent
-                                           .includes('C.8xp'));
-  await page.waitForSelector('#question[open]');
-  await page.keyboard.press('Escape');
+  await page.keyboard.press('Escape');  // Cancel: the run ends, C is not reached
   const lines = await logAfterRun(page);
   assert.equal(lines.filter((line) => line === 'File has been corrected.').length, 1);
+  assert.equal(lines.at(-1), 'Stopped: 2 files were not checked.');
   const after = await readBack(page, 'calc');
   assert.notDeepEqual(after['A.8xp'], filesOf(made)['A.8xp']);
   assert.deepEqual(after['B.8xp'], filesOf(made)['B.8xp']);
