@@ -14,10 +14,10 @@
 //   floor16  the same loop over the files on 16 threads at once
 //   cli      quarvane-cli DIR, quiet, --verbose and --json
 //   window   quarvane-window-run DIR: the real window, offscreen, verbose
-// Faulty files are made faulty again before every run, outside the timing, and each
-// repeat starts with the folder's writes on disk, so that no run is timed with the
-// writeback of another's; the runs of one repeat take turns in an order shuffled anew
-// for each repeat, so that a change in the machine's load falls on all of them alike.
+// Faulty files are made faulty again before every run (but with --check), outside the
+// timing, and each repeat starts with the folder's writes on disk, so that no run is
+// timed with the writeback of another's; the runs of one repeat take turns in an order shuffled
+// anew for each repeat, so that a change in the machine's load falls on all of them alike.
 //
 // --no-window times the console program alone.
 //
@@ -607,8 +607,10 @@ void TimeFolder(const Folder& folder, Cooling cooling, const Options& options, b
         Settle(folder);
         // Each run finds the faulty files faulty, and a cold one the cache empty.
         const auto timed = [&](std::vector<Sample>& into, auto run, bool repairs) {
-            return [&into, run, repairs, &folder, cooling, &repaired] {
-                MakeFaultyAgain(folder);
+            return [&into, run, repairs, &folder, cooling, &repaired, &options] {
+                if (!options.check) {
+                    MakeFaultyAgain(folder);
+                }
                 Cool(folder, cooling);
                 into.push_back(run());
                 repaired = repaired && (!repairs || AllRepaired(folder));

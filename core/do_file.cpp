@@ -18,7 +18,7 @@ namespace {
 
 // One file's bytes, exactly as many as it holds; the read fills them.
 struct Program {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    std::shared_ptr<std::uint8_t[]> bytes;
     std::size_t size = 0;
 
     std::span<std::uint8_t> span() const { return {bytes.get(), size}; }

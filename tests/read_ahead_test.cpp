@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,10 +34,12 @@ namespace {
 namespace fs = std::filesystem;
 using test::Fault;
 
-ReadAheadHost::Limits Limits(unsigned readers = 0, std::size_t inFlight = 32) {
+ReadAheadHost::Limits Limits(unsigned readers = 0, std::size_t inFlight = 32,
+                             std::size_t spreadFrom = 1000) {
     return {.largest = static_cast<std::size_t>(layout::kMaxFileLength),
             .readers = readers,
-            .inFlight = inFlight};
+            .inFlight = inFlight,
+            .spreadFrom = spreadFrom};
 }
 
 // "/calc/" followed by a letter, a number and ".8xp".
@@ -72,7 +75,7 @@ using Placing = std::function<test::Residence(const std::string&)>;
 // Runs the folder with every fault on a file of its own, read ahead or not, its files'
 // bytes in memory or on the device as `where` places them.
 Record RunMixed(const std::vector<Fault>& faults, bool ahead, const RunFlags& flags,
-                std::size_t inFlight, const Placing& where) {
+                std::size_t inFlight, bool spread, const Placing& where) {
     test::MemoryHost files;
     MakeMixedFolder(files, faults);
     test::FaultyHost faulty(files);
@@ -84,7 +87,8 @@ Record RunMixed(const std::vector<Fault>& faults, bool ahead, const RunFlags& fl
     ui.verbose = flags.verbose;
     ui.answers = {Answer::kYes, Answer::kNo, Answer::kYes, Answer::kCancel, Answer::kYes};
     if (ahead) {
-        ReadAheadHost host(faulty, Limits(0, inFlight));
+        // Spread: every plan is read by four readers from its start, in memory or not.
+        ReadAheadHost host(faulty, spread ? Limits(4, inFlight, 2) : Limits(0, inFlight));
         FolderRun("/calc/", flags, ui, host);
     } else {
         FolderRun("/calc/", flags, ui, faulty);
@@ -102,6 +106,7 @@ TEST(ReadAheadTest, ChangesNoLineAndNoByte) {
         const char* name;
         RunFlags flags;
         std::size_t inFlight;
+        bool spread = false;
     };
     const Case cases[] = {
         {"quiet", {}, 32},
@@ -109,6 +114,9 @@ TEST(ReadAheadTest, ChangesNoLineAndNoByte) {
         {"confirm", {.verbose = true, .confirm = true}, 32},
         {"check", {.write = false}, 32},
         {"one_in_flight", {.verbose = true}, 1},
+        {"spread", {.verbose = true}, 32, true},
+        {"spread_confirm", {.verbose = true, .confirm = true}, 4, true},
+        {"spread_check", {.write = false}, 32, true},
     };
     using test::Residence;
     const auto has = [](const std::string& path, const char* part) {
@@ -133,8 +141,8 @@ TEST(ReadAheadTest, ChangesNoLineAndNoByte) {
     for (const auto& [placing, where] : placings) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(placing) + " " + c.name);
-            const Record plain = RunMixed(faults, false, c.flags, c.inFlight, where);
-            const Record ahead = RunMixed(faults, true, c.flags, c.inFlight, where);
+            const Record plain = RunMixed(faults, false, c.flags, c.inFlight, c.spread, where);
+            const Record ahead = RunMixed(faults, true, c.flags, c.inFlight, c.spread, where);
             EXPECT_EQ(ahead.events, plain.events);
             EXPECT_TRUE(ahead.files == plain.files);
             EXPECT_GT(plain.events.size(), 50u);
@@ -281,6 +289,109 @@ TEST(ReadAheadTest, ReadersReadOnlyWhatTheDeviceHolds) {
         EXPECT_GE(aheadOpens, c.fewest);
         EXPECT_LE(aheadOpens, c.most);
     }
+}
+
+// A big folder in memory is read by the readers from its start, never holding more of
+// it ahead of the run than its bytes allow: a megabyte is 15 of the largest files, and
+// a file without room is read by the run itself.
+TEST(ReadAheadTest, ABigFolderInMemoryIsSpreadOverTheReadersWithinItsBytes) {
+    constexpr std::size_t kFiles = 200;
+    test::MemoryHost files;
+    files.folders.insert("/calc");
+    test::FaultyHost faulty(files);
+    std::atomic<std::size_t> turn = 0, aheadOpens = 0;
+    std::mutex opening;
+    std::set<std::size_t> aheadOfTheRun;  // the files the readers opened, from the run's on
+    std::size_t mostAhead = 0;
+    const std::thread::id run = std::this_thread::get_id();
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        const std::string path = Numbered('P', 1000 + i);
+        files.files[path] = test::FileOfLength(layout::kMaxFileLength);
+        faulty.Before(path, test::Op::kOpenRead, [&, i] {
+            if (std::this_thread::get_id() != run) {
+                const std::lock_guard lock(opening);
+                aheadOfTheRun.insert(i);
+                aheadOfTheRun.erase(aheadOfTheRun.begin(), aheadOfTheRun.lower_bound(turn));
+                mostAhead = std::max(mostAhead, aheadOfTheRun.size());
+                ++aheadOpens;
+                aheadOpens.notify_all();
+            }
+        });
+    }
+    // The run waits at its eleventh file until the readers are ten files ahead.
+    class Turns final : public Forwarding {
+      public:
+        Turns(test::RecordingFrontEnd& inner, std::atomic<std::size_t>& turn,
+              std::atomic<std::size_t>& aheadOpens)
+            : Forwarding(inner), turn_(turn), aheadOpens_(aheadOpens) {}
+        void File(Step step, const FileReport& file) override {
+            if (step == Step::kStarted && turn_ == 10) {
+                for (std::size_t seen = aheadOpens_; seen < 10; seen = aheadOpens_) {
+                    aheadOpens_.wait(seen);
+                }
+            } else if (step == Step::kDone) {
+                ++turn_;
+            }
+            Forwarding::File(step, file);
+        }
+
+      private:
+        std::atomic<std::size_t>& turn_;
+        std::atomic<std::size_t>& aheadOpens_;
+    };
+    test::RecordingFrontEnd ui;
+    Turns front(ui, turn, aheadOpens);
+    RunSummary summary;
+    {
+        ReadAheadHost host(faulty, Limits(4, 64, 100));
+        summary = FolderRun("/calc/", {.write = false}, front, host);
+    }
+    EXPECT_EQ(summary.count(), static_cast<std::int32_t>(kFiles));
+    EXPECT_GE(aheadOpens, 10u);
+    EXPECT_LE(mostAhead, 1024u * 1024 / layout::kMaxFileLength + 1);
+    EXPECT_LE(faulty.asked, kFiles / 4) << "a spread plan asks now and then";
+    EXPECT_EQ(files.openHandles, 0);
+}
+
+// On the device, the readers stop asking whether a file is in memory once a window's
+// worth of them in a row were not: then one read in eight asks. The run, which asks at
+// each of its own reads, waits at every tenth file until a reader is past it.
+TEST(ReadAheadTest, ReadersAskLessOnceTheDeviceHoldsEveryFile) {
+    constexpr std::size_t kFiles = 400;
+    test::MemoryHost files;
+    MakeMixedFolder(files, {});
+    test::FaultyHost faulty(files);
+    const std::thread::id run = std::this_thread::get_id();
+    std::atomic<std::size_t> aheadOpens = 0, furthest = 0;
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        const std::string path = Numbered('P', 1000 + i);
+        files.files[path] = test::RepairedProgram();
+        faulty.Before(path, test::Op::kOpenRead, [&, i] {
+            if (std::this_thread::get_id() != run) {
+                ++aheadOpens;
+                for (std::size_t was = furthest; was < i + 1;) {
+                    furthest.compare_exchange_weak(was, i + 1);
+                }
+                furthest.notify_all();
+            } else if (i % 10 == 0) {
+                for (std::size_t seen = furthest; seen <= i; seen = furthest) {
+                    furthest.wait(seen);
+                }
+            }
+        });
+    }
+    faulty.Place([](const std::string&) { return test::Residence::kOnDevice; });
+    test::RecordingFrontEnd ui;
+    {
+        ReadAheadHost host(faulty, Limits(4, 32));
+        FolderRun("/calc/", {.write = false}, ui, host);
+    }
+    // Each file is read once, by a reader or by the run.
+    const std::size_t readByTheRun = files.files.size() - aheadOpens;
+    const std::size_t askedByReaders = faulty.asked - readByTheRun;
+    EXPECT_GE(aheadOpens, kFiles / 2);
+    EXPECT_LE(askedByReaders, 32 + aheadOpens / 8 + 8) << "of " << aheadOpens;
+    EXPECT_EQ(files.openHandles, 0);
 }
 
 // The entries of one of the process's /proc folders: its threads, or its descriptors.

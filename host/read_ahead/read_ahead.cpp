@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -16,7 +17,12 @@ namespace quarvane {
 // What the run's own open, Length, ReadAll and Close would have met, each failure
 // kept to be thrown at the step it happened in.
 struct ReadAheadHost::Ahead {
-    bool done = false;
+    enum State { kReading, kDone, kDropped, kReturned };
+    // Read yet, or out of the window (the run took it, passed it by, or its plan ended):
+    // its bytes count in the window from the first to the second. A reader that finds
+    // no room for a file it took returns it: the run reads it itself.
+    std::atomic<State> state = kReading;
+    bool Done() const { return state.load() == kDone; }
     std::exception_ptr openFailed, lengthFailed, readFailed, closeFailed;
     std::optional<FileStamp> stamp;  // as the open found it
     std::int64_t length = 0;
@@ -40,8 +46,22 @@ unsigned Cores() {
 #endif
     return std::max(1u, std::thread::hardware_concurrency());
 }
+
+// Whether four of those processors are free of other work: the machine's load over the
+// last minute leaves them (where the system tells it).
+bool FourToSpare() {
+#if defined(__linux__) || defined(__APPLE__)
+    double load = 0;
+    if (::getloadavg(&load, 1) == 1) {
+        return load + 4 <= Cores();
+    }
+#endif
+    return Cores() >= 4;
+}
 // A read that takes longer than this came from the device, or waited for it.
 constexpr auto kDeviceWait = std::chrono::microseconds(30);
+// How long the run waits for a file of a plan in memory before it sleeps.
+constexpr auto kSpin = std::chrono::microseconds(20);
 
 // Where a read found a file's bytes.
 enum class Source {
@@ -50,12 +70,13 @@ enum class Source {
     kSlowDevice,  // on the device, waited for as long as a read from it takes
 };
 
-// Reads as ReadAll does, from memory when every byte is there; `beforeDevice` runs
-// before a read that is known to wait for the device.
+// Reads as ReadAll does, from memory when every byte is there (unless it may not ask:
+// then a read as fast as memory counts as one from memory); `beforeDevice` runs before
+// a read that is known to wait for the device.
 template <class BeforeDevice>
 std::size_t ReadMemoryFirst(FileHandle& in, std::span<std::uint8_t> into, Source& source,
-                            BeforeDevice beforeDevice) {
-    const InMemoryRead inMemory = in.ReadAllInMemory(into);
+                            BeforeDevice beforeDevice, bool ask = true) {
+    const InMemoryRead inMemory = ask ? in.ReadAllInMemory(into) : InMemoryRead{};
     if (inMemory.found == InMemoryRead::kRead) {
         source = Source::kMemory;
         return inMemory.got;
@@ -128,10 +149,35 @@ class AheadHandle final : public FileHandle {
     std::string name_;
 };
 
+// A reader's buffers, cut from blocks of 64 KiB: one allocation for many small files,
+// and one release once the last of them is done with, by whichever thread.
+class Buffers {
+  public:
+    std::shared_ptr<std::uint8_t[]> Take(std::size_t size) {
+        if (size > kBlock / 2) {
+            return BytesForReading(size);
+        }
+        if (!block_ || used_ + size > kBlock) {
+            block_ = BytesForReading(kBlock);
+            used_ = 0;
+        }
+        std::shared_ptr<std::uint8_t[]> part(block_, block_.get() + used_);
+        used_ += (size + 15) / 16 * 16;
+        return part;
+    }
+    void Release() { block_.reset(); }
+
+  private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+    std::shared_ptr<std::uint8_t[]> block_;
+    std::size_t used_ = 0;
+};
+
 // Opens, measures, reads and closes one file as the run would, keeping what failed;
-// `source` says where the bytes were (a file that is not read: in memory).
+// `source` says where the bytes were (a file that is not read: in memory), asked first
+// when `ask`.
 void ReadOne(FolderHandle& folder, const std::string& name, std::size_t largest,
-             ReadAheadHost::Ahead& ahead, Source& source) {
+             ReadAheadHost::Ahead& ahead, Source& source, bool ask, Buffers& buffers) {
     source = Source::kMemory;
     std::unique_ptr<FileHandle> in;
     try {
@@ -150,9 +196,9 @@ void ReadOne(FolderHandle& folder, const std::string& name, std::size_t largest,
     if (ahead.length >= 0 && static_cast<std::uint64_t>(ahead.length) <= largest) {
         ahead.size = static_cast<std::size_t>(ahead.length);
         try {
-            ahead.bytes.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(ahead.size);
-            ahead.bytes.got =
-                ReadMemoryFirst(*in, {ahead.bytes.bytes.get(), ahead.size}, source, [] {});
+            ahead.bytes.bytes = buffers.Take(ahead.size);
+            ahead.bytes.got = ReadMemoryFirst(
+                *in, {ahead.bytes.bytes.get(), ahead.size}, source, [] {}, ask);
         } catch (...) {
             ahead.readFailed = std::current_exception();
             return;  // the run's handle is destroyed without a Close, and so is this one
@@ -283,7 +329,8 @@ ReadAheadHost::ReadAheadHost(Host& inner, Limits limits)
       limits_(limits),
       off_(SwitchedOff(limits)),
       mostReaders_(limits.readers != 0 ? limits.readers : ReadersFor(Cores())),
-      firstReaders_(limits.readers != 0 || Cores() >= 4 ? std::min(4u, mostReaders_) : 1) {}
+      firstReaders_(limits.readers != 0 || Cores() >= 4 ? std::min(4u, mostReaders_) : 1),
+      spreads_(limits.readers != 0 ? limits.readers >= 2 : Cores() >= 4) {}
 
 void ReadAheadHost::AddReader() {
     if (readers_.size() < mostReaders_) {
@@ -310,7 +357,16 @@ void ReadAheadHost::EndPlan(std::unique_lock<std::mutex>& lock) {
     folder_.reset();
     files_ = &kNoFiles;
     next_ = issued_ = 0;
+    for (const std::shared_ptr<Ahead>& ahead : ahead_) {
+        Drop(*ahead);
+    }
     ahead_.clear();
+    // A plan spread over the readers that found its files in memory leaves the next
+    // plans to the run, as a plan read ahead so would.
+    if (spread_ && inMemory_ >= limits_.inFlight) {
+        aheadOn_ = false;
+    }
+    spread_ = false;
     readDone_.wait(lock, [this] { return reading_ == 0; });
 }
 
@@ -331,11 +387,42 @@ void ReadAheadHost::Plan(const std::shared_ptr<FolderHandle>& folder, const Fold
             folder_ = folder;
         }
         files_ = files.empty() ? &kNoFiles : &files;
+        if (spreads_ && files_->size() >= limits_.spreadFrom &&
+            (limits_.readers != 0 || FourToSpare())) {
+            spread_ = aheadOn_ = true;
+            while (readers_.size() < firstReaders_) {
+                AddReader();
+            }
+        }
         if (!aheadOn_ || files_->size() < 2 || idle_ == 0) {
             return;
         }
     }
     room_.notify_one();  // it wakes the next one when there is room for more
+}
+
+bool ReadAheadHost::Reserve() {
+    const std::size_t before = reserved_.fetch_add(limits_.largest);
+    if (heldBytes_ + before + limits_.largest <= limits_.bytes) {
+        return true;
+    }
+    reserved_ -= limits_.largest;
+    return false;
+}
+
+// The run marks its wait before it looks at its file a last time, under the lock,
+// which it lets go only as it waits.
+void ReadAheadHost::Tell() {
+    if (runWaits_) {
+        const std::lock_guard told(mutex_);
+        ready_.notify_one();
+    }
+}
+
+void ReadAheadHost::Drop(Ahead& ahead) {
+    if (ahead.state.exchange(Ahead::kDropped) == Ahead::kDone) {
+        heldBytes_ -= ahead.bytes.got;
+    }
 }
 
 // Reading ahead goes on, for the next plans too, until the readers find a window's
@@ -364,43 +451,91 @@ void ReadAheadHost::MetDevice(unsigned plan, std::size_t turn) {
 }
 
 void ReadAheadHost::Read() {
+    Buffers buffers;
+    // The files a reader takes at once, made before it takes the lock.
+    struct Group {
+        std::array<Ahead, kBatch> files;
+    };
+    auto group = std::make_shared<Group>();
+    std::array<Source, kBatch> sources{};
     std::unique_lock lock(mutex_);
     for (;;) {
         while (!ending_ && !HasRoom()) {
+            buffers.Release();  // nothing of a plan's end stays held
             ++idle_;
             room_.wait(lock);
             --idle_;
+            roomTold_ = false;
         }
         if (ending_) {
             return;
         }
-        const unsigned plan = plan_;
+        // The plan's entries stay while a reader reads them: its end waits for it.
         std::shared_ptr<FolderHandle> folder = folder_;
-        const std::string name((*files_)[issued_++].name);
+        const FolderEntries& files = *files_;
+        const std::size_t first = issued_;
+        const bool ask =
+            spread_ ? ++readersUnasked_ % kProbeEvery == 0
+                    : readersMissed_ < limits_.inFlight || ++readersUnasked_ % kProbeEvery == 0;
+        // A plan in memory a few files at once, one at a time from the device, where
+        // each file keeps a reader waiting.
+        const std::size_t batch = spread_ ? kBatch : 1;
+        std::size_t count = 0;
+        for (; count < batch && HasRoom(); ++count) {
+            ahead_.push_back(std::shared_ptr<Ahead>(group, &group->files[count]));
+            ++issued_;
+        }
         ++reading_;
-        auto ahead = std::make_shared<Ahead>();
-        ahead_.push_back(ahead);
-        // Room for more than this one: another reader is woken, by this one rather than
-        // by the run, which has better things to do.
+        const std::shared_ptr<Group> taken = std::move(group);
+        // Room for more than these: another reader is woken, by this one rather than by
+        // the run, which has better things to do.
         const bool more = idle_ > 0 && HasRoom();
         lock.unlock();
         if (more) {
             room_.notify_one();
         }
-        Source source = Source::kMemory;
-        ReadOne(*folder, name, limits_.largest, *ahead, source);
-        folder.reset();  // let go of the folder before a plan that waits is told
-        lock.lock();
-        ahead->done = true;
-        // A window of files in a row in memory: the run reads the next ones itself.
-        if (source != Source::kMemory) {
-            inMemory_ = 0;
-        } else if (++inMemory_ >= limits_.inFlight) {
-            aheadOn_ = false;
+        // Each file is read once there is room for it; the rest of the batch is returned
+        // as soon as there is none.
+        std::size_t read = 0;
+        for (; read < count && Reserve(); ++read) {
+            Ahead& ahead = taken->files[read];
+            ReadOne(*folder, std::string(files[first + read].name), limits_.largest, ahead,
+                    sources[read], ask, buffers);
+            heldBytes_ += ahead.bytes.got;
+            reserved_ -= limits_.largest;
+            if (auto reading = Ahead::kReading;
+                !ahead.state.compare_exchange_strong(reading, Ahead::kDone)) {
+                heldBytes_ -= ahead.bytes.got;  // dropped meanwhile
+            }
+            Tell();
         }
-        moreReaders_ = moreReaders_ || source == Source::kSlowDevice;
-        if (plan == plan_ && runWaits_) {
-            ready_.notify_one();
+        if (read < count) {
+            for (std::size_t rest = read; rest < count; ++rest) {
+                auto reading = Ahead::kReading;
+                taken->files[rest].state.compare_exchange_strong(reading, Ahead::kReturned);
+            }
+            Tell();
+        }
+        count = read;
+        folder.reset();  // let go of the folder before a plan that waits is told
+        group = std::make_shared<Group>();
+        lock.lock();
+        for (std::size_t i = 0; i < count; ++i) {
+            // A window of files in a row in memory: the run reads the next ones itself,
+            // unless the plan is spread over the readers anyway. A read that did not ask
+            // and was fast tells nothing, but in a plan spread as being in memory.
+            if (sources[i] != Source::kMemory) {
+                ++readersMissed_;
+                inMemory_ = 0;
+            } else if (ask || spread_) {
+                readersMissed_ = ask ? 0 : readersMissed_;
+                if (++inMemory_ >= limits_.inFlight && !spread_) {
+                    aheadOn_ = false;
+                }
+            }
+            // A plan spread as being in memory adds a reader only for a read that asked:
+            // one that did not may have waited for the processor, not the device.
+            moreReaders_ = moreReaders_ || (sources[i] == Source::kSlowDevice && (ask || !spread_));
         }
         if (--reading_ == 0) {
             readDone_.notify_all();
@@ -421,16 +556,24 @@ std::unique_ptr<FileHandle> ReadAheadHost::Take(const std::shared_ptr<FolderHand
         return folder->OpenForReading(name);
     }
     const std::size_t passed = std::min(turn, issued_) - next_;
+    for (std::size_t i = 0; i < passed; ++i) {
+        Drop(*ahead_[i]);
+    }
     ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(passed));
     next_ = turn;
     issued_ = std::max(issued_, turn);
-    // Readers that wait for room are woken once half of the files ahead were taken, so
-    // that each wakes for several files; the run wakes one, and each reader the next.
+    // Readers that wait for room are woken once half of the room ahead is free, so that
+    // each wakes for several files; the run wakes one, and each reader the next.
     const auto wakeForRoom = [&](bool anyway) {
-        const bool wake =
-            idle_ > 0 && (issued_ - next_ == limits_.inFlight / 2 || anyway) && HasRoom();
+        // A plan spread over the readers wakes them all at once: one by one, they would
+        // take longer to fill the room than the run takes to empty it.
+        const bool wake = idle_ > 0 && !roomTold_ && (HalfEmpty() || anyway) && HasRoom();
+        roomTold_ = roomTold_ || wake;
+        const bool all = spread_;
         lock.unlock();
-        if (wake) {
+        if (wake && all) {
+            room_.notify_all();
+        } else if (wake) {
             room_.notify_one();
         }
     };
@@ -445,13 +588,33 @@ std::unique_ptr<FileHandle> ReadAheadHost::Take(const std::shared_ptr<FolderHand
         return std::make_unique<Own>(folder->OpenForReading(name), *this, plan, turn);
     }
     std::shared_ptr<Ahead> ahead = ahead_.front();
-    if (!ahead->done) {
+    const auto ready = [&] { return ahead->state != Ahead::kReading; };
+    if (!ready()) {
+        // A file in memory is read within microseconds: the run waits that long without
+        // sleeping, which would cost it more than the read.
+        if (spread_) {
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + kSpin;
+            for (unsigned spun = 1; !ready(); ++spun) {
+                if (spun % 64 == 0 && std::chrono::steady_clock::now() > until) {
+                    break;
+                }
+            }
+            lock.lock();
+        }
         runWaits_ = true;
-        ready_.wait(lock, [&] { return ahead->done; });
+        ready_.wait(lock, ready);
         runWaits_ = false;
     }
     ahead_.pop_front();
+    const bool returned = ahead->state == Ahead::kReturned;
+    Drop(*ahead);
     ++next_;
+    if (returned) {  // no room was left for it: the run reads it itself
+        const unsigned plan = plan_;
+        wakeForRoom(true);
+        return std::make_unique<Own>(folder->OpenForReading(name), *this, plan, turn);
+    }
     wakeForRoom(passed > 0);
     if (!StillCurrent(*ahead, *folder, name)) {
         return folder->OpenForReading(name);  // read again, as the run reads it now

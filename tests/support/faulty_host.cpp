@@ -11,12 +11,14 @@ namespace {
 class FaultyHandle final : public FileHandle {
   public:
     FaultyHandle(std::unique_ptr<FileHandle> inner, Fault fault, bool writing,
-                 std::function<void()> beforeWrite, Residence residence)
+                 std::function<void()> beforeWrite, Residence residence,
+                 std::atomic<std::size_t>& asked)
         : inner_(std::move(inner)),
           fault_(fault),
           writing_(writing),
           beforeWrite_(std::move(beforeWrite)),
-          residence_(residence) {}
+          residence_(residence),
+          asked_(asked) {}
 
     std::int64_t Length() override {
         if (fault_ == (writing_ ? Fault::kLengthWrite : Fault::kLengthRead)) {
@@ -33,6 +35,7 @@ class FaultyHandle final : public FileHandle {
     // residence puts them.
     InMemoryRead ReadAllInMemory(std::span<std::uint8_t> into) override {
         const std::span<std::uint8_t> reached = Reached(into);
+        ++asked_;
         switch (residence_) {
             case Residence::kAsBelow:
                 return inner_->ReadAllInMemory(reached);
@@ -108,6 +111,7 @@ class FaultyHandle final : public FileHandle {
     bool writing_;
     std::function<void()> beforeWrite_;
     Residence residence_;
+    std::atomic<std::size_t>& asked_;
     int writes_ = 0;
 };
 
@@ -142,7 +146,8 @@ std::unique_ptr<FileHandle> FaultyHost::Open(
         return handle;
     }
     return std::make_unique<FaultyHandle>(std::move(handle), fault, writing,
-                                          hook != hooks_.end() ? hook->second : nullptr, residence);
+                                          hook != hooks_.end() ? hook->second : nullptr, residence,
+                                          asked);
 }
 
 // A folder of the host below under the path it was reached by.

@@ -5,6 +5,7 @@
 // that another program can change a file at exactly that moment. A short write's
 // bytes reach the host below for real.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -60,6 +61,8 @@ class FaultyHost final : public ForwardingHost {
 
     // Where the bytes of each file are, by its path.
     void Place(std::function<Residence(const std::string&)> where) { where_ = std::move(where); }
+    // The reads of placed files that asked whether their bytes were in memory.
+    std::atomic<std::size_t> asked = 0;
 
     std::unique_ptr<FileHandle> OpenForReading(const std::string& path) override;
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override;

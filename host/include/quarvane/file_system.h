@@ -26,17 +26,18 @@ class FileError : public std::runtime_error {
 };
 
 // A buffer of `size` bytes that are not set, for a read to fill.
-inline std::unique_ptr<std::uint8_t[]> BytesForReading(std::size_t size) {
+inline std::shared_ptr<std::uint8_t[]> BytesForReading(std::size_t size) {
 #if defined(__cpp_lib_smart_ptr_for_overwrite)
-    return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    return std::make_shared_for_overwrite<std::uint8_t[]>(size);
 #else  // a C++ library without it (emscripten's libc++)
-    return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+    return std::shared_ptr<std::uint8_t[]>(new std::uint8_t[size]);
 #endif
 }
 
-// A file's bytes, read into a buffer of their own.
+// A file's bytes, read into a buffer of their own (which may be part of a larger one
+// that lives as long as any of its parts).
 struct ReadBytes {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    std::shared_ptr<std::uint8_t[]> bytes;
     std::size_t got = 0;  // how many were read: fewer when the file ended sooner
 };
 

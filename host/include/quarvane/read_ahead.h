@@ -9,7 +9,9 @@
 // few reader threads open, measure, read and close the plan's files after it, each in
 // the folder the run holds, so that a cold disk has many requests at once; the run
 // still takes each file in its turn, and sees exactly what it would have seen reading
-// it then: the same bytes, and each failure at the same step. Every other operation,
+// it then: the same bytes, and each failure at the same step. A big folder's files in
+// memory are read on several threads too, where the machine has the cores for them: the
+// run's own reads would otherwise take most of its time. Every other operation,
 // writing included, goes straight to the host below.
 //
 // A file read ahead may change before its turn (another program writes it, or the run
@@ -17,6 +19,7 @@
 // the folder, and a copy whose stamp is no longer the file's, or that could not be
 // vouched for by one, is dropped and the file read anew.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -38,6 +41,12 @@ class ReadAheadHost final : public ForwardingHost {
         // as suit the machine, as ReadersFor says.
         unsigned readers = 0;
         std::size_t inFlight = 64;  // files read or being read ahead of the run
+        // The most bytes the files read or being read ahead of the run hold.
+        std::size_t bytes = 1024 * 1024;
+        // A plan of this many files or more is read by the readers from the start, in
+        // memory or not, on a machine with four cores free of other work (or with
+        // `readers` given).
+        std::size_t spreadFrom = 4096;
         // Reads nothing ahead: every operation goes to the host below, as the
         // environment's QUARVANE_READ_AHEAD=off does too (for measurements and tests).
         bool off = false;
@@ -54,7 +63,10 @@ class ReadAheadHost final : public ForwardingHost {
     // runs until the run meets a file that must come from the device; then four start
     // (one on fewer than four cores, where they would take the run's own processor
     // time), and one more each time a reader's read had to wait for the device as long
-    // as a read from it takes. A folder whose files are in memory costs no thread.
+    // as a read from it takes. A folder whose files are in memory costs no thread, but
+    // one of `spreadFrom` files or more where four processors are free: four readers
+    // start with its plan, a few files at a time each, and the run takes their copies
+    // (the stamp asked at each), no more of them at once than `bytes` holds.
     static unsigned ReadersFor(unsigned cores);
 
     // The folders it opens, and the folders opened from them, read their plans ahead.
@@ -76,8 +88,24 @@ class ReadAheadHost final : public ForwardingHost {
     // not the only one of its plan, and the files ahead of the run leave room for it.
     bool HasRoom() const {
         return aheadOn_ && files_->size() > 1 && issued_ < files_->size() &&
-               issued_ - next_ < limits_.inFlight;
+               issued_ - next_ < Window() &&
+               heldBytes_ + reserved_ + limits_.largest <= limits_.bytes;
     }
+    // The most files ahead of the run: more for a plan spread over the readers, so that
+    // each reader that waits for room is woken for many files.
+    std::size_t Window() const {
+        return spread_ ? kSpreadWindow * limits_.inFlight : limits_.inFlight;
+    }
+    // Whether the files ahead of the run hold half of the room or less.
+    bool HalfEmpty() const {
+        return issued_ - next_ <= Window() / 2 && heldBytes_ <= limits_.bytes / 2;
+    }
+    // The run no longer waits for `ahead`: its bytes leave the window.
+    void Drop(Ahead& ahead);
+    // Keeps room for one read of the largest file, when the window has it.
+    bool Reserve();
+    // Wakes the run if it waits for a file.
+    void Tell();
     // The run's own read of the plan's file at `turn` must come from the device: the
     // readers read the files after it.
     void MetDevice(unsigned plan, std::size_t turn);
@@ -90,11 +118,16 @@ class ReadAheadHost final : public ForwardingHost {
     void AddReader();
 
     static constexpr std::size_t kProbeEvery = 8;
+    // The files a reader takes at once from a plan spread over the readers: each taking
+    // costs the lock the run takes at every file.
+    static constexpr std::size_t kBatch = 8;
+    static constexpr std::size_t kSpreadWindow = 2;
 
     const Limits limits_;
     const bool off_;
     unsigned mostReaders_;
     unsigned firstReaders_;             // four, or one on fewer than four cores
+    const bool spreads_;                // big plans in memory are read ahead too
     std::vector<std::thread> readers_;  // started and joined by the run's thread
 
     std::mutex mutex_;
@@ -103,13 +136,25 @@ class ReadAheadHost final : public ForwardingHost {
     std::condition_variable readDone_;  // no reader is reading
     bool ending_ = false;
     unsigned idle_ = 0;      // readers waiting for room
-    unsigned reading_ = 0;   // readers between taking a file and its end, its plan's or not
-    bool runWaits_ = false;  // the run waits for its file
+    bool roomTold_ = false;  // one of them was woken and has not taken files yet
+    unsigned reading_ = 0;   // readers between taking files and their end, its plan's or not
+    std::atomic<bool> runWaits_ = false;  // the run waits for its file
+    // Room kept for the reads under way, the largest file's for each.
+    std::atomic<std::size_t> reserved_ = 0;
     // The readers read ahead: the run met the device, and the readers have not since
     // found a window's worth of files in memory in a row (`inMemory_`).
     bool aheadOn_ = false;
     std::size_t inMemory_ = 0;
     bool moreReaders_ = false;  // a reader's read waited for the device
+    bool spread_ = false;       // the plan is read ahead in memory too
+    // The readers' reads in a row that asked whether the file is in memory and found it
+    // was not (or, not asking, waited as long as the device takes): once they are a
+    // window's worth, the readers ask at one read in kProbeEvery, until one finds the
+    // file in memory; and the reads since then that did not ask. A plan spread over the
+    // readers, its files likely in memory, asks at one read in kProbeEvery.
+    std::size_t readersMissed_ = 0;
+    std::size_t readersUnasked_ = 0;
+    std::atomic<std::size_t> heldBytes_ = 0;  // what the files read ahead of the run hold
     // The run's own: the files in a row it found in memory itself, and its reads since
     // then that did not ask.
     std::size_t ownInMemory_ = 0;
