@@ -102,9 +102,10 @@ class Runs {
         std::istream* list = &standardInput;
         if (listName != "-") {
             std::string error;
-            opened = OpenNameList(listName, error);
+            ErrorCode code;
+            opened = OpenNameList(listName, error, code);
             if (!opened) {
-                Trouble({listName, error});
+                Trouble({listName, error, code});
                 return;
             }
             list = opened.get();
@@ -155,18 +156,22 @@ class Runs {
     void Matching(const std::string& pattern) {
         const Expansion found = ExpandWildcards(pattern, host_);
         if (found.paths.empty()) {
-            Trouble(
-                {pattern, found.error.empty()
-                              ? std::make_error_code(std::errc::no_such_file_or_directory).message()
-                              : found.error});
+            if (found.error.empty()) {
+                NamesNothing(pattern);
+            } else {
+                Trouble({pattern, found.error, found.errorCode});
+            }
             return;
         }
         total_.Add(ListRun(pattern, found.paths, flags_, console_, host_));
     }
 
-    // A PATH that names nothing is an error, after its log.
+    // A PATH that names nothing is an error, after its log: the program finds it, so
+    // it has a kind but no system code.
     void NamesNothing(const std::string& path) {
-        Trouble({path, std::make_error_code(std::errc::no_such_file_or_directory).message()});
+        Trouble({path,
+                 std::make_error_code(std::errc::no_such_file_or_directory).message(),
+                 {ErrorKind::kNotFound, {}}});
     }
 
     void Trouble(const ErrorEvent& error) {

@@ -50,6 +50,12 @@ json Text(const std::string& text) {
     return IsUtf8(text) ? json(text) : json(WithReplacements(text));
 }
 
+// A failure's kind and the system's code, beside its description.
+void AddCode(json& out, const ErrorCode& code) {
+    out["error_kind"] = NameOf(code.kind);
+    out["errno"] = code.name.empty() ? json(nullptr) : json(code.name);
+}
+
 template <class T>
 json OrNull(const std::optional<T>& value) {
     return value ? json(*value) : json(nullptr);
@@ -76,6 +82,14 @@ json Typed(std::string_view type) {
 
 std::string_view NameOf(Outcome outcome) {
     return RowOf(outcome).name;
+}
+
+std::string_view NameOf(ErrorKind kind) {
+    static constexpr std::string_view kNames[] = {
+        "not_found", "permission",    "no_space",     "too_large", "io",
+        "read_only", "name_too_long", "not_a_folder", "busy",      "other"};
+    static_assert(std::size(kNames) == static_cast<std::size_t>(ErrorKind::kOther) + 1);
+    return kNames[static_cast<std::size_t>(kind)];
 }
 
 std::string_view NameOf(Answer answer) {
@@ -108,6 +122,7 @@ std::string Error(const ErrorEvent& error) {
     json out = Typed("error");
     Name(out, "path", error.path);
     out["message"] = Text(error.description);
+    AddCode(out, error.code);
     return Line(out);
 }
 
@@ -132,6 +147,8 @@ std::string FilePrinter::operator()(const FileReport& file) {
     json& out = odd.is_null() ? kept_->object : odd;
     out.erase("answer");
     out.erase("error");
+    out.erase("error_kind");
+    out.erase("errno");
     out.erase("warning");
     out["path"] = odd.is_null() ? json(file.path) : odd["path"];
     out["length"] = OrNull(file.length);
@@ -146,6 +163,7 @@ std::string FilePrinter::operator()(const FileReport& file) {
     }
     if (!file.error.empty()) {
         out["error"] = Text(file.error);
+        AddCode(out, file.errorCode);
     }
     if (!file.warning.empty()) {
         out["warning"] = Text(file.warning);

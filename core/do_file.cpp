@@ -223,7 +223,8 @@ Outcome Check(const std::string& File, FileOpener& opener, const std::string& na
     };
     const auto failed = [&](Outcome outcome, const FileError& error) {
         file.error = error.what();
-        ui.Error({File, file.error});
+        file.errorCode = error.code();
+        ui.Error({File, file.error, file.errorCode});
         return done(outcome);
     };
     try {

@@ -49,7 +49,7 @@ class RunFront final : public FrontEnd {
         if (folder_ != nullptr && !gone_ && folder_->Gone()) {
             gone_ = true;
             if (!vanished_) {
-                ui_.Error({std::string(path_), error.description});
+                ui_.Error({std::string(path_), error.description, error.code});
             }
             return;
         }
@@ -87,7 +87,7 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, Folder
     RunSummary summary;
     if (!listing.error.empty()) {
         summary.listingFailed = true;
-        ui.Error({search.prefix, listing.error});
+        ui.Error({search.prefix, listing.error, listing.errorCode});
     }
     summary.folderMissing = listing.missing;
     RunFront front(ui, folder, search.prefix);
@@ -197,6 +197,7 @@ void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
             Listing lost;
             lost.error =
                 opened.state == OpenedFolder::State::kChanged ? msg::FolderChanged() : opened.error;
+            lost.errorCode = opened.errorCode;
             levels.resize(1);
             runOf(path, lost, nullptr, remain());
             closed = 0;

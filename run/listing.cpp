@@ -78,6 +78,7 @@ Expansion ExpandWildcards(std::string_view pattern, Host& host) {
     });
     Expansion expansion;
     expansion.error = std::move(listing.error);
+    expansion.errorCode = std::move(listing.errorCode);
     listing.entries.SortByName();
     for (const FolderEntry& entry : listing.entries) {
         expansion.paths.emplace_back(folder).append(entry.name);
@@ -123,7 +124,8 @@ std::vector<ListedFolder> FoldersIn(const FolderListing& folder) {
 }
 
 Listing ProgramsIn(const ProgramSearch& search, FolderListing folder) {
-    Listing listing{std::move(folder.entries), std::move(folder.error), folder.missing};
+    Listing listing{std::move(folder.entries), std::move(folder.error), folder.missing,
+                    std::move(folder.errorCode)};
     listing.files.KeepIf([&](const FolderEntry& entry) { return IsProgram(entry, search); });
     listing.files.SortByName();
     return listing;

@@ -2,9 +2,12 @@
 // that the text log says: the log made from the objects is the text run's log.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -283,10 +286,72 @@ TEST(JsonTest, APathThatNamesNothingIsAnErrorEvent) {
         }
     }
     ASSERT_EQ(errors.size(), 4u);
-    EXPECT_EQ(errors[0],
-              (json{{"type", "error"}, {"path", ""}, {"message", "No such file or directory"}}));
+    EXPECT_EQ(errors[0], (json{{"type", "error"},
+                               {"path", ""},
+                               {"message", "No such file or directory"},
+                               {"error_kind", "not_found"},
+                               {"errno", nullptr}}))
+        << "the program finds it: no system code";
     EXPECT_EQ(errors[3].at("path"), folder.text() + "missing.8xp");
     EXPECT_EQ(run.status, 2);
+}
+
+// A failure carries its kind and the system's code beside its text, in the error
+// event and in the file's object, never translated: a script tells them apart.
+TEST(JsonTest, AFailureCarriesItsKindAndTheSystemsCode) {
+    const test::TempFolder folder;
+    folder.Write("GAME.8xp", Faulty());
+    test::ProgramImage big;
+    big.program.assign(1900, 0x30);
+    big.wrongChecksum = true;
+    folder.Write("BIG.8xp", big.Build());
+    folder.Write("FAULTY.8xp", Faulty());
+    struct Case {
+        const char* name;
+        std::string path;  // named in the list
+        const char* kind;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"missing", folder.text() + "GONE.8xp", "not_found", "ENOENT"},
+        {"not_a_folder", folder.text() + "GAME.8xp/A.8xp", "not_a_folder", "ENOTDIR"},
+        {"name_too_long", folder.text() + std::string(300, 'n') + ".8xp", "name_too_long",
+         "ENAMETOOLONG"},
+        {"file_size_limit", folder.text() + "BIG.8xp", "too_large", "EFBIG"},
+        {"device", folder.text() + "FAULTY.8xp", "io", "EIO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path list = folder.path() / "list";
+        std::ofstream(list, std::ios::binary) << c.path << '\0';
+        test::FaultyHost host(SystemHost());
+        host.Inject(folder.text() + "FAULTY.8xp", test::Fault::kWriteRefused);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit limit = old;
+        limit.rlim_cur = 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+        const Result run = Console({"--json", "--files0-from=" + list.string()}, host);
+
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+        EXPECT_EQ(run.status, 2);
+        std::vector<json> failed;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            const json event = json::parse(line);
+            if (event.at("type") == "error" || event.contains("error")) {
+                failed.push_back(event);
+            }
+        }
+        ASSERT_EQ(failed.size(), 2u) << run.out;
+        for (const json& event : failed) {
+            EXPECT_EQ(event.at("error_kind"), c.kind) << event;
+            EXPECT_EQ(event.at("errno"), c.code) << event;
+        }
+    }
 }
 
 // Every kind of file, with a program's faults: programs are corrected, the rest is

@@ -40,8 +40,50 @@ std::string Description(int error) {
     return i18n::Translating() || c == nullptr ? std::strerror(error) : ::strerror_l(error, c);
 }
 
+// The kind of an error and its name, "ENOENT".
+ErrorCode CodeOf(int error) {
+    ErrorKind kind = ErrorKind::kOther;
+    switch (error) {
+        case ENOENT:
+            kind = ErrorKind::kNotFound;
+            break;
+        case EACCES:
+        case EPERM:
+            kind = ErrorKind::kPermission;
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            kind = ErrorKind::kNoSpace;
+            break;
+        case EFBIG:
+            kind = ErrorKind::kTooLarge;
+            break;
+        case EIO:
+            kind = ErrorKind::kIo;
+            break;
+        case EROFS:
+            kind = ErrorKind::kReadOnly;
+            break;
+        case ENAMETOOLONG:
+            kind = ErrorKind::kNameTooLong;
+            break;
+        case ENOTDIR:
+            kind = ErrorKind::kNotAFolder;
+            break;
+        case EBUSY:
+        case ETXTBSY:
+        case EAGAIN:
+            kind = ErrorKind::kBusy;
+            break;
+        default:
+            break;
+    }
+    const char* name = ::strerrorname_np(error);
+    return {kind, name != nullptr ? name : std::to_string(error)};
+}
+
 [[noreturn]] void ThrowErrno(int error) {
-    throw FileError(Description(error));
+    throw FileError(Description(error), CodeOf(error));
 }
 
 // Moves bytes between the file, from `offset` on, and `bytes` until all are moved or
@@ -251,7 +293,7 @@ OpenedFolder Failed(int error) {
     using State = OpenedFolder::State;
     return error == ENOENT ? OpenedFolder::Not(State::kMissing)
                            : OpenedFolder::Not(NoRoom(error) ? State::kNoRoom : State::kFailed,
-                                               Description(error));
+                                               Description(error), CodeOf(error));
 }
 
 // A folder held by a descriptor of its own, open for reading.
@@ -317,6 +359,7 @@ class PosixFolder final : public FolderHandle {
         if (dir == nullptr) {
             const int error = errno;
             listing.error = Description(error);
+            listing.errorCode = CodeOf(error);
             listing.noRoom = NoRoom(error);
             if (fd >= 0) {
                 ::close(fd);
@@ -330,6 +373,7 @@ class PosixFolder final : public FolderHandle {
             const dirent* found = ::readdir(dir);
             if (found == nullptr) {
                 if (errno != 0) {
+                    listing.errorCode = CodeOf(errno);
                     listing.error = Description(errno);
                 }
                 break;
@@ -454,12 +498,14 @@ Host& SystemHost() {
     return host;
 }
 
-std::unique_ptr<std::istream> OpenNameList(const std::string& path, std::string& error) {
+std::unique_ptr<std::istream> OpenNameList(const std::string& path, std::string& error,
+                                           ErrorCode& code) {
     auto list = std::make_unique<std::ifstream>(path, std::ios::binary);
     const int opened = errno;
     std::error_code unused;
     if (!*list || std::filesystem::is_directory(path, unused)) {
         error = std::strerror(*list ? EISDIR : opened);
+        code = CodeOf(*list ? EISDIR : opened);
         return nullptr;
     }
     return list;

@@ -51,8 +51,48 @@ std::string Describe(DWORD code) {
     return description;
 }
 
+// The kind of an error and its name, "ERROR_FILE_NOT_FOUND" (its number where no name
+// is known here).
+ErrorCode CodeOf(DWORD code) {
+    static constexpr struct {
+        DWORD code;
+        ErrorKind kind;
+        const char* name;
+    } kKnown[] = {
+        {ERROR_FILE_NOT_FOUND, ErrorKind::kNotFound, "ERROR_FILE_NOT_FOUND"},
+        {ERROR_PATH_NOT_FOUND, ErrorKind::kNotFound, "ERROR_PATH_NOT_FOUND"},
+        {ERROR_BAD_NETPATH, ErrorKind::kNotFound, "ERROR_BAD_NETPATH"},
+        {ERROR_ACCESS_DENIED, ErrorKind::kPermission, "ERROR_ACCESS_DENIED"},
+        {ERROR_DISK_FULL, ErrorKind::kNoSpace, "ERROR_DISK_FULL"},
+        {ERROR_HANDLE_DISK_FULL, ErrorKind::kNoSpace, "ERROR_HANDLE_DISK_FULL"},
+        {ERROR_FILE_TOO_LARGE, ErrorKind::kTooLarge, "ERROR_FILE_TOO_LARGE"},
+        {ERROR_CRC, ErrorKind::kIo, "ERROR_CRC"},
+        {ERROR_IO_DEVICE, ErrorKind::kIo, "ERROR_IO_DEVICE"},
+        {ERROR_READ_FAULT, ErrorKind::kIo, "ERROR_READ_FAULT"},
+        {ERROR_WRITE_FAULT, ErrorKind::kIo, "ERROR_WRITE_FAULT"},
+        {ERROR_GEN_FAILURE, ErrorKind::kIo, "ERROR_GEN_FAILURE"},
+        {ERROR_WRITE_PROTECT, ErrorKind::kReadOnly, "ERROR_WRITE_PROTECT"},
+        {ERROR_FILENAME_EXCED_RANGE, ErrorKind::kNameTooLong, "ERROR_FILENAME_EXCED_RANGE"},
+        {ERROR_DIRECTORY, ErrorKind::kNotAFolder, "ERROR_DIRECTORY"},
+        {ERROR_SHARING_VIOLATION, ErrorKind::kBusy, "ERROR_SHARING_VIOLATION"},
+        {ERROR_LOCK_VIOLATION, ErrorKind::kBusy, "ERROR_LOCK_VIOLATION"},
+        {ERROR_INVALID_NAME, ErrorKind::kOther, "ERROR_INVALID_NAME"},
+        {ERROR_NOT_READY, ErrorKind::kIo, "ERROR_NOT_READY"},
+    };
+    for (const auto& known : kKnown) {
+        if (known.code == code) {
+            return {known.kind, known.name};
+        }
+    }
+    return {ErrorKind::kOther, std::to_string(code)};
+}
+
+[[noreturn]] void ThrowError(DWORD code) {
+    throw FileError(Describe(code), CodeOf(code));
+}
+
 [[noreturn]] void ThrowLastError() {
-    throw FileError(Describe(::GetLastError()));
+    ThrowError(::GetLastError());
 }
 
 class Win32Handle final : public FileHandle {
@@ -102,7 +142,7 @@ class Win32Handle final : public FileHandle {
         const DWORD error = ::GetLastError();
         held_.reset();
         if (!closed) {
-            throw FileError(Describe(error));
+            ThrowError(error);
         }
     }
 
@@ -273,7 +313,7 @@ std::unique_ptr<FileHandle> Checked(HANDLE handle, DWORD access) {
     // Windows refuses to write a read-only file; a session that may (an administrator,
     // Wine's root) refuses it the same way.
     if ((access & GENERIC_WRITE) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        throw FileError(Describe(ERROR_ACCESS_DENIED));
+        ThrowError(ERROR_ACCESS_DENIED);
     }
     return file;
 }
@@ -348,15 +388,15 @@ class Win32Folder final : public FolderHandle {
     static OpenedFolder Take(HANDLE handle, const FileId* expected, bool noLinks) {
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD code = ::GetLastError();
-            return IsMissing(code)
-                       ? OpenedFolder::Not(OpenedFolder::State::kMissing)
-                       : OpenedFolder::Not(OpenedFolder::State::kFailed, Describe(code));
+            return IsMissing(code) ? OpenedFolder::Not(OpenedFolder::State::kMissing)
+                                   : OpenedFolder::Not(OpenedFolder::State::kFailed, Describe(code),
+                                                       CodeOf(code));
         }
         BY_HANDLE_FILE_INFORMATION info{};
         if (!::GetFileInformationByHandle(handle, &info)) {
             const DWORD code = ::GetLastError();
             ::CloseHandle(handle);
-            return OpenedFolder::Not(OpenedFolder::State::kFailed, Describe(code));
+            return OpenedFolder::Not(OpenedFolder::State::kFailed, Describe(code), CodeOf(code));
         }
         const DWORD attributes = info.dwFileAttributes;
         const FileId id{info.dwVolumeSerialNumber,
@@ -428,6 +468,7 @@ class Win32Folder final : public FolderHandle {
                 const DWORD code = ::GetLastError();
                 if (code != ERROR_NO_MORE_FILES) {
                     listing.error = Describe(code);
+                    listing.errorCode = CodeOf(code);
                 }
                 return listing;
             }
@@ -458,7 +499,8 @@ class Win32Folder final : public FolderHandle {
         const DWORD length = ::GetFinalPathNameByHandleW(
             handle_, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
         if (length == 0 || length >= path.size()) {
-            return OpenedFolder::Not(OpenedFolder::State::kFailed, Describe(::GetLastError()));
+            const DWORD code = ::GetLastError();
+            return OpenedFolder::Not(OpenedFolder::State::kFailed, Describe(code), CodeOf(code));
         }
         path.resize(length);
         const std::size_t last = path.rfind(L'\\');
@@ -651,13 +693,15 @@ Host& SystemHost() {
     return host;
 }
 
-std::unique_ptr<std::istream> OpenNameList(const std::string& path, std::string& error) {
+std::unique_ptr<std::istream> OpenNameList(const std::string& path, std::string& error,
+                                           ErrorCode& code) {
     const std::filesystem::path name(Wide(path));
     auto list = std::make_unique<std::ifstream>(name, std::ios::binary);
     const DWORD opened = ::GetLastError();
     std::error_code unused;
     if (!*list || std::filesystem::is_directory(name, unused)) {
         error = Describe(*list ? ERROR_DIRECTORY : opened);
+        code = CodeOf(*list ? ERROR_DIRECTORY : opened);
         return nullptr;
     }
     return list;

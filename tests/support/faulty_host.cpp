@@ -63,7 +63,7 @@ class FaultyHandle final : public FileHandle {
             if (storing > 0) {
                 inner_->WriteAt(offset, from.first(storing));
             }
-            throw FileError("Write failed");
+            throw FileError("Write failed", {ErrorKind::kIo, "EIO"});
         };
         switch (fault_) {
             case Fault::kWriteSecond:

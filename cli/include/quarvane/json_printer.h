@@ -3,9 +3,13 @@
 // The events as JSON objects, one line each (JSON Lines), for scripts:
 //   {"type":"begin","version":1,"pattern":P}
 //   {"type":"question","path":P,"answer":"yes"|"no"|"cancel"}
-//   {"type":"error","path":P,"message":M}
+//   {"type":"error","path":P,"message":M,"error_kind":K,"errno":E}
 //   {"type":"file","path":P,"length":N,"stored":N,"calculated":N,"repaired":N,
-//    "bad_header":B,"bad_checksum":B,"outcome":O[,"answer":A][,"error":M][,"warning":M]}
+//    "bad_header":B,"bad_checksum":B,"outcome":O[,"answer":A]
+//    [,"error":M,"error_kind":K,"errno":E][,"warning":M]}
+// K is the failure's kind (NameOf(ErrorKind)), E the system's code by its name
+// ("ENOENT"; on Windows "ERROR_FILE_NOT_FOUND"), or null for a failure the program
+// finds itself.
 //   {"type":"end","pattern":P,"counts":C[,STOP]}
 //   {"type":"summary","counts":C[,STOP]}
 // STOP, in the end of a run cut short and in the summary of an invocation that was:
@@ -33,6 +37,7 @@ inline constexpr int kFormatVersion = 1;
 
 std::string_view NameOf(Outcome outcome);
 std::string_view NameOf(Answer answer);
+std::string_view NameOf(ErrorKind kind);
 
 std::string Begin(const RunBegin& run);
 std::string Question(const FileReport& file);

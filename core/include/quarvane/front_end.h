@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "quarvane/error_code.h"
+
 namespace quarvane {
 
 enum class Answer { kYes, kNo, kCancel };
@@ -52,7 +54,8 @@ struct FileReport {
     bool badChecksum = false;
     std::optional<Answer> answer;  // when the user was asked
     Outcome outcome = Outcome::kFailed;
-    std::string error;  // the description of the failure (kFailed, kChanged, kNotRestored)
+    std::string error;    // the description of the failure (kFailed, kChanged, kNotRestored)
+    ErrorCode errorCode;  // and its kind and code
     // What failed after the outcome was settled: putting the bytes back (kNotRestored),
     // or closing a file whose repair was written whole (kCorrected).
     std::string warning;
@@ -112,6 +115,7 @@ struct RunEnd {
 struct ErrorEvent {
     std::string path;
     std::string description;  // the system's, or the program's own
+    ErrorCode code = {};      // its kind, and the system's code if it gave one
 };
 
 class FrontEnd {

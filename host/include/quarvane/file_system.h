@@ -16,13 +16,19 @@
 #include <string_view>
 #include <vector>
 
+#include "quarvane/error_code.h"
 #include "quarvane/folder_entries.h"
 
 namespace quarvane {
 
 class FileError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit FileError(const std::string& description, ErrorCode code = {})
+        : std::runtime_error(description), code_(std::move(code)) {}
+    const ErrorCode& code() const { return code_; }
+
+  private:
+    ErrorCode code_;
 };
 
 // A buffer of `size` bytes that are not set, for a read to fill.
@@ -117,6 +123,7 @@ struct FolderListing {
     std::vector<FileId> folderIds;
     bool missing = false;  // the folder does not exist
     std::string error;     // the system's description when it can't be read
+    ErrorCode errorCode;   // and its kind and code
     bool noRoom = false;   // it could not be read as the process holds all the files it may
 };
 
@@ -152,6 +159,7 @@ struct OpenedFolder {
     std::unique_ptr<FolderHandle> folder;  // when opened
     State state = State::kFailed;
     std::string error;
+    ErrorCode errorCode;
 
     static OpenedFolder Held(std::unique_ptr<FolderHandle> folder) {
         OpenedFolder opened;
@@ -159,10 +167,11 @@ struct OpenedFolder {
         opened.state = State::kOpened;
         return opened;
     }
-    static OpenedFolder Not(State state, std::string error = {}) {
+    static OpenedFolder Not(State state, std::string error = {}, ErrorCode code = {}) {
         OpenedFolder opened;
         opened.state = state;
         opened.error = std::move(error);
+        opened.errorCode = std::move(code);
         return opened;
     }
 };
@@ -213,6 +222,7 @@ inline FolderListing ListOpened(const OpenedFolder& opened, const EntryFilter& k
     listing.missing = opened.state == OpenedFolder::State::kMissing;
     listing.noRoom = opened.state == OpenedFolder::State::kNoRoom;
     listing.error = opened.error;
+    listing.errorCode = opened.errorCode;
     return listing;
 }
 
@@ -266,7 +276,9 @@ Host& SystemHost();
 
 // A file of names (the console's --files0-from) opened for reading as bytes, whatever
 // kind of file it is, so that a pipe (as `<(find ...)` gives) serves too; null, with
-// the system's description in `error`, when it cannot be opened or is a folder.
-std::unique_ptr<std::istream> OpenNameList(const std::string& path, std::string& error);
+// the system's description in `error` (and its kind and code in `code`), when it
+// cannot be opened or is a folder.
+std::unique_ptr<std::istream> OpenNameList(const std::string& path, std::string& error,
+                                           ErrorCode& code);
 
 }  // namespace quarvane

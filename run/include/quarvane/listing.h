@@ -27,6 +27,7 @@ struct Listing {
     FolderEntries files;   // the program files, sorted by name
     std::string error;     // the system's description when the folder can't be read
     bool missing = false;  // the folder does not exist
+    ErrorCode errorCode;   // the error's kind and code
 };
 
 // The entries a run keeps as it lists a folder: the search's program files, and with
@@ -57,6 +58,7 @@ bool MatchesWildcard(std::string_view name, std::string_view pattern);
 struct Expansion {
     std::vector<std::string> paths;
     std::string error;  // the system's description when the folder can't be read
+    ErrorCode errorCode;
 };
 Expansion ExpandWildcards(std::string_view pattern, Host& host);
 
