@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs Quarvane under Wine as a Windows user would, in a prefix of this test's own:
 # silently for the user alone, then over that install (an upgrade), then into folders
-# of the user's choice, then for all users; checks the files, the Start-menu shortcut,
+# of the user's choice (and into another one over that, which takes the earlier copy
+# away), then for all users; checks the files, the Start-menu shortcut,
 # the Apps & Features entry and the "Open with" entries, the App Paths entries, the
 # name "Open with" shows and the user's Path; reads the version records of the setup
 # program and of both installed programs; starts the installed window from the Start
@@ -248,8 +249,16 @@ wine reg delete "$settings" /f >/dev/null 2>&1 || true
 wine "$drive/Tools/Quarvane/quarvane.exe" >>"$work/quarvane.log" 2>&1 &
 window_shows Documents
 [ "$shown" = "$documents" ] || fail "installed with /D=, the window starts in '$shown', not '$documents'"
-uninstall 'C:\Tools\Quarvane'
-[ ! -e "$drive/Tools" ] || fail "the uninstall left what the install made: $(find "$drive/Tools")"
+# Installed again into another folder, the earlier copy goes first, by its own
+# uninstaller: its files and the folders its install made, the settings kept; one
+# copy is left, whose uninstall then leaves nothing of either.
+install /NoPath '/D=C:\Other\Quarvane'
+expect_installed "$drive/Other/Quarvane" HKCU "$user_menu"
+[ ! -e "$drive/Tools" ] || fail "the earlier install is left: $(find "$drive/Tools")"
+[ "$(value "$settings\\Quarvane\\Defaults" Directory)" = "$documents" ] ||
+    fail "the install into another folder took the settings"
+uninstall 'C:\Other\Quarvane'
+[ ! -e "$drive/Other" ] || fail "the uninstall left what the install made: $(find "$drive/Other")"
 [ "$(value "$settings\\Quarvane\\Defaults" Directory)" = "$documents" ] ||
     fail "the uninstall from a chosen folder took the settings"
 same_as_before "uninstall from a chosen folder"
