@@ -3,7 +3,7 @@
 //
 //   folder_bench [--files N,N,...] [--repeat R] [--folder PATH] [--cold | --and-cold]
 //                [--cli PATH] [--no-window] [--ahead-off] [--cores N,N,...]
-//                [--load N,N,...] [--tree N,N,...] [--check] [--sizes real]
+//                [--load N,N,...] [--tree N,N,...] [--check] [--sizes real] [--list]
 //   folder_bench --depth N,N,... [--repeat R] [--folder PATH] [--cli PATH]
 //
 // For each folder size it makes N program files of mixed sizes up to 32,769 bytes, a
@@ -38,6 +38,14 @@
 // (QUARVANE_READ_AHEAD=off), quiet and verbose, and prints its times and the ratios of
 // time and CPU (user and system) to them: each the median of the repeats' own ratios,
 // so that a load that comes and goes between repeats falls out of it.
+//
+// --list times, beside the rest, `quarvane-cli --check DIR`, `--list DIR` and `--json
+// --check DIR`, none of which writes, and prints the paired ratios of --list and of
+// --json --check to --check and the peak memory of --check and --list (as GNU time
+// measures it, where it is installed: the other columns of memory count the bench's
+// own, which a child starts out with). The files hold
+// programs of names of their own, but one in a hundred that shares its neighbour's, so
+// that the name table holds a name a file and names some clashes.
 //
 // --cold empties the page cache before each run, as a first run over a folder just
 // copied from a card or a stick meets it: as root, sync and drop_caches; otherwise each
@@ -100,8 +108,19 @@ struct Folder {
     std::vector<std::size_t> faultyIndex;  // every third file
 };
 
+// A program name of capitals and digits from a number: "P" and the number in base 36.
+std::string NameOf(std::size_t number) {
+    std::string name = "P";
+    do {
+        name += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[number % 36];
+        number /= 36;
+    } while (number != 0 && name.size() < 8);
+    return name;
+}
+
 Bytes Image(std::size_t index, std::size_t size) {
     quarvane::test::ProgramImage image;
+    image.name = NameOf(index % 100 == 1 ? index - 1 : index);
     if (index % 3 == 0) {
         image.program = {0xBB, 0x06, 0xAF, 0x30};
         image.wrongChecksum = (index % 2 == 0);
@@ -334,6 +353,33 @@ Sample Spawn(const std::vector<std::string>& args, bool offscreen, bool aheadOff
     }
     return {seconds, usage.ru_maxrss, Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
             WIFEXITED(status) && WEXITSTATUS(status) == 0, most};
+}
+
+// The same, started by GNU time where it is installed, whose own peak memory is then
+// the program's: a child of the bench starts out with the bench's memory, and wait4
+// counts that as the child's peak whatever the program it runs needs.
+Sample SpawnMeasured(const std::vector<std::string>& args) {
+    const char* time = "/usr/bin/time";
+    if (::access(time, X_OK) != 0) {
+        return Spawn(args, false);
+    }
+    const fs::path peak =
+        fs::temp_directory_path() / ("folder_bench_peak_" + std::to_string(::getpid()));
+    std::vector<std::string> timed = {time, "-f", "%M", "-o", peak.string()};
+    timed.insert(timed.end(), args.begin(), args.end());
+    Sample sample = Spawn(timed, false);
+    if (FILE* file = std::fopen(peak.c_str(), "r")) {
+        // GNU time reports a status other than 0 on a line of its own first.
+        char line[128];
+        while (std::fgets(line, sizeof line, file) != nullptr) {
+            if (line[0] >= '0' && line[0] <= '9') {
+                sample.peakKb = std::atol(line);
+            }
+        }
+        std::fclose(file);
+    }
+    fs::remove(peak);
+    return sample;
 }
 
 // Whether the console program takes an option: it checks an empty folder with it.
@@ -571,6 +617,7 @@ struct Options {
     bool aheadOff = false;
     bool check = false;
     bool realSizes = false;
+    bool list = false;
     std::string console = QUARVANE_CLI;
 };
 
@@ -599,6 +646,7 @@ void TimeFolder(const Folder& folder, Cooling cooling, const Options& options, b
         return args;
     };
     const bool writes = !options.check;
+    std::vector<Sample> checks, lists, jsonChecks;
     bool repaired = true;
     if (cooling == Cooling::kNone) {
         Warm(folder);
@@ -631,6 +679,17 @@ void TimeFolder(const Folder& folder, Cooling cooling, const Options& options, b
         if (takesJson) {
             runs.push_back(timed(
                 jsons, [&] { return Spawn(console({"--json"}), false); }, writes));
+        }
+        if (options.list) {
+            const auto reading = [&](std::vector<Sample>& into, std::vector<std::string> args) {
+                args.insert(args.begin(), options.console);
+                args.push_back(dir);
+                return timed(
+                    into, [args] { return SpawnMeasured(args); }, false);
+            };
+            runs.push_back(reading(checks, {"--check"}));
+            runs.push_back(reading(lists, {"--list"}));
+            runs.push_back(reading(jsonChecks, {"--json", "--check"}));
         }
         if (options.aheadOff) {
             runs.push_back(timed(
@@ -681,6 +740,22 @@ void TimeFolder(const Folder& folder, Cooling cooling, const Options& options, b
         table.Add("json/cli", PairedRatio(jsons, clis, &Sample::seconds), "%.2f");
     }
     table.Add("-v/cli", PairedRatio(verboses, clis, &Sample::seconds), "%.2f");
+    if (options.list) {
+        table.Add("check s", Median(checks).seconds, "%.3f");
+        table.Add("list s", Median(lists).seconds, "%.3f");
+        table.Add("json -n s", Median(jsonChecks).seconds, "%.3f");
+        table.Add("list/check", PairedRatio(lists, checks, &Sample::seconds), "%.2f");
+        table.Add("json -n/check", PairedRatio(jsonChecks, checks, &Sample::seconds), "%.2f");
+        const auto peak = [](const std::vector<Sample>& samples) {
+            long most = 0;
+            for (const Sample& s : samples) {
+                most = std::max(most, s.peakKb);
+            }
+            return static_cast<double>(most) / 1024.0;
+        };
+        table.Add("check MB", peak(checks), "%.1f");
+        table.Add("list MB", peak(lists), "%.1f");
+    }
     table.Add("cli/floor16", cli.seconds / Median(parallel).seconds, "%.2f");
     table.Add("threads", std::to_string(Median(clis).threads));
     if (window) {
@@ -763,6 +838,8 @@ Options Parse(int argc, char** argv) {
             options.aheadOff = true;
         } else if (arg == "--check") {
             options.check = true;
+        } else if (arg == "--list") {
+            options.list = true;
         } else if (i + 1 < argc) {
             const char* value = argv[++i];
             if (arg == "--files") {

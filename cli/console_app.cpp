@@ -207,7 +207,10 @@ int RunConsole(int argc, const char* const* argv, std::istream& in, std::ostream
         i18n::UseEnglish();
     }
     ConsoleFrontEnd console(in, out, err, outIsTerminal, options.verbose,
-                            options.json ? Printer::kJson : Printer::kLog, errIsTerminal);
+                            options.json   ? Printer::kJson
+                            : options.list ? Printer::kList
+                                           : Printer::kLog,
+                            errIsTerminal);
     // Files are read ahead of their turn, so that a cold disk is kept busy.
     ReadAheadHost host(system, {.largest = static_cast<std::size_t>(layout::kMaxFileLength)});
     Runs runs(options, console, host);

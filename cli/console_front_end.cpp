@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "quarvane/catalog.h"
+#include "quarvane/list_printer.h"
 #include "quarvane/messages.h"
 #include "quarvane/process.h"
 #include "quarvane/stop_signals.h"
@@ -103,7 +104,7 @@ std::string JsonOnTerminal(std::string_view line) {
 void ConsoleFrontEnd::Begin(const RunBegin& run) {
     if (printer_ == Printer::kJson) {
         Object(json::Begin(run));
-    } else {
+    } else if (printer_ == Printer::kLog) {
         text_.Begin(run);
     }
     SendIfDue();
@@ -123,6 +124,21 @@ void ConsoleFrontEnd::File(Step step, const FileReport& file) {
             File(step, told);
         }
         ShowError("quarvane-cli: " + msg::RepairedButNotClosed(file.path, file.warning));
+        return;
+    }
+    if (printer_ != Printer::kLog && step == Step::kDone) {
+        names_.Add(file.path, file.bytes);
+    }
+    if (printer_ == Printer::kList) {
+        if (step == Step::kDone) {
+            const std::string lines = listLines_.FileLines(file);
+            for (std::size_t at = 0; at < lines.size();) {
+                const std::size_t end = lines.find('\n', at);
+                Disp(std::string_view(lines).substr(at, end - at));
+                at = end + 1;
+            }
+            SendIfDue();
+        }
         return;
     }
     if (printer_ == Printer::kJson) {
@@ -171,7 +187,7 @@ void ConsoleFrontEnd::Error(const ErrorEvent& error) {
 void ConsoleFrontEnd::End(const RunEnd& run) {
     if (printer_ == Printer::kJson) {
         Object(json::End(run));
-    } else {
+    } else if (printer_ == Printer::kLog) {
         text_.End(run);
     }
     SendIfDue();
@@ -185,13 +201,32 @@ void ConsoleFrontEnd::Stopped(const RunStop& stop) {
 }
 
 void ConsoleFrontEnd::Summary(const RunCounts& counts, const std::optional<RunStop>& stop) {
+    if (printer_ == Printer::kLog) {
+        return;
+    }
+    names_.ForEachClash([this](const NameTable::Clash& clash) {
+        if (printer_ == Printer::kJson) {
+            Object(json::Clash(names_, clash));
+        } else {
+            Disp(list::ClashLine(names_, clash));
+        }
+        SendIfDue();
+    });
     if (printer_ == Printer::kJson) {
         Object(json::Summary(counts, stop));
     }
 }
 
 void ConsoleFrontEnd::Disp(std::string_view text) {
-    if (lineByLine_) {
+    if (lineByLine_ && printer_ == Printer::kList) {
+        // The listing's fields keep the tabs between them.
+        for (std::size_t at = 0; at <= text.size();) {
+            const std::size_t tab = std::min(text.find('\t', at), text.size());
+            waiting_ += ShownOnTerminal(text.substr(at, tab - at));
+            waiting_ += tab < text.size() ? "\t" : "";
+            at = tab + 1;
+        }
+    } else if (lineByLine_) {
         waiting_ += printer_ == Printer::kLog ? ShownOnTerminal(text) : JsonOnTerminal(text);
     } else {
         waiting_ += text;

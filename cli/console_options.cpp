@@ -204,6 +204,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
             case kOptionJson:
                 options.json = true;
                 break;
+            case kOptionList:
+                options.list = true;
+                options.check = true;
+                break;
             case kOptionFiles0From:
                 options.files0From = optarg;
                 break;
@@ -223,6 +227,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     for (int i = optind; i < argc; ++i) {
         options.paths.emplace_back(args[static_cast<std::size_t>(i)]);
+    }
+    if (options.list && options.json) {
+        return UsageError(Tr("--list and --json cannot be combined"));
     }
     if (options.files0From) {
         if (!options.paths.empty()) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quarvane/outcome_table.h"
+#include "quarvane/program_file.h"
 #include "quarvane/stop_signals.h"
 #include "quarvane/utf8.h"
 
@@ -76,6 +77,77 @@ std::string Line(const json& object) {
 
 json Typed(std::string_view type) {
     return json{{"type", type}};
+}
+
+std::string AsText(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A text of the calculator's as shown (ShownName, ShownComment) as a JSON string: it
+// holds no control character, so only quotes and backslashes need escaping.
+void Quoted(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
+// ,"KEY":TEXT and, when the text is not the bytes themselves, ,"KEY_bytes":BASE64.
+void CalcText(std::string& out, std::string_view key, std::span<const std::uint8_t> bytes,
+              std::string (*shown)(std::span<const std::uint8_t>, bool*)) {
+    bool plain = true;
+    const std::string text = shown(bytes, &plain);
+    out.append(",\"").append(key).append("\":");
+    Quoted(out, text);
+    if (!plain) {
+        out.append(",\"").append(key).append("_bytes\":\"").append(Base64(AsText(bytes)));
+        out += '"';
+    }
+}
+
+// One variable as an object, written as text: the run writes one for every file.
+void Calc(std::string& out, const Variable& variable, std::span<const std::uint8_t> comment) {
+    out += "{\"type\":";
+    out += variable.type == layout::kProgramType            ? "\"program\""
+           : variable.type == layout::kProtectedProgramType ? "\"protected_program\""
+                                                            : "\"other\"";
+    if (!variable.IsProgram()) {
+        out.append(",\"type_byte\":").append(std::to_string(variable.type));
+    }
+    CalcText(out, "name", variable.NameBytes(), ShownName);
+    out += ",\"archived\":";
+    out += !variable.archived ? "null" : *variable.archived ? "true" : "false";
+    out += ",\"version\":";
+    out += variable.version ? std::to_string(*variable.version) : "null";
+    CalcText(out, "comment", comment, ShownComment);
+    out += '}';
+}
+
+// What the file holds on the calculator, after the rest of its object: its first
+// variable, the program, as "calc", and any further ones as "calc_more"; null for a
+// file that holds no program.
+void CalcFields(std::string& out, std::span<const std::uint8_t> bytes) {
+    out += ",\"calc\":";
+    if (bytes.empty() || !IsProgram(bytes)) {
+        out += "null";
+        return;
+    }
+    const auto comment = CommentOf(bytes);
+    Variables variables(bytes);
+    Calc(out, *variables.Next(), comment);
+    bool more = false;
+    while (const std::optional<Variable> variable = variables.Next()) {
+        out += more ? "," : ",\"calc_more\":[";
+        more = true;
+        Calc(out, *variable, comment);
+    }
+    if (more) {
+        out += ']';
+    }
 }
 
 }  // namespace
@@ -168,7 +240,11 @@ std::string FilePrinter::operator()(const FileReport& file) {
     if (!file.warning.empty()) {
         out["warning"] = Text(file.warning);
     }
-    return Line(out);
+    std::string line = Line(out);
+    line.pop_back();
+    CalcFields(line, file.bytes);
+    line += '}';
+    return line;
 }
 
 namespace {
@@ -195,6 +271,32 @@ std::string End(const RunEnd& run) {
     Name(out, "pattern", run.pattern);
     out["counts"] = Counts(run.counts);
     AddStop(out, run.stop);
+    return Line(out);
+}
+
+std::string Clash(const NameTable& table, const NameTable::Clash& clash) {
+    json out = Typed("clash");
+    Variable named;
+    named.name = clash.name;
+    bool plain = true;
+    out["name"] = ShownName(named.NameBytes(), &plain);
+    if (!plain) {
+        out["name_bytes"] = Base64(AsText(named.NameBytes()));
+    }
+    json paths = json::array();
+    json bytes = json::array();
+    bool exact = true;
+    for (const std::uint32_t file : clash.files) {
+        const std::string path = table.PathOf(file);
+        const bool utf8 = IsUtf8(path);
+        exact = exact && utf8;
+        paths.push_back(utf8 ? path : WithReplacements(path));
+        bytes.push_back(utf8 ? json(nullptr) : json(Base64(path)));
+    }
+    out["paths"] = std::move(paths);
+    if (!exact) {
+        out["paths_bytes"] = std::move(bytes);
+    }
     return Line(out);
 }
 

@@ -227,12 +227,17 @@ Outcome Check(const std::string& File, FileOpener& opener, const std::string& na
         ui.Error({File, file.error, file.errorCode});
         return done(outcome);
     };
+
+    // The bytes outlive a failure, so that a file that failed at its write still tells
+    // what it holds.
+    std::optional<Program> prog;
     try {
         ui.File(Step::kStarted, file);
-        std::optional<Program> prog = ReadProgram(file, ui, opener, name);
+        prog = ReadProgram(file, ui, opener, name);
         if (!prog) {
             return done(file.outcome);
         }
+        file.bytes = prog->span();
         // What is no program, or no whole one, is told and left exactly as it is.
         const std::optional<Outcome> unfit =
             !IsProgram(prog->span())           ? std::optional(Outcome::kNotAProgram)

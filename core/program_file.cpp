@@ -120,6 +120,104 @@ std::int32_t HeaderOffset(std::span<const std::uint8_t> prog) {
     return (a == 0 && (b == 0 || b == 8)) ? kLongHeaderProgram : kShortHeaderProgram;
 }
 
+std::span<const std::uint8_t> Variable::NameBytes() const {
+    auto end = std::find(name.begin(), name.end(), std::uint8_t{0});
+    // Some packers pad a short name with blanks instead of NULs.
+    while (end != name.begin() && *(end - 1) == ' ') {
+        --end;
+    }
+    return {name.data(), static_cast<std::size_t>(end - name.begin())};
+}
+
+std::optional<Variable> Variables::Next() {
+    const auto length = static_cast<std::int32_t>(prog_.size());
+    const std::int32_t end = length - kChecksumSize;
+    if (!first_) {
+        // A variable's header must hold at least its data length, type and name.
+        const std::int32_t headerEnd = at_ + kWordSize + kShortVarHeader;
+        if (headerEnd > end) {
+            return std::nullopt;
+        }
+        const std::int32_t words = ReadWord(prog_, at_);
+        if (words != kShortVarHeader && words != kLongVarHeader) {
+            return std::nullopt;
+        }
+    }
+    first_ = false;
+    const std::int32_t header = ReadWord(prog_, at_);
+    const std::int32_t type = at_ + kTypeByte - kVarHeaderLengthWord;
+    Variable found;
+    found.type = ByteAt(prog_, type);
+    std::copy_n(prog_.begin() + type + 1, kNameSize, found.name.begin());
+    const std::int32_t dataWord = at_ + kWordSize + header;
+    if (header == kLongVarHeader && dataWord <= end) {
+        found.version = ByteAt(prog_, type + 1 + kNameSize);
+        found.archived = (ByteAt(prog_, type + 2 + kNameSize) & kArchivedFlag) != 0;
+    }
+    // The next variable follows this one's data, when both its headers are whole.
+    const bool whole =
+        (header == kShortVarHeader || header == kLongVarHeader) && dataWord + kWordSize <= end;
+    at_ = whole ? dataWord + kWordSize + ReadWord(prog_, dataWord) : end;
+    return found;
+}
+
+std::span<const std::uint8_t> CommentOf(std::span<const std::uint8_t> prog) {
+    assert(prog.size() >= static_cast<std::size_t>(kMinLength));
+    const auto field = prog.subspan(kComment, kCommentSize);
+    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+    return field.first(static_cast<std::size_t>(end - field.begin()));
+}
+
+namespace {
+
+void Escape(std::string& out, std::uint8_t byte) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+}
+
+}  // namespace
+
+std::string ShownName(std::span<const std::uint8_t> name, bool* plain) {
+    constexpr std::uint8_t kTheta = 0x5B;
+    std::string out;
+    bool asBytes = true;
+    for (const std::uint8_t byte : name) {
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) {
+            out += static_cast<char>(byte);
+            continue;
+        }
+        asBytes = false;
+        if (byte == kTheta) {
+            out += "\xCE\xB8";  // θ
+        } else {
+            Escape(out, byte);
+        }
+    }
+    if (plain != nullptr) {
+        *plain = asBytes;
+    }
+    return out;
+}
+
+std::string ShownComment(std::span<const std::uint8_t> comment, bool* plain) {
+    std::string out;
+    bool asBytes = true;
+    for (const std::uint8_t byte : comment) {
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += static_cast<char>(byte);
+        } else {
+            asBytes = false;
+            Escape(out, byte);
+        }
+    }
+    if (plain != nullptr) {
+        *plain = asBytes;
+    }
+    return out;
+}
+
 Inspection InspectAndRepair(std::span<std::uint8_t> prog) {
     assert(CheckLength(static_cast<std::int64_t>(prog.size())) == LengthVerdict::kExamined);
     const auto length = static_cast<std::int32_t>(prog.size());

@@ -227,8 +227,25 @@ void CheckFault(const Bytes& in, Fault fault) {
 
 }  // namespace
 
+// The variables and the comment of any file long enough to hold one are read within
+// its bytes, and each variable's start lies after the one before.
+void CheckVariables(const Bytes& in) {
+    if (in.size() < 73) {
+        return;
+    }
+    Require(quarvane::CommentOf(in).size() <= 42, "the comment stays in its field");
+    quarvane::Variables variables(in);
+    std::size_t count = 0;
+    while (const auto variable = variables.Next()) {
+        Require(variable->NameBytes().size() <= 8, "a name is at most eight bytes");
+        quarvane::ShownName(variable->NameBytes());
+        Require(++count <= in.size() / 15 + 1, "each variable takes at least 15 bytes");
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Bytes in(data, data + size);
+    CheckVariables(in);
     CheckRepair(in, size % 2 == 0);
     CheckLink(in);
     // Most inputs carry no signature and a data length that does not fit; the same input

@@ -42,7 +42,7 @@ expect "--check" quarvane-cli --ch
 expect "--dry-run" quarvane-cli --dr
 expect "--check --confirm" quarvane-cli --c
 expect "--files0-from=" quarvane-cli --fi
-expect "--check --confirm --dry-run --files0-from= --help --json --recursive --verbose --version -c -h -n -r -v" quarvane-cli -
+expect "--check --confirm --dry-run --files0-from= --help --json --list --recursive --verbose --version -c -h -l -n -r -v" quarvane-cli -
 expect "--check" quarvane-cli calc --ch
 expect "list.txt lists" quarvane-cli --files0-from = li
 expect "list.txt lists" quarvane-cli --files0-from li
@@ -89,7 +89,7 @@ if command -v fish >/dev/null; then
     fish_expect "--check" quarvane-cli --ch
     fish_expect "--dry-run" quarvane-cli --dr
     fish_expect "--check --confirm" quarvane-cli --c
-    fish_expect "--check --confirm --dry-run --files0-from --help --json --recursive --verbose --version -c -h -n -r -v" quarvane-cli -
+    fish_expect "--check --confirm --dry-run --files0-from --help --json --list --recursive --verbose --version -c -h -l -n -r -v" quarvane-cli -
     fish_expect "list.txt lists/" quarvane-cli --files0-from li
     fish_expect "--files0-from=list.txt --files0-from=lists/" quarvane-cli --files0-from=li
     fish_expect "calc.8xp calc/" quarvane-cli -v ca

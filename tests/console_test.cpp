@@ -449,7 +449,8 @@ TEST(ConsoleFrontEndTest, AFileNotWrittenIsOneWriteAndAWrittenOneIsOutBeforeTheW
     const auto object = [](const char* name, const char* header, const char* outcome) {
         return R"({"type":"file","path":"/calc/)" + std::string(name) +
                R"(","length":100,"stored":4660,"calculated":4661,"repaired":4661,"bad_header":)" +
-               header + R"(,"bad_checksum":true,"outcome":")" + outcome + "\"}\n";
+               header + R"(,"bad_checksum":true,"outcome":")" + outcome + R"(","calc":null})" +
+               "\n";
     };
     const std::string jsonA = object("A.8xp", "true", "checked_only");
     const std::string jsonC = object("C.8xp", "false", "corrected");
@@ -1041,7 +1042,8 @@ TEST_F(ConsoleTest, AListOfNamesIsOneRun) {
     EXPECT_EQ(types,
               "{\"type\":\"begin\"\n{\"type\":\"file\"\n{\"type\":\"error\"\n{\"type\":\"error\"\n"
               "{\"type\":\"error\"\n{\"type\":\"file\"\n{\"type\":\"file\"\n{\"type\":\"end\"\n"
-              "{\"type\":\"summary\"\n");
+              // GOOD and BAD both hold a program named PROG.
+              "{\"type\":\"clash\"\n{\"type\":\"summary\"\n");
     EXPECT_TRUE(run.out.starts_with(R"({"type":"begin","version":1,"pattern":"-"})")) << run.out;
     EXPECT_EQ(run.exitCode, 2);
 }

@@ -155,6 +155,9 @@ TextOf LogOf(const std::string& jsonLines) {
             RunEnd end{NameIn(event, "pattern"), {}, true, std::nullopt};
             end.counts.files = event.at("counts").at("files");
             add(msg::Lines(end));
+        } else if (type == "clash") {
+            // Told by the JSON alone: the log of a repair run does not name clashes.
+            EXPECT_GE(event.at("paths").size(), 2u);
         } else {
             EXPECT_EQ(type, "summary");
         }
@@ -226,11 +229,28 @@ TEST(JsonTest, CraftedFolderGivesTheTextLogAsData) {
     std::vector<std::string> types;
     std::vector<std::string> outcomes;
     std::istringstream lines(run.out);
+    // What every file that was read holds: a failed write does not hide it.
+    const json prog = {{"name", "PROG"},
+                       {"type", "protected_program"},
+                       {"archived", false},
+                       {"version", 0},
+                       {"comment", "Made by the Quarvane tests"}};
     for (std::string line; std::getline(lines, line);) {
         const json event = json::parse(line);
         types.push_back(event.at("type"));
+        if (event.at("type") == "clash") {
+            const std::string F = folder.text();
+            EXPECT_EQ(event.at("name"), "PROG");
+            EXPECT_EQ(event.at("paths"),
+                      (json{F + "A.8xp", F + "B.8xp", F + "C.8xp", F + "D.8xp", F + "E.8xp",
+                            F + "G\uFFFD\uFFFD.8xp", F + "I.8xp", F + "J.8xp"}));
+            EXPECT_EQ(FromBase64(event.at("paths_bytes").at(5)), F + bad);
+            EXPECT_EQ(event.at("paths_bytes").at(0), nullptr);
+        }
         if (event.at("type") == "file") {
             outcomes.push_back(event.at("outcome"));
+            const bool read = outcomes.back() != "too_short" && outcomes.back() != "failed";
+            EXPECT_EQ(event.at("calc"), read ? prog : json(nullptr)) << line;
             EXPECT_EQ(event.contains("error"), outcomes.back() == "changed" ||
                                                    outcomes.back() == "failed" ||
                                                    outcomes.back() == "not_restored")
@@ -250,7 +270,7 @@ TEST(JsonTest, CraftedFolderGivesTheTextLogAsData) {
     }
     EXPECT_EQ(types, (std::vector<std::string>{"begin", "file", "file", "file", "file", "error",
                                                "file", "error", "file", "file", "file", "file",
-                                               "error", "file", "end", "summary"}));
+                                               "error", "file", "end", "clash", "summary"}));
     EXPECT_EQ(outcomes, (std::vector<std::string>{"sound", "corrected", "damaged", "link",
                                                   "changed", "failed", "corrected", "too_short",
                                                   "corrected", "not_restored"}));

@@ -148,10 +148,14 @@ TEST(StopTest, AStoppedRunSaysSoInItsJson) {
     const int repaired = RepairedOrUntouched(folder, kFiles);
     std::istringstream lines(cli.out);
     std::vector<nlohmann::json> events;
+    std::vector<nlohmann::json> clashes;  // the files checked all hold PROG
     for (std::string line; std::getline(lines, line);) {
-        events.push_back(nlohmann::json::parse(line));
+        nlohmann::json event = nlohmann::json::parse(line);
+        (event.at("type") == "clash" ? clashes : events).push_back(std::move(event));
     }
     ASSERT_GE(events.size(), 2u);
+    ASSERT_EQ(clashes.size(), 1u);
+    EXPECT_EQ(clashes[0].at("paths").size(), static_cast<std::size_t>(repaired));
     const nlohmann::json stop = {
         {"stopped", "signal"}, {"signal", "SIGINT"}, {"not_reached", kFiles - repaired}};
     for (const nlohmann::json& event : {events[events.size() - 2], events.back()}) {

@@ -8,6 +8,8 @@
 
 #include "quarvane/front_end.h"
 #include "quarvane/json_printer.h"
+#include "quarvane/list_printer.h"
+#include "quarvane/name_table.h"
 
 namespace quarvane {
 
@@ -15,6 +17,7 @@ namespace quarvane {
 enum class Printer {
     kLog,   // the log's lines, as the window shows them
     kJson,  // JSON Lines: one object an event (see json_printer.h)
+    kList,  // what each file holds, one line a variable (see list_printer.h)
 };
 
 // A text as a terminal may show it: every control character (C0, DEL, C1), every
@@ -64,7 +67,8 @@ class ConsoleFrontEnd final : public FrontEnd, private TextFace {
     // Nothing is written once the log failed: the findings went out first.
     bool MayWrite() override { return Flush(); }
 
-    // The closing totals of all runs of one invocation (JSON only).
+    // The end of all runs of one invocation: the names that two or more files hold
+    // (JSON and the listing) and the closing totals (JSON).
     void Summary(const RunCounts& counts, const std::optional<RunStop>& stop = std::nullopt);
 
     // Sends out what is waiting; false when the log could not be written.
@@ -93,6 +97,8 @@ class ConsoleFrontEnd final : public FrontEnd, private TextFace {
     Printer printer_;
     TextFrontEnd text_;
     json::FilePrinter fileObject_;
+    list::Printer listLines_;
+    NameTable names_;      // the programs' names, where clashes are told
     std::string waiting_;  // whole lines not yet handed to `out_`
     std::string logFailure_;
     bool readerGone_ = false;

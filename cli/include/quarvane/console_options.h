@@ -17,6 +17,7 @@ struct ConsoleOptions {
     bool check = false;
     bool recursive = false;
     bool json = false;
+    bool list = false;                      // --list: checks and writes nothing, as --check
     std::optional<std::string> files0From;  // the list of names, "-" standard input
     std::vector<std::string> paths;
 };

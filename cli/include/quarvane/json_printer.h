@@ -11,11 +11,20 @@
 // ("ENOENT"; on Windows "ERROR_FILE_NOT_FOUND"), or null for a failure the program
 // finds itself.
 //   {"type":"end","pattern":P,"counts":C[,STOP]}
+//   {"type":"clash","name":N,"paths":[P,...]}  a calculator name two files hold
 //   {"type":"summary","counts":C[,STOP]}
 // STOP, in the end of a run cut short and in the summary of an invocation that was:
 //   "stopped":"signal"|"close"|"cancel"[,"signal":S],"not_reached":N[,"unlisted":true]
 // with the signal's name (on Windows the console event's), the files listed that were
 // not reached, and whether folders or names remained that were never listed.
+// A file object's "calc" tells what it holds on the calculator, or is null for a file
+// that holds no program: {"name":N,"type":"program"|"protected_program",
+// "archived":B|null,"version":N|null,"comment":T}, the name as the calculator shows it
+// (θ for 0x5B, other bytes outside its letters and digits as \xHH) and the comment
+// with every byte that is not printable ASCII as \xHH, each with its exact bytes in
+// Base64 beside it ("name_bytes", "comment_bytes") when the text is not the bytes.
+// A file that holds more variables has them, alike, in "calc_more" (whose "type" may
+// be "other", with its "type_byte").
 // "warning" tells what failed after the outcome was settled: the close of a file
 // written whole ("corrected"), or putting the bytes back ("not_restored").
 // Numbers the check did not reach are null. A name (a path or a pattern) is always a
@@ -29,6 +38,7 @@
 #include <string_view>
 
 #include "quarvane/front_end.h"
+#include "quarvane/name_table.h"
 
 namespace quarvane::json {
 
@@ -54,6 +64,7 @@ class FilePrinter {
     std::unique_ptr<Kept> kept_;
 };
 std::string End(const RunEnd& run);
+std::string Clash(const NameTable& table, const NameTable::Clash& clash);
 std::string Summary(const RunCounts& counts, const std::optional<RunStop>& stop = std::nullopt);
 
 }  // namespace quarvane::json

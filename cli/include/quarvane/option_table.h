@@ -18,6 +18,7 @@ enum OptionCode : int {
     kOptionCheck = 'n',
     kOptionRecursive = 'r',
     kOptionHelp = 'h',
+    kOptionList = 'l',
     kOptionJson = 256,
     kOptionFiles0From,
     kOptionVersion,
@@ -32,7 +33,7 @@ struct OptionSpec {
     std::string_view manual;    // the manual's paragraphs, in troff (an alias has none)
 };
 
-inline constexpr std::array<OptionSpec, 9> kOptionTable = {{
+inline constexpr std::array<OptionSpec, 10> kOptionTable = {{
     {"verbose", 'v', kOptionVerbose, "",
      TrLater("Log every step of every file: its length and its stored, computed and new "
              "checksums."),
@@ -63,6 +64,38 @@ holds no program file prints nothing.
 A folder below the top that cannot be listed is reported as the top one is, and
 the exit status is 2; the walk goes on.
 A tree may be deeper than the longest path the system takes in one call.)"},
+    {"list", 'l', kOptionList, "",
+     TrLater("List what each program file holds: its name on the calculator, type, "
+             "archived flag, version, length, the check's verdict and its comment; write "
+             "nothing."),
+     R"(List what each program file holds, one line for each of its variables, with
+one tab between the fields: the file, the program's name as the calculator shows
+it (\[*h] for the byte 0x5B, any other byte that is not a capital letter or a
+digit as
+.BI \ex HH\fR),
+its type
+.RB ( program " or " "protected program" ),
+whether it is archived and the version of its variable
+.RB ( unknown
+in a file with the short, 11-byte variable header), the file's length, the
+verdict of the check
+.RB ( sound ,
+or what is wrong) and the file's comment (every byte of it that is not
+printable ASCII as
+.BI \ex HH\fR).
+A field the check did not reach is
+.BR \- .
+After the last file one line names each program name that two or more files of
+the invocation hold, as in
+.RB \(lq "HT2 is in 3 files: A, B, C; on a calculator the last sent replaces the others" \(rq:
+programs and protected programs share their names on a calculator.
+Nothing is written, as with
+.BR \-\-check ,
+and the exit status is that of
+.BR \-\-check .
+Cannot be combined with
+.BR \-\-json ,
+whose file objects carry the same fields.)"},
     {"json", 0, kOptionJson, "",
      TrLater("Write the findings as JSON Lines, one object for each event."),
      R"(Write the findings to standard output as JSON Lines instead of the log: one

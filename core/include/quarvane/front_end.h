@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,10 @@ struct FileReport {
     // What failed after the outcome was settled: putting the bytes back (kNotRestored),
     // or closing a file whose repair was written whole (kCorrected).
     std::string warning;
+    // The file's bytes as checked (its variables and comment as read), from the
+    // kExamined step of a file that was read to its kDone, and only while the check
+    // tells of them: a front end that keeps a report keeps no bytes.
+    std::span<const std::uint8_t> bytes;
 };
 
 // Where the check of a file stands when it tells its front end.

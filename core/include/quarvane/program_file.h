@@ -6,17 +6,21 @@
 //
 // File layout, with the offsets Quarvane uses:
 //   0..9     signature "**TI83F*", 0x1A, 0x0A: a TI-83 Plus file
+//   11..52   comment, ended by a NUL where it is shorter
 //   0..54    file header (signature, comment); never changed
 //   53..54   length of the data section (little-endian): L - 57 in a whole file
 //   55..56   variable-header length word (little-endian): 11, or 13 with the
 //            version and flag bytes
 //   59       type of the variable: 5 program, 6 protected program
+//   60..67   its name on the calculator, ended by a NUL where it is shorter
 //   68, 69   the 11-byte header's data length, or the 13-byte header's version
-//            and flag bytes
+//            and flag bytes (0x80: archived)
 //   72 / 74  first byte of the program (after the program's own length word)
 //   L-2, L-1 checksum: 16-bit sum of bytes 55..L-3, little-endian
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -57,6 +61,16 @@ inline constexpr std::int32_t kTypeByte = kVarHeaderLengthWord + 2 * kWordSize;
 static_assert(kTypeByte == 59);
 inline constexpr std::uint8_t kProgramType = 0x05;
 inline constexpr std::uint8_t kProtectedProgramType = 0x06;
+// The variable's name follows its type; a 13-byte header adds a version and a flag byte.
+inline constexpr std::int32_t kNameSize = 8;
+inline constexpr std::int32_t kNameAt = kTypeByte + 1;  // in the header, after its type
+inline constexpr std::int32_t kVersionAt = kNameAt + kNameSize;
+static_assert(kVersionAt == kHeaderFormA);
+inline constexpr std::uint8_t kArchivedFlag = 0x80;
+// The comment: the 42 bytes between the signature (with its NUL) and the data length.
+inline constexpr std::int32_t kComment = 11;
+inline constexpr std::int32_t kCommentSize = 42;
+static_assert(kComment + kCommentSize == kDataLengthWord);
 
 // A file is examined only when its length lies within these limits. The largest is
 // the most that the 16-bit data-length word can describe: the file header, 65,535
@@ -115,6 +129,48 @@ struct Inspection {
 
     bool Changed() const { return badChecksum || badShellHeader; }
 };
+
+// One variable of a file, as its variable header describes it.
+struct Variable {
+    std::uint8_t type = 0;
+    std::array<std::uint8_t, layout::kNameSize> name{};  // as stored, NULs after a short one
+    std::optional<std::uint8_t> version;                 // only a 13-byte header has one
+    std::optional<bool> archived;                        // and its flag byte
+
+    bool IsProgram() const {
+        return type == layout::kProgramType || type == layout::kProtectedProgramType;
+    }
+    // The name's bytes up to its first NUL, less the blanks that some packers pad a
+    // short name with.
+    std::span<const std::uint8_t> NameBytes() const;
+};
+
+// The variables of a file's data section, one after another from byte 55: each its
+// header-length word, its header, its data-length word and its data. The first is read
+// where its type and name stand in every file (bytes 59 to 67); the next only after a
+// variable whose 11- or 13-byte header and data end before the checksum, and only when
+// its own header fits there too. Needs at least kMinLength bytes.
+class Variables {
+  public:
+    explicit Variables(std::span<const std::uint8_t> prog) : prog_(prog) {}
+    // The next variable, or nothing once none is left.
+    std::optional<Variable> Next();
+
+  private:
+    std::span<const std::uint8_t> prog_;
+    std::int32_t at_ = layout::kVarHeaderLengthWord;
+    bool first_ = true;
+};
+
+// The comment's bytes, up to its first NUL. Needs at least kMinLength bytes.
+std::span<const std::uint8_t> CommentOf(std::span<const std::uint8_t> prog);
+
+// A name as the calculator shows it, in UTF-8: letters and digits as they are, 0x5B as
+// θ, and every other byte as \xHH. `plain` tells whether it holds letters and digits
+// alone, so that the text is the bytes.
+std::string ShownName(std::span<const std::uint8_t> name, bool* plain = nullptr);
+// A comment as text: printable ASCII as it is, every other byte as \xHH.
+std::string ShownComment(std::span<const std::uint8_t> comment, bool* plain = nullptr);
 
 // Checks a whole file of kMinLength..kMaxFileLength bytes and repairs it in place:
 // a bad shell header gets its second byte rewritten, and the checksum bytes always

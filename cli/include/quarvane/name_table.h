@@ -1,0 +1,48 @@
+#pragma once
+
+// The calculator names of the programs of one invocation, and the files that hold each:
+// two files that hold a program of one name replace each other on a calculator.
+// Programs and protected programs share the calculator's program names. The table keeps
+// a few bytes a file: each name as one number, and each path as the length of the start
+// it shares with the one before and the rest.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "quarvane/program_file.h"
+
+namespace quarvane {
+
+class NameTable {
+  public:
+    // The program names of a checked file (see FileReport::bytes): those of its
+    // variables that are programs. A file that holds no program is not kept.
+    void Add(std::string_view path, std::span<const std::uint8_t> bytes);
+
+    // A name that two or more files hold, and those files, in the order they were added
+    // (a path added twice counts once).
+    struct Clash {
+        std::array<std::uint8_t, layout::kNameSize> name{};  // NULs after a short one
+        std::vector<std::uint32_t> files;                    // see PathOf
+    };
+    // Each clash, in the order of the names' bytes.
+    void ForEachClash(const std::function<void(const Clash&)>& each) const;
+    std::string PathOf(std::uint32_t file) const;
+
+  private:
+    static constexpr std::uint32_t kRestart = 64;  // a whole path every so many
+    std::deque<std::uint64_t> names_;              // the first program name of each file
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> more_;  // a file's other names
+    std::deque<char> paths_;
+    std::deque<std::uint32_t> restarts_;  // where every kRestart-th path begins
+    std::string last_;                    // the path added last
+};
+
+}  // namespace quarvane
