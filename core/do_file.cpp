@@ -267,6 +267,7 @@ Outcome Check(const std::string& File, FileOpener& opener, const std::string& na
         }
         if (flags.confirm) {
             file.answer = ui.Ask(file);
+            opener.Answered();
             if (*file.answer != Answer::kYes) {
                 return done(Outcome::kDeclined);
             }

@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "faulty_host.h"
@@ -49,6 +50,9 @@ std::string Numbered(char letter, std::size_t number) {
     return name;
 }
 
+// A file a few after the first one a confirming run asks about.
+const std::string kMapped = "/calc/E105-mapped.8xp";
+
 // A folder of files of every kind: sound, faulty, too short, too large, one per fault.
 void MakeMixedFolder(test::MemoryHost& files, const std::vector<Fault>& faults) {
     files.folders.insert("/calc");
@@ -63,7 +67,43 @@ void MakeMixedFolder(test::MemoryHost& files, const std::vector<Fault>& faults) 
     for (std::size_t i = 0; i < faults.size(); ++i) {
         files.files[Numbered('F', 10 + i)] = test::FaultyProgram();
     }
+    // Sound until a confirming run's first question, which it is made faulty during
+    // through a shared mapping.
+    files.files[kMapped] = test::RepairedProgram();
+    files.mapped.insert(kMapped);
 }
+
+// Passes every event on to a recording front end; a test changes one step.
+class Forwarding : public FrontEnd {
+  public:
+    explicit Forwarding(test::RecordingFrontEnd& inner) : inner_(inner) {}
+    void Begin(const RunBegin& run) override { inner_.Begin(run); }
+    void File(Step step, const FileReport& file) override { inner_.File(step, file); }
+    Answer Ask(const FileReport& file) override { return inner_.Ask(file); }
+    void Error(const ErrorEvent& error) override { inner_.Error(error); }
+    void End(const RunEnd& run) override { inner_.End(run); }
+    bool BeforeFile() override { return true; }
+
+  private:
+    test::RecordingFrontEnd& inner_;
+};
+
+// Another program changes a file while the first question is open: `change` runs
+// before it is answered.
+class ChangedDuringQuestion final : public Forwarding {
+  public:
+    ChangedDuringQuestion(test::RecordingFrontEnd& inner, std::function<void()> change)
+        : Forwarding(inner), change_(std::move(change)) {}
+    Answer Ask(const FileReport& file) override {
+        if (change_) {
+            std::exchange(change_, nullptr)();
+        }
+        return Forwarding::Ask(file);
+    }
+
+  private:
+    std::function<void()> change_;
+};
 
 struct Record {
     std::vector<std::string> events;
@@ -86,12 +126,13 @@ Record RunMixed(const std::vector<Fault>& faults, bool ahead, const RunFlags& fl
     test::RecordingFrontEnd ui;
     ui.verbose = flags.verbose;
     ui.answers = {Answer::kYes, Answer::kNo, Answer::kYes, Answer::kCancel, Answer::kYes};
+    ChangedDuringQuestion asking(ui, [&files] { files.files[kMapped] = test::FaultyProgram(); });
     if (ahead) {
         // Spread: every plan is read by four readers from its start, in memory or not.
         ReadAheadHost host(faulty, spread ? Limits(4, inFlight, 2) : Limits(0, inFlight));
-        FolderRun("/calc/", flags, ui, host);
+        FolderRun("/calc/", flags, asking, host);
     } else {
-        FolderRun("/calc/", flags, ui, faulty);
+        FolderRun("/calc/", flags, asking, faulty);
     }
     EXPECT_EQ(files.openHandles, 0);
     return {ui.events, files.files};
@@ -150,19 +191,24 @@ TEST(ReadAheadTest, ChangesNoLineAndNoByte) {
     }
 }
 
-// Passes every event on to a recording front end; a test changes one step.
-class Forwarding : public FrontEnd {
+// A is on the device: the run reads it itself, and one reader reads B and C ahead, in
+// order; once it opens C, B has been read ahead, which Wait waits for.
+class BReadAhead {
   public:
-    explicit Forwarding(test::RecordingFrontEnd& inner) : inner_(inner) {}
-    void Begin(const RunBegin& run) override { inner_.Begin(run); }
-    void File(Step step, const FileReport& file) override { inner_.File(step, file); }
-    Answer Ask(const FileReport& file) override { return inner_.Ask(file); }
-    void Error(const ErrorEvent& error) override { inner_.Error(error); }
-    void End(const RunEnd& run) override { inner_.End(run); }
-    bool BeforeFile() override { return true; }
+    explicit BReadAhead(test::FaultyHost& faulty) {
+        faulty.Place([](const std::string&) { return test::Residence::kOnDevice; });
+        faulty.Before("/calc/C.8xp", test::Op::kOpenRead, [this] {
+            if (!once_.test_and_set()) {
+                cOpened_.set_value();
+            }
+        });
+    }
+    void Wait() { bRead_.wait(); }
 
   private:
-    test::RecordingFrontEnd& inner_;
+    std::promise<void> cOpened_;
+    std::atomic_flag once_;
+    std::future<void> bRead_ = cOpened_.get_future();
 };
 
 // The run repairs A while B was read ahead: B is changed by another program (with a
@@ -186,22 +232,12 @@ TEST(ReadAheadTest, AFileChangedAfterItWasReadAheadIsReadAgain) {
         if (change == Change::kCoarseClock) {
             files.coarse.insert("/calc/B.8xp");
         }
-        // A is on the device: the run reads it itself, and one reader reads B and C
-        // ahead, in order; once it opens C, B has been read ahead. A is written only
-        // then.
+        // A is written only once B was read ahead.
         test::FaultyHost faulty(files);
-        faulty.Place([](const std::string&) { return test::Residence::kOnDevice; });
-        std::promise<void> cOpened;
-        std::atomic_flag once;
-        faulty.Before("/calc/C.8xp", test::Op::kOpenRead, [&] {
-            if (!once.test_and_set()) {
-                cOpened.set_value();
-            }
-        });
-        std::future<void> bRead = cOpened.get_future();
+        BReadAhead bRead(faulty);
         faulty.Before("/calc/A.8xp", test::Op::kOpenWrite, [&] {
             if (ahead) {
-                bRead.wait();
+                bRead.Wait();
             }
             if (change != Change::kTwin) {
                 files.files["/calc/B.8xp"] = test::RepairedProgram();
@@ -224,6 +260,43 @@ TEST(ReadAheadTest, AFileChangedAfterItWasReadAheadIsReadAgain) {
         EXPECT_TRUE(ahead.files == plain.files);
         EXPECT_EQ(plain.files.at("/calc/A.8xp"), test::RepairedProgram());
     }
+}
+
+// A store through a shared mapping into a page already dirty moves no stamp: B, read
+// ahead before the question about A, is changed so while that question is open, and
+// is judged by its new bytes, as without reading ahead: the copy from before the
+// answer is dropped.
+TEST(ReadAheadTest, AFileChangedWhileAQuestionIsOpenIsReadAgain) {
+    const auto run = [](bool ahead) {
+        test::MemoryHost files;
+        files.folders.insert("/calc");
+        files.files["/calc/A.8xp"] = test::FaultyProgram();
+        files.files["/calc/B.8xp"] = test::RepairedProgram();
+        files.files["/calc/C.8xp"] = test::RepairedProgram();
+        files.mapped.insert("/calc/B.8xp");
+        // The question about A is answered only once B was read ahead.
+        test::FaultyHost faulty(files);
+        BReadAhead bRead(faulty);
+        test::RecordingFrontEnd ui;
+        ui.verbose = true;
+        ChangedDuringQuestion asking(ui, [&] {
+            if (ahead) {
+                bRead.Wait();
+            }
+            files.files["/calc/B.8xp"] = test::FaultyProgram();
+        });
+        ReadAheadHost host(faulty, {.largest = static_cast<std::size_t>(layout::kMaxFileLength),
+                                    .readers = 1,
+                                    .off = !ahead});
+        FolderRun("/calc/", {.verbose = true, .confirm = true}, asking, host);
+        EXPECT_EQ(files.openHandles, 0);
+        return Record{ui.events, files.files};
+    };
+    const Record plain = run(false);
+    const Record ahead = run(true);
+    EXPECT_EQ(ahead.events, plain.events);
+    EXPECT_TRUE(ahead.files == plain.files);
+    EXPECT_EQ(plain.files.at("/calc/B.8xp"), test::RepairedProgram()) << "asked about, repaired";
 }
 
 // Files in memory are read by the run itself; readers read ahead only once the run met

@@ -292,6 +292,7 @@ class ReadAheadHost::Folder final : public FolderHandle {
         return Over(host_, inner_->OpenParent(expected));
     }
     void WillRead(const FolderEntries& files) override { host_.Plan(inner_, files); }
+    void Answered() override { host_.Answered(); }
     bool Gone() override { return inner_->Gone(); }
     bool Holds(const std::string& name) override { return inner_->Holds(name); }
     std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
@@ -311,6 +312,24 @@ OpenedFolder ReadAheadHost::OpenFolder(const std::string& path) {
         return inner_.OpenFolder(path);
     }
     return Folder::Over(*this, inner_.OpenFolder(path));
+}
+
+// The copies of the files after the run's are let go, and so are those the readers
+// are reading (each is dropped as it ends): the files are handed to the readers again
+// from the run's next one on.
+void ReadAheadHost::Answered() {
+    {
+        const std::lock_guard lock(mutex_);
+        for (const std::shared_ptr<Ahead>& ahead : ahead_) {
+            Drop(*ahead);
+        }
+        ahead_.clear();
+        issued_ = next_;
+        if (idle_ == 0 || !HasRoom()) {
+            return;
+        }
+    }
+    room_.notify_one();
 }
 
 unsigned ReadAheadHost::ReadersFor(unsigned cores) {

@@ -181,6 +181,7 @@ class FaultyHost::Folder final : public FolderHandle {
         return host_.Over(path, inner_->OpenParent(expected));
     }
     void WillRead(const FolderEntries& files) override { inner_->WillRead(files); }
+    void Answered() override { inner_->Answered(); }
     bool Gone() override { return inner_->Gone(); }
     bool Holds(const std::string& name) override { return inner_->Holds(name); }
     std::optional<FileStamp> StampOf(const std::string& name) override {

@@ -89,7 +89,7 @@ std::optional<FileStamp> MemoryHost::StampOf(const std::string& path) const {
     const auto length = static_cast<std::int64_t>(it->second.size());
     const auto digest = static_cast<std::int64_t>(std::hash<std::string_view>{}(
         {reinterpret_cast<const char*>(it->second.data()), it->second.size()}));
-    const bool coarseClock = coarse.count(file) != 0;
+    const bool coarseClock = coarse.count(file) != 0 || mapped.count(file) != 0;
     return FileStamp{{2, std::hash<std::string>{}(file)}, length, 0, coarseClock ? 0 : digest};
 }
 

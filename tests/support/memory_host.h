@@ -24,6 +24,9 @@ class MemoryHost final : public Host {
     // Files stamped from a clock too coarse to tell a change just after a read: a
     // change moves no stamp of theirs, and a handle gives none.
     std::set<std::string> coarse;
+    // Files changed through a shared mapping into pages already dirty: a handle gives a
+    // stamp, but a change moves neither of their times.
+    std::set<std::string> mapped;
     std::string home = "/home/user";
     std::string documents = "/home/user/Documents";  // where an installed window starts
     std::set<std::string> ownFolders;                // folders the user may write in

@@ -142,6 +142,11 @@ class FileOpener {
     // Opens an existing file for reading and writing, without truncating it; refuses a
     // name that is a link, so that nothing is written through one.
     virtual std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) = 0;
+    // The run asked the user, and has the answer. A question stays open as long as the
+    // user takes, and a file may change meanwhile in a way no stamp shows (a store
+    // through a shared mapping into a page already dirty): nothing read before the
+    // answer is used after it.
+    virtual void Answered() {}
 };
 
 class FolderHandle;

@@ -18,6 +18,7 @@ class ForwardingHost : public Host {
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& path) override {
         return inner_.OpenForWriting(path);
     }
+    void Answered() override { inner_.Answered(); }
     bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
     OpenedFolder OpenFolder(const std::string& path) override { return inner_.OpenFolder(path); }
     bool IsFolder(const std::string& path) override { return inner_.IsFolder(path); }

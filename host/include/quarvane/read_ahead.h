@@ -17,7 +17,11 @@
 // A file read ahead may change before its turn (another program writes it, or the run
 // itself repaired a hard-linked twin of it): at its turn its stamp is asked again in
 // the folder, and a copy whose stamp is no longer the file's, or that could not be
-// vouched for by one, is dropped and the file read anew.
+// vouched for by one, is dropped and the file read anew. What no stamp shows (a store
+// through a shared mapping into a page that is already dirty moves neither time) is
+// bounded by the questions: once the user answers one, every copy held or being read
+// is dropped, and those files are read again, so that a file edited by any means
+// while a question is open is judged by its new bytes.
 
 #include <atomic>
 #include <condition_variable>
@@ -71,6 +75,8 @@ class ReadAheadHost final : public ForwardingHost {
 
     // The folders it opens, and the folders opened from them, read their plans ahead.
     OpenedFolder OpenFolder(const std::string& path) override;
+    // Drops every copy held or being read; the readers read those files again.
+    void Answered() override;
 
     struct Ahead;  // one file as a reader found it
     class Folder;  // a folder of the host below, with its plan read ahead
