@@ -283,6 +283,8 @@ Outcome Check(const std::string& File, FileOpener& opener, const std::string& na
         }
         ui.File(Step::kWritten, file);
         return done(Outcome::kCorrected);
+    } catch (const ChangedError& e) {
+        return failed(Outcome::kChanged, e);
     } catch (const FileError& e) {
         return failed(Outcome::kFailed, e);
     } catch (const std::exception& e) {
@@ -297,8 +299,8 @@ Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Hos
         File, host, File, [&] { return host.IsLink(File); }, ui, flags);
 }
 
-Outcome DoFile(const std::string& File, FolderHandle& folder, const FolderEntry& entry,
-               FrontEnd& ui, const RunFlags& flags) {
+Outcome DoFile(const std::string& File, FileOpener& folder, const FolderEntry& entry, FrontEnd& ui,
+               const RunFlags& flags) {
     return Check(
         File, folder, std::string(entry.name), [&] { return entry.link; }, ui, flags);
 }

@@ -78,6 +78,48 @@ class RunFront final : public FrontEnd {
     bool cancelled_ = false;
 };
 
+// A named file's folder, held from the file's check to its write: the file is read and
+// written through it, as a walk's files are, and written only while the file's path
+// still leads to it, so that a folder swapped meanwhile (for a link to a twin
+// elsewhere) sends no write outside.
+class HeldParent final : public FileOpener {
+  public:
+    HeldParent(FolderHandle& folder, Host& host, const std::string& path)
+        : folder_(folder), host_(host), path_(path) {}
+
+    std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
+        return folder_.OpenForReading(name);
+    }
+    std::unique_ptr<FileHandle> OpenForWriting(const std::string& name) override {
+        const OpenedFolder now = host_.OpenFolder(path_);
+        if (!now.folder || now.folder->Id() != folder_.Id()) {
+            throw ChangedError(msg::FolderChanged());
+        }
+        return folder_.OpenForWriting(name);
+    }
+    void Answered() override { folder_.Answered(); }
+
+  private:
+    FolderHandle& folder_;
+    Host& host_;
+    const std::string& path_;
+};
+
+// A file named by its path, checked and written through its folder held once. A name
+// whose folder cannot be held (it cannot be read, or is not there) is opened by its
+// path, which meets the same failure or reaches the file as before.
+Outcome DoNamedFile(const std::string& path, FrontEnd& ui, const RunFlags& flags, Host& host) {
+    const std::string folderPath = FolderPart(path).value_or(std::string());
+    const std::string name = path.substr(folderPath.size());
+    OpenedFolder opened = name.empty() ? OpenedFolder{} : host.OpenFolder(folderPath);
+    if (!opened.folder) {
+        return DoFile(path, ui, flags, host);
+    }
+    HeldParent parent(*opened.folder, host, folderPath);
+    const FolderEntry entry{.name = name, .kind = EntryKind::kFile, .link = host.IsLink(path)};
+    return DoFile(path, parent, entry, ui, flags);
+}
+
 // One folder's run over the names listed for it, each file opened in `folder`, the
 // folder the listing read (none when it could not be opened). `more`: folders remain
 // to be listed after it, so that a stop after its last file still cuts it.
@@ -283,7 +325,7 @@ RunSummary FileRun(const std::string& path, const RunFlags& flags, FrontEnd& ui,
     ui.Begin({path});
     RunFront front(ui);
     if (front.BeforeFile()) {
-        summary.Count(DoFile(path, front, flags, host));
+        summary.Count(DoNamedFile(path, front, flags, host));
         summary.cancelled = front.cancelled();
     } else {
         summary.stopped = RunStop{front.WhyStopped(), 1, false};
@@ -311,7 +353,7 @@ RunSummary ListRun(std::string_view listName, const NextName& next, const RunFla
                             : name.empty()           ? Tr("invalid zero-length file name")
                                                      : Tr("Is a folder, not a program file.")});
         } else {
-            summary.Count(DoFile(name, front, flags, host));
+            summary.Count(DoNamedFile(name, front, flags, host));
         }
     }
     summary.cancelled = front.cancelled();

@@ -918,5 +918,67 @@ TEST(CancelTest, CancelEndsTheRunAndItsEndSaysWhatWasLeft) {
     }
 }
 
+// A named file is read and written through its folder, held once, as a walk's files
+// are: a folder swapped between the check and the write for a link to a twin folder
+// elsewhere (its file byte for byte the same) is reported, and nothing is written,
+// neither in the twin nor in the folder moved away; named alone, and in a list. Swapped
+// after the last look at the folder, just before the file is opened for writing, the
+// write goes to the file checked, in the folder moved away, never to the twin.
+TEST(NamedFileTest, AFolderSwappedBeforeTheWriteIsReportedAndNothingIsWritten) {
+    const test::TempFolder root;
+    const fs::path calc = root.path() / "calc";
+    const fs::path moved = root.path() / "moved";
+    const fs::path twin = root.path() / "twin";
+    const std::string path = root.text() + "calc/BAD.8xp";
+    const auto swap = [&] {
+        fs::rename(calc, moved);
+        fs::create_directory_symlink(twin, calc);
+    };
+    struct Case {
+        const char* name;
+        test::Op before;  // the swap comes just before it
+        bool list;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"file", test::Op::kOpenRead, false, Outcome::kChanged},
+        {"list", test::Op::kOpenRead, true, Outcome::kChanged},
+        {"at_the_open", test::Op::kOpenWrite, false, Outcome::kCorrected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(calc);
+        fs::remove_all(moved);
+        for (const fs::path& folder : {calc, twin}) {
+            fs::create_directories(folder);
+            test::WriteFile(folder / "BAD.8xp", test::FaultyProgram());
+        }
+        test::FaultyHost host(SystemHost());
+        host.Before(path, c.before, swap);
+        test::RecordingFrontEnd ui;
+        const RunSummary summary =
+            c.list ? ListRun("-", {path}, {}, ui, host) : FileRun(path, {}, ui, host);
+
+        EXPECT_EQ(ui.Outcomes(), std::vector<Outcome>{c.outcome});
+        EXPECT_EQ(test::ReadFile(twin / "BAD.8xp"), test::FaultyProgram());
+        if (c.outcome == Outcome::kCorrected) {
+            EXPECT_EQ(test::ReadFile(moved / "BAD.8xp"), test::RepairedProgram());
+            continue;
+        }
+        ASSERT_EQ(ui.failures.size(), 1u);
+        EXPECT_EQ(ui.failures[0].path, path);
+        EXPECT_EQ(ui.failures[0].description, "The folder changed while it was being checked.");
+        EXPECT_EQ(summary.failed(), 1);
+        EXPECT_EQ(test::ReadFile(moved / "BAD.8xp"), test::FaultyProgram());
+    }
+    // Left alone, a named file is repaired through its folder as before.
+    fs::remove(calc);
+    fs::rename(moved, calc);
+    test::WriteFile(calc / "BAD.8xp", test::FaultyProgram());
+    test::RecordingFrontEnd ui;
+    EXPECT_EQ(FileRun(path, {}, ui, SystemHost()).repaired(), 1);
+    EXPECT_EQ(test::ReadFile(calc / "BAD.8xp"), test::RepairedProgram());
+}
+
 }  // namespace
 }  // namespace quarvane

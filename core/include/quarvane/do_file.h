@@ -12,9 +12,10 @@ namespace quarvane {
 // end each step. Always returns normally; a failure is told as an error event. The
 // host opens the path, and says whether it is a link.
 Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host);
-// The same for a file of a held folder as its listing gave it (whether it is a link
-// included), opened in that folder by its name; `File` is the path it is shown as.
-Outcome DoFile(const std::string& File, FolderHandle& folder, const FolderEntry& entry,
-               FrontEnd& ui, const RunFlags& flags);
+// The same for a file of a held folder (or of what opens files through one) as its
+// listing gave it (whether it is a link included), opened in that folder by its name;
+// `File` is the path it is shown as.
+Outcome DoFile(const std::string& File, FileOpener& folder, const FolderEntry& entry, FrontEnd& ui,
+               const RunFlags& flags);
 
 }  // namespace quarvane

@@ -31,6 +31,13 @@ class FileError : public std::runtime_error {
     ErrorCode code_;
 };
 
+// A file, or the folder it lies in, is no longer the one the run checked: another
+// program changed it meanwhile, and nothing was written.
+class ChangedError : public FileError {
+  public:
+    using FileError::FileError;
+};
+
 // A buffer of `size` bytes that are not set, for a read to fill.
 inline std::shared_ptr<std::uint8_t[]> BytesForReading(std::size_t size) {
 #if defined(__cpp_lib_smart_ptr_for_overwrite)
