@@ -174,7 +174,10 @@ Written AfterFailedWrite(FileHandle& out, std::span<const std::uint8_t> prog,
 // program makes elsewhere meanwhile is never undone. A run counts as reached once its
 // write is tried, as some of its bytes may be stored even when the write fails; a
 // failed write is settled as AfterFailedWrite says. A repair that changes no byte
-// opens nothing.
+// opens nothing. From the second reading to the end of the writes the file is held
+// against other openers where the system lets it be: one that opens it meanwhile, to
+// read or to write, waits, and the repair is put back as a failed write's is and the
+// file reported changed, as that program may have meant to change it.
 Written WriteProgram(FileOpener& opener, const std::string& name,
                      std::span<const std::uint8_t> prog, const Inspection& found) {
     const std::vector<Run> runs = ChangedRuns(prog.size(), found);
@@ -182,6 +185,7 @@ Written WriteProgram(FileOpener& opener, const std::string& name,
         return {};
     }
     auto out = opener.OpenForWriting(name);
+    const bool held = out->Hold();
     const std::optional<Program> now = ReadAgain(*out, prog.size());
     if (!now || !HoldsAsRead(now->span(), prog, runs)) {
         return {Outcome::kChanged, FileError(msg::Changed()), {}};
@@ -195,12 +199,19 @@ Written WriteProgram(FileOpener& opener, const std::string& name,
                 throw FileError(msg::OnlyWritten(stored, run.size));
             }
         }
+        if (held && !out->HeldAlone()) {
+            throw ChangedError(msg::Changed());
+        }
     } catch (const FileError& failed) {
         Written settled = AfterFailedWrite(*out, prog, runs, tried, failed);
+        if (settled.outcome == Outcome::kFailed && dynamic_cast<const ChangedError*>(&failed)) {
+            settled.outcome = Outcome::kChanged;
+        }
         if (settled.outcome != Outcome::kCorrected) {
             return settled;
         }
     }
+    out->Release();
     try {
         out->Close();
     } catch (const FileError& e) {

@@ -792,3 +792,45 @@ TEST(DoFileWriteTest, AHeaderBesideTheChecksumIsWrittenWithItInOneRun) {
 
 }  // namespace
 }  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// From the second reading to the end of the writes the file is held against other
+// openers: one that opens it meanwhile makes the repair be put back and the file
+// reported changed; where the system holds nothing (another descriptor is open, the
+// file system keeps no leases), the repair goes on as it would.
+TEST(DoFileWriteTest, AnOpenerDuringTheWritesMakesTheRepairBePutBack) {
+    struct Case {
+        const char* name;
+        Fault fault;
+        Outcome outcome;
+        Bytes after;
+    };
+    const Case cases[] = {
+        {"held_alone", Fault::kNone, Outcome::kCorrected, test::RepairedProgram()},
+        {"refused", Fault::kLeaseRefused, Outcome::kCorrected, test::RepairedProgram()},
+        {"broken", Fault::kLeaseBroken, Outcome::kChanged, test::FaultyProgram()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::MemoryHost files;
+        files.files[kPath] = test::FaultyProgram();
+        test::FaultyHost host(files);
+        host.Inject(kPath, c.fault);
+        test::RecordingFrontEnd ui;
+
+        EXPECT_EQ(DoFile(kPath, ui, {}, host), c.outcome);
+
+        EXPECT_EQ(files.files[kPath], c.after);
+        EXPECT_GT(files.writes, 0) << "the repair was written";
+        const bool broken = c.outcome == Outcome::kChanged;
+        ASSERT_EQ(ui.failures.size(), broken ? 1u : 0u);
+        if (broken) {
+            EXPECT_EQ(ui.failures[0].description, "The file changed while it was being checked.");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quarvane

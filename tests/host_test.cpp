@@ -7,13 +7,19 @@
 #include <stdio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <thread>
@@ -169,6 +175,118 @@ TEST_F(HostTest, StampsFollowTheFileAndItsChanges) {
 // A folder of many entries is listed whole, each entry once, in arrays made at its
 // size rather than grown by doubling (which would leave room for 8,192 entries, and
 // twice the long names' bytes).
+// Whether the folder is on ext4, where leases are kept; why not, when it is not.
+std::string NotOnExt4(const fs::path& folder) {
+    struct statfs info {};
+    if (::statfs(folder.c_str(), &info) != 0) {
+        return std::strerror(errno);
+    }
+    constexpr decltype(info.f_type) kExt4 = 0xEF53;
+    return info.f_type == kExt4 ? std::string()
+                                : "the temporary folder is not on ext4 (file system magic " +
+                                      std::to_string(info.f_type) + ")";
+}
+
+// On ext4, as the file's owner, a file open for writing is held against other openers
+// in the ordinary case (so that a refusal caused by a descriptor of the program's own
+// would show here); another descriptor open on the file makes the system refuse; an
+// open by anyone during the hold, even one that does not wait, is noted.
+TEST_F(HostTest, AFileOpenForWritingIsHeldAgainstOtherOpeners) {
+    if (const std::string why = NotOnExt4(folder.path()); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const fs::path file = folder.Write("GAME.8XP", test::FaultyProgram());
+    {
+        const auto out = SystemHost().OpenForWriting(file.string());
+        ASSERT_TRUE(out->Hold());
+        EXPECT_TRUE(out->HeldAlone());
+        const int other = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_EQ(other, -1);
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        EXPECT_FALSE(out->HeldAlone());
+        out->Release();
+        out->Close();
+    }
+    const int reader = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const auto out = SystemHost().OpenForWriting(file.string());
+    EXPECT_FALSE(out->Hold()) << "another descriptor is open";
+    EXPECT_TRUE(out->HeldAlone());
+    out->Close();
+    ::close(reader);
+}
+
+// Another program opens the file while the repair is being written: one that does
+// not wait is refused, and one that waits sees the file only once the repair has been
+// put back; the file is reported changed, and holds what it held.
+TEST_F(HostTest, AnotherProgramOpeningDuringTheRepairMakesItBePutBack) {
+    if (const std::string why = NotOnExt4(folder.path()); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    for (const bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "waits" : "does_not_wait");
+        const fs::path file = folder.Write("GAME.8XP", test::FaultyProgram());
+        int seen[2];
+        ASSERT_EQ(::pipe(seen), 0);
+        pid_t child = -1;
+        test::FaultyHost host(SystemHost());
+        host.Before(file.string(), test::Op::kWrite, [&] {
+            if (child != -1) {
+                return;  // the second write, or putting the bytes back
+            }
+            child = ::fork();
+            if (child == 0) {  // reads the file whole into the pipe, or says it may not
+                // Another program's: none of the descriptors the run holds.
+                for (int fd = 3; fd < 1024; ++fd) {
+                    if (fd != seen[1]) {
+                        ::close(fd);
+                    }
+                }
+                const int in = ::open(file.c_str(), O_RDONLY | (waits ? 0 : O_NONBLOCK));
+                if (in < 0) {
+                    ::_exit(errno == EWOULDBLOCK ? 3 : 4);
+                }
+                char bytes[4096];
+                const ssize_t got = ::read(in, bytes, sizeof bytes);
+                ::_exit(got > 0 && ::write(seen[1], bytes, static_cast<std::size_t>(got)) == got
+                            ? 0
+                            : 5);
+            }
+            if (!waits) {
+                int status = 0;
+                ::waitpid(child, &status, 0);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+                return;
+            }
+            // Until the child waits in its open, the lease shows no break.
+            for (std::string locks; locks.find("BREAKING") == std::string::npos;) {
+                std::ifstream in("/proc/locks");
+                locks.assign(std::istreambuf_iterator<char>(in), {});
+                std::this_thread::yield();
+            }
+        });
+
+        EXPECT_EQ(DoFile(file.string(), ui, {}, host), Outcome::kChanged);
+        EXPECT_EQ(test::ReadFile(file), test::FaultyProgram());
+        ASSERT_NE(child, -1);
+        if (waits) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            ::close(seen[1]);
+            Bytes read(4096);
+            const ssize_t got = ::read(seen[0], read.data(), read.size());
+            read.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+            EXPECT_EQ(read, test::FaultyProgram()) << "it saw the bytes put back";
+        } else {
+            ::close(seen[1]);
+        }
+        ::close(seen[0]);
+        ASSERT_FALSE(ui.failures.empty());
+        EXPECT_EQ(ui.failures.back().description, "The file changed while it was being checked.");
+    }
+}
+
 TEST_F(HostTest, AFolderOfManyEntriesIsListedAtItsSize) {
     constexpr int kFiles = 5000;
     constexpr int kLong = 50;  // of them with names too long for a record

@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <locale.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -140,6 +141,31 @@ std::optional<FileStamp> SettledStamp(const struct stat& info, std::int64_t aske
     return StampFrom(info);
 }
 
+// The signal a lease break is told by: one of the program's own, handled by doing
+// nothing (the break is asked of the lease itself), so that it never ends the program
+// as SIGIO would. Set up once, before the first lease.
+int LeaseSignal() {
+    static const int signal = [] {
+        const int own = SIGRTMIN + 4;
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(own, &action, nullptr) == 0 ? own : 0;
+    }();
+    return signal;
+}
+
+// Whether leases are taken: QUARVANE_LEASE=off in the environment takes none, so that
+// a benchmark can measure their cost.
+bool Leasing() {
+    static const bool on = [] {
+        const char* setting = std::getenv("QUARVANE_LEASE");
+        return setting == nullptr || std::string_view(setting) != "off";
+    }();
+    return on;
+}
+
 class PosixHandle final : public FileHandle {
   public:
     // `length` is the file's length as the open found it.
@@ -198,6 +224,33 @@ class PosixHandle final : public FileHandle {
                         });
     }
 
+    // A write lease, its break told to this thread alone by the program's own signal. A
+    // break is pending once the lease is no longer a write lease as it was taken.
+    bool Hold() override {
+#ifdef F_SETLEASE
+        const f_owner_ex owner{F_OWNER_TID, static_cast<pid_t>(::gettid())};
+        const int signal = LeaseSignal();
+        leased_ = Leasing() && signal != 0 && ::fcntl(fd_, F_SETSIG, signal) == 0 &&
+                  ::fcntl(fd_, F_SETOWN_EX, &owner) == 0 && ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+#endif
+        return leased_;
+    }
+    bool HeldAlone() override {
+#ifdef F_SETLEASE
+        return !leased_ || ::fcntl(fd_, F_GETLEASE) == F_WRLCK;
+#else
+        return true;
+#endif
+    }
+    void Release() override {
+#ifdef F_SETLEASE
+        if (leased_) {
+            ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+            leased_ = false;
+        }
+#endif
+    }
+
     void Close() override {
         const int fd = fd_;
         fd_ = -1;
@@ -213,6 +266,7 @@ class PosixHandle final : public FileHandle {
     std::int64_t length_;
     std::optional<FileStamp> stamp_;
     std::optional<HeldWrite> held_;  // while open for writing
+    bool leased_ = false;
 };
 
 // O_NONBLOCK keeps the open from waiting on a pipe or a device; anything that is

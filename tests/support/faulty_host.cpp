@@ -90,6 +90,13 @@ class FaultyHandle final : public FileHandle {
 
     std::optional<FileStamp> Stamp() override { return inner_->Stamp(); }
 
+    bool Hold() override {
+        const bool held = inner_->Hold();
+        return fault_ == Fault::kLeaseBroken || (held && fault_ != Fault::kLeaseRefused);
+    }
+    bool HeldAlone() override { return fault_ != Fault::kLeaseBroken && inner_->HeldAlone(); }
+    void Release() override { inner_->Release(); }
+
     void Close() override {
         inner_->Close();
         if (fault_ == (writing_ ? Fault::kCloseWrite : Fault::kCloseRead)) {

@@ -37,7 +37,9 @@ enum class Fault {
     // The first write stores its first byte and fails, and every write after it fails
     // storing nothing, putting the old bytes back too.
     kWriteAndRestore,
-    kList,  // the folder cannot be read
+    kList,          // the folder cannot be read
+    kLeaseRefused,  // the system holds a file open for writing against no other opener
+    kLeaseBroken,   // it does, and another program opens the file during the writes
 };
 
 // Where a read that may not wait for the device finds a file's bytes.

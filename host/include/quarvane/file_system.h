@@ -110,6 +110,16 @@ class FileHandle {
     // stored.
     virtual std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) = 0;
     virtual void Close() = 0;
+    // Holds a file open for writing against every other opener until Release (or the
+    // close): another program's open meanwhile, to read or to write, waits until then
+    // (at most the system's lease-break time) and is noted. False, holding nothing,
+    // where the system refuses: another descriptor is open on the file (a writer that
+    // holds it open or mapped already), the file system keeps no leases (NFS), or the
+    // file is not the user's own.
+    virtual bool Hold() { return false; }
+    // Whether no other program opened the file since Hold; true when nothing is held.
+    virtual bool HeldAlone() { return true; }
+    virtual void Release() {}
     // The file's stamp as the open found it, before anything was read: none when the
     // system gives none, or when its change time is so close to that moment (within a
     // tick of the clock files are stamped from) that a change made just after might
