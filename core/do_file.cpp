@@ -173,8 +173,10 @@ Written AfterFailedWrite(FileHandle& out, std::span<const std::uint8_t> prog,
 // changed the file since it was read: only those bytes, so that a change another
 // program makes elsewhere meanwhile is never undone. A run counts as reached once its
 // write is tried, as some of its bytes may be stored even when the write fails; a
-// failed write is settled as AfterFailedWrite says. A repair that changes no byte
-// opens nothing. From the second reading to the end of the writes the file is held
+// failed write is settled as AfterFailedWrite says. The repair is flushed to the
+// device before it is reported: a flush that fails leaves the bytes as written (the
+// device may hold either) and fails the file. A repair that changes no byte opens
+// nothing. From the second reading to the end of the writes the file is held
 // against other openers where the system lets it be: one that opens it meanwhile, to
 // read or to write, waits, and the repair is put back as a failed write's is and the
 // file reported changed, as that program may have meant to change it.
@@ -212,6 +214,11 @@ Written WriteProgram(FileOpener& opener, const std::string& name,
         }
     }
     out->Release();
+    try {
+        out->Flush();
+    } catch (const FileError& e) {
+        return {Outcome::kFailed, e, {}};
+    }
     try {
         out->Close();
     } catch (const FileError& e) {

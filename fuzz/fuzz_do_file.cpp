@@ -210,7 +210,10 @@ void CheckFault(const Bytes& in, Fault fault) {
     Require(torn == (out != in && out != expected.file), "torn exactly when neither");
     Require(outcome != quarvane::Outcome::kCorrected || out == expected.file,
             "corrected holds the repair");
-    Require(outcome != quarvane::Outcome::kFailed || out == in, "failed leaves it as it was");
+    // A flush that failed leaves the repair as written.
+    Require(outcome != quarvane::Outcome::kFailed || out == in ||
+                (fault == Fault::kFlush && out == expected.file),
+            "failed leaves it as it was");
     Require(!torn || (!ui.lines.empty() &&
                       ui.lines.back().starts_with("File " + kPath + " could not be put back: ")),
             "a file not put back says so");

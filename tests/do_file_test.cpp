@@ -832,5 +832,29 @@ TEST(DoFileWriteTest, AnOpenerDuringTheWritesMakesTheRepairBePutBack) {
     }
 }
 
+// The repair is flushed before it is reported; a flush that fails fails the file, an
+// I/O error, and leaves the bytes as written: putting them back would need the same
+// device to take more writes, and either state is whole.
+TEST(DoFileWriteTest, AFailedFlushFailsTheFileAndLeavesTheRepairAsWritten) {
+    test::MemoryHost files;
+    test::FaultyHost host(files);
+    test::RecordingFrontEnd ui;
+    files.files[kPath] = BothFaultsFile();
+    host.Inject(kPath, Fault::kFlush);
+
+    EXPECT_EQ(DoFile(kPath, ui, {}, host), Outcome::kFailed);
+
+    Bytes repaired = BothFaultsFile();
+    repaired[75] = 0x6D;
+    test::SetRightChecksum(repaired);
+    EXPECT_EQ(files.files[kPath], repaired);
+    EXPECT_EQ(files.writes, 2) << "the two runs, and nothing put back";
+    EXPECT_EQ(ui.errors, (Lines{"An error occurred: Flush failed\n" + kPath}));
+    EXPECT_EQ(std::count(ui.lines.begin(), ui.lines.end(), "File has been corrected."), 0);
+    ASSERT_EQ(ui.files.size(), 1u);
+    EXPECT_EQ(ui.files[0].errorCode.kind, ErrorKind::kIo);
+    EXPECT_EQ(files.openHandles, 0);
+}
+
 }  // namespace
 }  // namespace quarvane

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"length_write", Fault::kLengthWrite}, FaultCase{"write", Fault::kWrite},
         FaultCase{"short_write", Fault::kShortWrite},
         FaultCase{"second_write", Fault::kWriteSecond},
-        FaultCase{"write_refused", Fault::kWriteRefused},
+        FaultCase{"write_refused", Fault::kWriteRefused}, FaultCase{"flush", Fault::kFlush},
         FaultCase{"close_write", Fault::kCloseWrite, Outcome::kCorrected},
         FaultCase{"write_and_restore", Fault::kWriteAndRestore, Outcome::kNotRestored}),
     test::CaseName());

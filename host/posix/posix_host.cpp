@@ -251,6 +251,14 @@ class PosixHandle final : public FileHandle {
 #endif
     }
 
+    void Flush() override {
+        while (::fdatasync(fd_) != 0) {
+            if (errno != EINTR) {
+                ThrowErrno(errno);
+            }
+        }
+    }
+
     void Close() override {
         const int fd = fd_;
         fd_ = -1;

@@ -255,6 +255,7 @@ class ReadAheadHost::Own final : public FileHandle {
     std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) override {
         return inner_->WriteAt(offset, from);
     }
+    void Flush() override { inner_->Flush(); }
     void Close() override { inner_->Close(); }
     std::optional<FileStamp> Stamp() override { return inner_->Stamp(); }
 

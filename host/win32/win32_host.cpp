@@ -135,6 +135,12 @@ class Win32Handle final : public FileHandle {
                         });
     }
 
+    void Flush() override {
+        if (!::FlushFileBuffers(handle_)) {
+            ThrowLastError();
+        }
+    }
+
     void Close() override {
         const HANDLE handle = handle_;
         handle_ = INVALID_HANDLE_VALUE;

@@ -97,6 +97,13 @@ class FaultyHandle final : public FileHandle {
     bool HeldAlone() override { return fault_ != Fault::kLeaseBroken && inner_->HeldAlone(); }
     void Release() override { inner_->Release(); }
 
+    void Flush() override {
+        inner_->Flush();
+        if (fault_ == Fault::kFlush) {
+            throw FileError("Flush failed", {ErrorKind::kIo, "EIO"});
+        }
+    }
+
     void Close() override {
         inner_->Close();
         if (fault_ == (writing_ ? Fault::kCloseWrite : Fault::kCloseRead)) {

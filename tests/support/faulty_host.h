@@ -33,6 +33,7 @@ enum class Fault {
     kShortWrite,   // the first write stores half of its bytes and reports that
     kWriteSecond,  // the second write fails, the first having gone through
     kCloseWrite,
+    kFlush,         // the flush after the whole write fails (an I/O error)
     kWriteRefused,  // every write fails, storing nothing (a full disk, a file size limit)
     // The first write stores its first byte and fails, and every write after it fails
     // storing nothing, putting the old bytes back too.

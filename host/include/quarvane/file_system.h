@@ -109,6 +109,10 @@ class FileHandle {
     // Writes `from` at `offset` (within the file: it never grows); returns the bytes
     // stored.
     virtual std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) = 0;
+    // Puts the bytes written on the device, so that they outlast a power cut, before
+    // they are reported as written (fdatasync; on Windows FlushFileBuffers); fails as a
+    // write does.
+    virtual void Flush() {}
     virtual void Close() = 0;
     // Holds a file open for writing against every other opener until Release (or the
     // close): another program's open meanwhile, to read or to write, waits until then
