@@ -125,14 +125,19 @@ Outcome DoNamedFile(const std::string& path, FrontEnd& ui, const RunFlags& flags
 // to be listed after it, so that a stop after its last file still cuts it.
 RunSummary RunListed(const ProgramSearch& search, const Listing& listing, FolderHandle* folder,
                      const RunFlags& flags, FrontEnd& ui, bool more = false) {
-    ui.Begin({search.pattern});
+    // Paths are shown in the form that names them exactly where Windows would rewrite
+    // one of their names (a folder "sub." beside "sub"), so that they can be typed back.
+    const std::string prefix = AsTypedBack(search.prefix);
+    const bool typedBack = prefix != search.prefix;
+    const std::string pattern = typedBack ? AsTypedBack(search.pattern) : search.pattern;
+    ui.Begin({pattern});
     RunSummary summary;
     if (!listing.error.empty()) {
         summary.listingFailed = true;
-        ui.Error({search.prefix, listing.error, listing.errorCode});
+        ui.Error({prefix, listing.error, listing.errorCode});
     }
     summary.folderMissing = listing.missing;
-    RunFront front(ui, folder, search.prefix);
+    RunFront front(ui, folder, prefix);
     if (folder != nullptr) {
         folder->WillRead(listing.files);
         const std::size_t count = listing.files.size();
@@ -144,8 +149,11 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, Folder
             }
             const FolderEntry& file = listing.files[i];
             std::string path;
-            path.reserve(search.prefix.size() + file.name.size());
-            path.append(search.prefix).append(file.name);
+            path.reserve(prefix.size() + file.name.size());
+            path.append(prefix).append(file.name);
+            if (!typedBack && RewrittenByWindows(file.name)) {
+                path = AsTypedBack(path);
+            }
             summary.Count(DoFile(path, *folder, file, front, flags));
             if (front.gone()) {
                 summary.listingFailed = true;  // the rest of the folder cannot be read
@@ -158,7 +166,7 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, Folder
         summary.stopped = RunStop{front.WhyStopped(), 0, true};
     }
     summary.cancelled = front.cancelled();
-    ui.End({search.pattern, summary.counts, true, summary.stopped});
+    ui.End({pattern, summary.counts, true, summary.stopped});
     return summary;
 }
 

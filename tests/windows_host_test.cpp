@@ -331,9 +331,10 @@ TEST(WindowsPathTest, NamesTheSystemWouldRewriteAreTheFilesListed) {
         paths.push_back(file.path);
         EXPECT_EQ(file.outcome, Outcome::kCheckedOnly) << file.path << " " << file.error;
     }
+    // Shown as they can be typed back: in the extended-length form, but for "sub".
     std::vector<std::string> expected;
     for (const std::string& name : files) {
-        expected.push_back(top + name);
+        expected.push_back((name.starts_with("sub\\") ? "" : "\\\\?\\") + top + name);
     }
     std::sort(paths.begin(), paths.end());
     std::sort(expected.begin(), expected.end());
@@ -398,6 +399,17 @@ TEST(WindowsPathTest, DriveRelativeAndRootRelativeTexts) {
         {"\\\\?\\UNC\\server\\share\\x.", "\\\\?\\UNC\\server\\share\\x."},
         {"\\\\.\\" + here + "\\calc.\\", "\\\\?\\" + here + "\\calc.\\"},
     };
+    // A name typed as its short alias (8.3) is the long name it stands for, in a
+    // folder and as the start of names too.
+    WriteExact(folder.text() + "Long File Name.8xp", test::FaultyProgram());
+    wchar_t alias[MAX_PATH] = {};
+    ASSERT_GT(
+        ::GetShortPathNameW(Wide(folder.text() + "Long File Name.8xp").c_str(), alias, MAX_PATH),
+        0u);
+    const std::string shortName = Utf8(alias);
+    ASSERT_NE(shortName, folder.text() + "Long File Name.8xp") << "no 8.3 alias here";
+    EXPECT_EQ(host.Resolved(shortName), here + "\\Long File Name.8xp");
+    ::DeleteFileW(Exact(folder.text() + "Long File Name.8xp").c_str());
     for (const auto& [typed, resolved] : cases) {
         std::string got = host.Resolved(typed);
         if (typed == drive && got.ends_with('\\')) {

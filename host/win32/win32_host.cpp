@@ -186,6 +186,34 @@ std::wstring FullPathName(const std::wstring& text) {
     return full;
 }
 
+// A whole path with each short name (an 8.3 alias, "LONG~EQH.8XP") replaced by the
+// long name it stands for: the whole path where it names something, else its folder
+// part (a directory text may end in the start of a name); as it is otherwise.
+std::wstring LongNames(const std::wstring& full) {
+    if (full.find(L'~') == std::wstring::npos) {
+        return full;
+    }
+    const auto longName = [](const std::wstring& path) -> std::optional<std::wstring> {
+        const DWORD length = ::GetLongPathNameW(path.c_str(), nullptr, 0);
+        std::wstring out(length, L'\0');
+        if (length == 0 || ::GetLongPathNameW(path.c_str(), out.data(), length) >= length) {
+            return std::nullopt;
+        }
+        out.resize(length - 1);
+        return out;
+    };
+    if (const auto whole = longName(full)) {
+        return *whole;
+    }
+    const std::size_t last = full.rfind(L'\\');
+    if (last != std::wstring::npos) {
+        if (const auto folder = longName(full.substr(0, last + 1))) {
+            return *folder + full.substr(last + 1);
+        }
+    }
+    return full;
+}
+
 // A path as the Win32 API is to take it: absolute and with the extended-length prefix,
 // so that none of the system's rules rewrites a listed name (a trailing dot or space, a
 // device name such as CON) and no length limit applies. Only the part before the first
@@ -588,14 +616,15 @@ class Win32Host final : public Host {
     }
 
     // The extended-length form is taken as typed, and the device namespace's drive
-    // path is the same; anything else as the system resolves it.
+    // path is the same; anything else as the system resolves it, a short name (an
+    // 8.3 alias) made the long name it stands for, so that the log names the file.
     std::string Resolved(const std::string& typed) override {
         if (typed.empty()) {
             return typed;
         }
         const std::wstring wide = Wide(typed);
         const std::optional<std::wstring> verbatim = Verbatim(wide);
-        return Utf8(verbatim ? *verbatim : FullPathName(wide));
+        return Utf8(verbatim ? *verbatim : LongNames(FullPathName(wide)));
     }
 
     // cmd and PowerShell hand "*" and "?" over as typed.
