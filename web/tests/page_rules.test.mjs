@@ -72,8 +72,8 @@ test('every control has its role and name in the accessibility tree', async () =
   await context.close();
 });
 
-// The run goes on in the worker: the page answers while it runs, shows how far it
-// is, and Stop ends it before its next file.
+// The run goes on in the worker: the page answers while it runs, and Stop ends it
+// before its next file.
 test('a folder of 100,000 entries leaves the page awake, and Stop ends its run',
      async () => {
   const made = join(shared.work.folder, 'many');
@@ -107,6 +107,40 @@ test('a folder of 100,000 entries leaves the page awake, and Stop ends its run',
   assert.deepEqual(result.lines, [`Stopped: ${100000 - checked} files were not checked.`]);
   assert.equal(result.summary.stopped, 'close');
   assert.equal(result.status, 2);
+  await context.close();
+});
+
+// A run that takes more than a moment shows a bar of the files done of those found,
+// and the page's Stop button ends it.
+test('a long run shows its progress, and its Stop button ends it', async () => {
+  const made = join(shared.work.folder, 'long');
+  kinds(made);
+  const sound = filesOf(made)['SOUND.8xp'];
+  const {page, context} = await openPage(shared.browser, shared.server.origin);
+  await page.evaluate((bytes) => {
+    const program = new Uint8Array(bytes);
+    const dropped = new DataTransfer();
+    for (let i = 0; i < 20000; ++i) {
+      dropped.items.add(new File([program], `P${String(i).padStart(5, '0')}.8xp`));
+    }
+    document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: dropped, bubbles: true,
+                                                       cancelable: true}));
+  }, [...sound]);
+  await page.waitForFunction(() => {
+    const bar = document.getElementById('progress');
+    return !bar.hidden && bar.value > 0;
+  });
+  const shown = await page.evaluate(() => ({
+    max: document.getElementById('progress').max,
+    text: document.getElementById('progressText').textContent,
+  }));
+  assert.equal(shown.max, 20000);
+  assert.match(shown.text, /^Files checked: [1-9][0-9]* of 20000$/);
+  await page.click('#stop');
+  const lines = await logAfterRun(page);
+  const notChecked = Number(/^Stopped: ([0-9]+) files were not checked\.$/.exec(lines.at(-1))[1]);
+  assert.ok(notChecked > 0 && notChecked < 20000);
+  assert.equal(await page.isVisible('#progress'), false);
   await context.close();
 });
 
