@@ -12,6 +12,7 @@
 #include "quarvane/folder_run.h"
 #include "quarvane/json_printer.h"
 #include "quarvane/messages.h"
+#include "quarvane/name_table.h"
 #include "quarvane/outcome_table.h"
 #include "web_host.h"
 
@@ -63,6 +64,7 @@ class PageFrontEnd final : public FrontEnd {
     void File(Step step, const FileReport& file) override {
         text_.File(step, file);
         if (step == Step::kDone) {
+            names_.Add(file.path, file.bytes);
             Event(files_(file));
         }
     }
@@ -82,6 +84,12 @@ class PageFrontEnd final : public FrontEnd {
         text_.End(run);
     }
     bool BeforeFile() override { return page_before_file() != 0; }
+    // The run's last objects, as --json ends: the names two files hold, the summary.
+    void Summary(const RunCounts& counts, const std::optional<RunStop>& stop) {
+        names_.ForEachClash(
+            [this](const NameTable::Clash& clash) { Event(json::Clash(names_, clash)); });
+        Event(json::Summary(counts, stop));
+    }
     // The page's Stop ends a run as closing the window does.
     Stop WhyStopped() override { return {StopCause::kClose}; }
     void Stopped(const RunStop& stop) override { text_.Stopped(stop); }
@@ -90,6 +98,7 @@ class PageFrontEnd final : public FrontEnd {
     PageLog log_;
     TextFrontEnd text_;
     json::FilePrinter files_;
+    NameTable names_;
 };
 
 }  // namespace
@@ -113,7 +122,7 @@ EMSCRIPTEN_KEEPALIVE int quarvane_run(int root, const char* rootName, int check,
     if (summary.stopped) {
         front.Stopped(*summary.stopped);
     }
-    Event(json::Summary(summary.counts, summary.stopped));
+    front.Summary(summary.counts, summary.stopped);
     // The console's exit status for the same run.
     const bool trouble = summary.listingFailed ||
                          (summary.stopped && summary.stopped->why.cause != StopCause::kCancel);

@@ -6,6 +6,7 @@ Module.browser = (() => {
   const held = new Map(); // number -> {folder, parent} or {file handle, ...}
   let next = 1;
   let lastError = '';
+  let lastErrorName = '';
 
   const hold = (entry) => {
     const id = next++;
@@ -15,7 +16,7 @@ Module.browser = (() => {
   // A failure's description as the browser gives it; its kind is its name.
   const failed = (error) => {
     lastError = (error && (error.message || error.name)) || String(error);
-    Module.browser.lastKind = (error && error.name) || '';
+    lastErrorName = (error && error.name) || '';
     return -1;
   };
   const missing = (error) => error && error.name === 'NotFoundError';
@@ -31,6 +32,7 @@ Module.browser = (() => {
     hold: (folder) => hold({folder, parent: null}),
     willRead: (count) => Module.page.found(count),
     error: () => put(lastError),
+    errorName: () => put(lastErrorName),
     release: (id) => {
       const entry = held.get(id);
       held.delete(id);
@@ -135,6 +137,20 @@ Module.browser = (() => {
         const bytes = HEAPU8.slice(from, from + size);
         await entry.writable.write({type: 'write', position: offset, data: bytes});
         return size;
+      } catch (error) {
+        return failed(error);
+      }
+    },
+    // The copy takes the file's place: the write is done, or failed, only now.
+    async flush(id) {
+      const entry = held.get(id);
+      try {
+        if (entry.writable) {
+          const writable = entry.writable;
+          entry.writable = null;
+          await writable.close();
+        }
+        return 0;
       } catch (error) {
         return failed(error);
       }

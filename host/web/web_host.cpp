@@ -36,6 +36,9 @@ EM_ASYNC_JS(double, browser_write, (int file, double offset, const std::uint8_t*
                                     double size), {
     return await Module.browser.write(file, offset, from, size);
 });
+EM_ASYNC_JS(int, browser_flush, (int file), {
+    return await Module.browser.flush(file);
+});
 EM_ASYNC_JS(int, browser_close, (int file), {
     return await Module.browser.close(file);
 });
@@ -51,21 +54,44 @@ EM_JS(void, browser_will_read, (double count), {
 EM_JS(char*, browser_error, (), {
     return Module.browser.error();
 });
+EM_JS(char*, browser_error_name, (), {
+    return Module.browser.errorName();
+});
 // clang-format on
 
 // Failures as the browser tells them: NotFoundError, NotAllowedError, ...
 constexpr int kMissing = -2;  // nothing of that name
 constexpr int kNotAFolder = -3;
 
-std::string LastError() {
-    char* text = browser_error();
-    std::string error = text != nullptr ? text : "";
+std::string Taken(char* text) {
+    std::string taken = text != nullptr ? text : "";
     std::free(text);
-    return error;
+    return taken;
+}
+
+std::string LastError() {
+    return Taken(browser_error());
+}
+
+// A failure's kind by the name of the browser's DOMException; the browser gives no
+// system code.
+ErrorKind KindOf(std::string_view name) {
+    constexpr std::pair<std::string_view, ErrorKind> kKinds[] = {
+        {"NotFoundError", ErrorKind::kNotFound},   {"NotAllowedError", ErrorKind::kPermission},
+        {"SecurityError", ErrorKind::kPermission}, {"QuotaExceededError", ErrorKind::kNoSpace},
+        {"NotReadableError", ErrorKind::kIo},      {"NoModificationAllowedError", ErrorKind::kBusy},
+    };
+    for (const auto& [known, kind] : kKinds) {
+        if (name == known) {
+            return kind;
+        }
+    }
+    return ErrorKind::kOther;
 }
 
 [[noreturn]] void Fail() {
-    throw FileError(LastError());
+    const std::string description = LastError();
+    throw FileError(description, {KindOf(Taken(browser_error_name())), {}});
 }
 
 class WebFile final : public FileHandle {
@@ -98,6 +124,13 @@ class WebFile final : public FileHandle {
             Fail();
         }
         return static_cast<std::size_t>(stored);
+    }
+    // The browser writes into a copy of the file, which takes its place here: a
+    // failure leaves the file as it was.
+    void Flush() override {
+        if (browser_flush(id_) < 0) {
+            Fail();
+        }
     }
     void Close() override {
         const int id = std::exchange(id_, -1);

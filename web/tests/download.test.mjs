@@ -96,6 +96,8 @@ test('a file that cannot be read says so, and the others are checked', async () 
   assert.deepEqual(files.map((file) => [file.path, file.outcome]),
                    [['A.8xp', 'failed'], ['B.8xp', 'sound']]);
   assert.ok(files[0].error.length > 0);
+  // Its kind by the browser's name for it (NotReadableError); the browser gives no code.
+  assert.deepEqual([files[0].error_kind, files[0].errno], ['io', null]);
   assert.deepEqual(result.errors, [`An error occurred: ${files[0].error}\nA.8xp`]);
   assert.equal(result.written, 0);
   await context.close();

@@ -186,6 +186,7 @@ test('a file that cannot be written says so, and is left as it was', async () =>
                    [['calc/A.8xp', 'corrected'], ['calc/B.8xp', 'failed'],
                     ['calc/C.8xp', 'corrected'], ['calc/D.8xp', 'sound']]);
   assert.ok(files[1].error.length > 0);
+  assert.deepEqual([files[1].error_kind, files[1].errno], ['busy', null]);
   assert.deepEqual(result.errors, [`An error occurred: ${files[1].error}\ncalc/B.8xp`]);
   await page.evaluate(() => window.holder.terminate());
   assert.deepEqual((await readBack(page, 'calc'))['B.8xp'], filesOf(made)['B.8xp']);
