@@ -232,6 +232,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         return UsageError(Tr("--list and --json cannot be combined"));
     }
     if (options.files0From) {
+        // The names of a list are files; a list names no folder to walk.
+        if (options.recursive) {
+            return UsageError(Tr("--recursive and --files0-from cannot be combined"));
+        }
         if (!options.paths.empty()) {
             return UsageError(
                 i18n::Format(Tr("extra operand '{operand}'\n"

@@ -283,6 +283,10 @@ Outcome Check(const std::string& File, FileOpener& opener, const std::string& na
         if (!flags.write) {
             return done(Outcome::kCheckedOnly);
         }
+        // Nothing is asked once the findings could not be told.
+        if (flags.confirm && !ui.MayWrite()) {
+            return done(Outcome::kCheckedOnly);
+        }
         if (flags.confirm) {
             file.answer = ui.Ask(file);
             opener.Answered();

@@ -50,6 +50,8 @@ TEST(ConsoleOptionsTest, RefusedCommandLines) {
         {{"--files0-from=-", "--confirm"},
          "--confirm reads its answers from standard input, which --files0-from=- reads the "
          "names from"},
+        {{"-r", "--files0-from=list"}, "--recursive and --files0-from cannot be combined"},
+        {{"--files0-from=list", "--recursive"}, "--recursive and --files0-from cannot be combined"},
         {{"--c", "x"}, "option '--c' is ambiguous"},
     };
     for (const auto& [args, message] : cases) {

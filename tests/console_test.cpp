@@ -401,16 +401,22 @@ TEST_F(ConsoleTest, ALogThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {
         {"closed", "exec >&-; "},
     };
     for (const auto& [name, redirect] : cases) {
-        SCOPED_TRACE(name);
-        folder.Write("BAD.8xp", Faulty());
-        folder.Write("BAD2.8xp", Faulty());
-        const auto run = test::RunProcess(
-            "/bin/sh",
-            {"-c", std::string(redirect) + "exec \"$0\" \"$1\"", CliProgram(), folder.text()});
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_TRUE(run.err.starts_with("quarvane-cli: cannot write the log: ")) << run.err;
-        EXPECT_EQ(folder.Read("BAD.8xp"), Faulty()) << "no file is written unlogged";
-        EXPECT_EQ(folder.Read("BAD2.8xp"), Faulty()) << "nothing is touched after the log fails";
+        for (const char* option : {"--verbose", "--confirm"}) {
+            SCOPED_TRACE(std::string(name) + " " + option);
+            folder.Write("BAD.8xp", Faulty());
+            folder.Write("BAD2.8xp", Faulty());
+            const auto run =
+                test::RunProcess("/bin/sh",
+                                 {"-c", std::string(redirect) + "exec \"$0\" \"$1\" \"$2\"",
+                                  CliProgram(), option, folder.text()},
+                                 "y\ny\n");
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_TRUE(run.err.starts_with("quarvane-cli: cannot write the log: ")) << run.err;
+            EXPECT_EQ(run.err.find("Proceed?"), std::string::npos) << "no question after it";
+            EXPECT_EQ(folder.Read("BAD.8xp"), Faulty()) << "no file is written unlogged";
+            EXPECT_EQ(folder.Read("BAD2.8xp"), Faulty())
+                << "nothing is touched after the log fails";
+        }
     }
 }
 

@@ -154,8 +154,11 @@ TEST(StopTest, AStoppedRunSaysSoInItsJson) {
         (event.at("type") == "clash" ? clashes : events).push_back(std::move(event));
     }
     ASSERT_GE(events.size(), 2u);
-    ASSERT_EQ(clashes.size(), 1u);
-    EXPECT_EQ(clashes[0].at("paths").size(), static_cast<std::size_t>(repaired));
+    // A name clashes once two files hold it: the signal may come after the first.
+    ASSERT_EQ(clashes.size(), repaired >= 2 ? 1u : 0u);
+    if (!clashes.empty()) {
+        EXPECT_EQ(clashes[0].at("paths").size(), static_cast<std::size_t>(repaired));
+    }
     const nlohmann::json stop = {
         {"stopped", "signal"}, {"signal", "SIGINT"}, {"not_reached", kFiles - repaired}};
     for (const nlohmann::json& event : {events[events.size() - 2], events.back()}) {

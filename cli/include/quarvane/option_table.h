@@ -142,7 +142,9 @@ starts with the first name found, and the log so far is written before the
 program waits for more names.
 No
 .I PATH
-may be given beside it.
+may be given beside it, nor
+.B \-\-recursive
+(the names are files; a list names no folder to walk).
 An empty name, a name of a folder, a missing file or a name too long for the
 system is an error for that name (exit status 2), and the run goes on with the
 next; a name of PATH_MAX bytes or more is refused as
