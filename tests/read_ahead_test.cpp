@@ -366,7 +366,7 @@ TEST(ReadAheadTest, ReadersReadOnlyWhatTheDeviceHolds) {
 
 // A big folder in memory is read by the readers from its start, never holding more of
 // it ahead of the run than its bytes allow: a megabyte is 15 of the largest files, and
-// a file without room is read by the run itself.
+// a file without room is let go by its reader and read by the run itself.
 TEST(ReadAheadTest, ABigFolderInMemoryIsSpreadOverTheReadersWithinItsBytes) {
     constexpr std::size_t kFiles = 200;
     test::MemoryHost files;
@@ -374,21 +374,23 @@ TEST(ReadAheadTest, ABigFolderInMemoryIsSpreadOverTheReadersWithinItsBytes) {
     test::FaultyHost faulty(files);
     std::atomic<std::size_t> turn = 0, aheadOpens = 0;
     std::mutex opening;
-    std::set<std::size_t> aheadOfTheRun;  // the files the readers opened, from the run's on
-    std::size_t mostAhead = 0;
+    // The readers' opens in their order, each with the run's turn then; the files the
+    // run opened itself (those let go by a reader among them).
+    std::vector<std::pair<std::size_t, std::size_t>> aheadAt;
+    std::set<std::size_t> byTheRun;
     const std::thread::id run = std::this_thread::get_id();
     for (std::size_t i = 0; i < kFiles; ++i) {
         const std::string path = Numbered('P', 1000 + i);
         files.files[path] = test::FileOfLength(layout::kMaxFileLength);
         faulty.Before(path, test::Op::kOpenRead, [&, i] {
-            if (std::this_thread::get_id() != run) {
-                const std::lock_guard lock(opening);
-                aheadOfTheRun.insert(i);
-                aheadOfTheRun.erase(aheadOfTheRun.begin(), aheadOfTheRun.lower_bound(turn));
-                mostAhead = std::max(mostAhead, aheadOfTheRun.size());
-                ++aheadOpens;
-                aheadOpens.notify_all();
+            const std::lock_guard lock(opening);
+            if (std::this_thread::get_id() == run) {
+                byTheRun.insert(i);
+                return;
             }
+            aheadAt.emplace_back(i, turn.load());
+            ++aheadOpens;
+            aheadOpens.notify_all();
         });
     }
     // The run waits at its eleventh file until the readers are ten files ahead.
@@ -419,9 +421,20 @@ TEST(ReadAheadTest, ABigFolderInMemoryIsSpreadOverTheReadersWithinItsBytes) {
         ReadAheadHost host(faulty, Limits(4, 64, 100));
         summary = FolderRun("/calc/", {.write = false}, front, host);
     }
+    // The files a reader kept, from its open until the run was past them.
+    std::set<std::size_t> aheadOfTheRun;
+    std::size_t mostAhead = 0;
+    for (const auto& [file, at] : aheadAt) {
+        if (!byTheRun.contains(file)) {
+            aheadOfTheRun.insert(file);
+            aheadOfTheRun.erase(aheadOfTheRun.begin(), aheadOfTheRun.lower_bound(at));
+            mostAhead = std::max(mostAhead, aheadOfTheRun.size());
+        }
+    }
     EXPECT_EQ(summary.count(), static_cast<std::int32_t>(kFiles));
     EXPECT_GE(aheadOpens, 10u);
-    EXPECT_LE(mostAhead, 1024u * 1024 / layout::kMaxFileLength + 1);
+    // Beside them, the run's own file and the one each of the four readers is opening.
+    EXPECT_LE(mostAhead, 1024u * 1024 / layout::kMaxFileLength + 5);
     EXPECT_LE(faulty.asked, kFiles / 4) << "a spread plan asks now and then";
     EXPECT_EQ(files.openHandles, 0);
 }

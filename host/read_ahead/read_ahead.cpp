@@ -175,33 +175,38 @@ class Buffers {
 
 // Opens, measures, reads and closes one file as the run would, keeping what failed;
 // `source` says where the bytes were (a file that is not read: in memory), asked first
-// when `ask`.
-void ReadOne(FolderHandle& folder, const std::string& name, std::size_t largest,
-             ReadAheadHost::Ahead& ahead, Source& source, bool ask, Buffers& buffers) {
+// when `ask`. A file to be read takes room for its length first: without it, the file
+// is let go unread and ReadOne answers false.
+template <class Room>
+bool ReadOne(FolderHandle& folder, const std::string& name, std::size_t largest,
+             ReadAheadHost::Ahead& ahead, Source& source, bool ask, Buffers& buffers, Room room) {
     source = Source::kMemory;
     std::unique_ptr<FileHandle> in;
     try {
         in = folder.OpenForReading(name);
     } catch (...) {
         ahead.openFailed = std::current_exception();
-        return;
+        return true;
     }
     ahead.stamp = in->Stamp();
     try {
         ahead.length = in->Length();
     } catch (...) {
         ahead.lengthFailed = std::current_exception();
-        return;
+        return true;
     }
     if (ahead.length >= 0 && static_cast<std::uint64_t>(ahead.length) <= largest) {
         ahead.size = static_cast<std::size_t>(ahead.length);
+        if (!room(ahead.size)) {
+            return false;  // closed quietly: it was opened for reading only
+        }
         try {
             ahead.bytes.bytes = buffers.Take(ahead.size);
             ahead.bytes.got = ReadMemoryFirst(
                 *in, {ahead.bytes.bytes.get(), ahead.size}, source, [] {}, ask);
         } catch (...) {
             ahead.readFailed = std::current_exception();
-            return;  // the run's handle is destroyed without a Close, and so is this one
+            return true;  // the run's handle is destroyed without a Close, and so is this one
         }
     }
     try {
@@ -209,6 +214,7 @@ void ReadOne(FolderHandle& folder, const std::string& name, std::size_t largest,
     } catch (...) {
         ahead.closeFailed = std::current_exception();
     }
+    return true;
 }
 
 // Whether a reader's copy of a file is what reading it now would give: nothing failed
@@ -421,12 +427,12 @@ void ReadAheadHost::Plan(const std::shared_ptr<FolderHandle>& folder, const Fold
     room_.notify_one();  // it wakes the next one when there is room for more
 }
 
-bool ReadAheadHost::Reserve() {
-    const std::size_t before = reserved_.fetch_add(limits_.largest);
-    if (heldBytes_ + before + limits_.largest <= limits_.bytes) {
+bool ReadAheadHost::Reserve(std::size_t size) {
+    const std::size_t before = reserved_.fetch_add(size);
+    if (heldBytes_ + before + size <= limits_.bytes) {
         return true;
     }
-    reserved_ -= limits_.largest;
+    reserved_ -= size;
     return false;
 }
 
@@ -514,15 +520,21 @@ void ReadAheadHost::Read() {
         if (more) {
             room_.notify_one();
         }
-        // Each file is read once there is room for it; the rest of the batch is returned
-        // as soon as there is none.
+        // Each file is read once there is room for its length; the rest of the batch is
+        // returned as soon as there is none.
         std::size_t read = 0;
-        for (; read < count && Reserve(); ++read) {
+        for (; read < count; ++read) {
             Ahead& ahead = taken->files[read];
-            ReadOne(*folder, std::string(files[first + read].name), limits_.largest, ahead,
-                    sources[read], ask, buffers);
+            bool reserved = false;
+            if (!ReadOne(*folder, std::string(files[first + read].name), limits_.largest, ahead,
+                         sources[read], ask, buffers,
+                         [&](std::size_t size) { return reserved = Reserve(size); })) {
+                break;
+            }
             heldBytes_ += ahead.bytes.got;
-            reserved_ -= limits_.largest;
+            if (reserved) {
+                reserved_ -= ahead.size;
+            }
             if (auto reading = Ahead::kReading;
                 !ahead.state.compare_exchange_strong(reading, Ahead::kDone)) {
                 heldBytes_ -= ahead.bytes.got;  // dropped meanwhile

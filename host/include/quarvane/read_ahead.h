@@ -94,8 +94,7 @@ class ReadAheadHost final : public ForwardingHost {
     // not the only one of its plan, and the files ahead of the run leave room for it.
     bool HasRoom() const {
         return aheadOn_ && files_->size() > 1 && issued_ < files_->size() &&
-               issued_ - next_ < Window() &&
-               heldBytes_ + reserved_ + limits_.largest <= limits_.bytes;
+               issued_ - next_ < Window() && heldBytes_ + reserved_ < limits_.bytes;
     }
     // The most files ahead of the run: more for a plan spread over the readers, so that
     // each reader that waits for room is woken for many files.
@@ -108,8 +107,8 @@ class ReadAheadHost final : public ForwardingHost {
     }
     // The run no longer waits for `ahead`: its bytes leave the window.
     void Drop(Ahead& ahead);
-    // Keeps room for one read of the largest file, when the window has it.
-    bool Reserve();
+    // Keeps room for a read of `size` bytes, when the window has it.
+    bool Reserve(std::size_t size);
     // Wakes the run if it waits for a file.
     void Tell();
     // The run's own read of the plan's file at `turn` must come from the device: the
@@ -145,7 +144,7 @@ class ReadAheadHost final : public ForwardingHost {
     bool roomTold_ = false;  // one of them was woken and has not taken files yet
     unsigned reading_ = 0;   // readers between taking files and their end, its plan's or not
     std::atomic<bool> runWaits_ = false;  // the run waits for its file
-    // Room kept for the reads under way, the largest file's for each.
+    // Room kept for the reads under way, each file's length.
     std::atomic<std::size_t> reserved_ = 0;
     // The readers read ahead: the run met the device, and the readers have not since
     // found a window's worth of files in memory in a row (`inMemory_`).
