@@ -28,8 +28,8 @@
 //
 // Beside the times, each row gives the ratios of the console's time and CPU (user and
 // system) to the one-reader floor's, each the median of the repeats' own ratios, and the
-// most threads the quiet console run was seen with (its /proc/PID/status, read every
-// millisecond).
+// most threads the quiet console run was seen with and the verbose run's peak (from its
+// /proc/PID/status, read every millisecond).
 //
 // --cli times another build of the console program (an older one, to compare); what
 // that build lacks (--json) is left out of the table rather than failing it.
@@ -291,27 +291,42 @@ Sample Floor(const Folder& folder, int threads, bool readOnly) {
     return {std::chrono::duration<double>(Clock::now() - start).count(), 0, OwnCpu() - cpu};
 }
 
-// The threads a process has now, or 0 once it is gone.
-int ThreadsOf(pid_t process) {
+// What /proc/PID/status tells of a process now: its name, its resident high-water
+// mark and its threads (nothing once it is gone).
+struct Status {
+    std::string name;
+    long peakKb = 0;
+    int threads = 0;
+};
+
+Status StatusOf(pid_t process) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(process));
+    Status found;
     FILE* status = std::fopen(path, "r");
     if (status == nullptr) {
-        return 0;
+        return found;
     }
     char line[256];
-    int threads = 0;
+    char name[64] = {};
     while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::sscanf(line, "Threads: %d", &threads) == 1) {
+        if (std::sscanf(line, "Name: %63s", name) == 1) {
+            found.name = name;
+        }
+        std::sscanf(line, "VmHWM: %ld", &found.peakKb);
+        if (std::sscanf(line, "Threads: %d", &found.threads) == 1) {
             break;
         }
     }
     std::fclose(status);
-    return threads;
+    return found;
 }
 
+// Runs a program to its end. `watch` reads its status every millisecond, for the most
+// threads it had and its peak: the peak the system gives a child that was forked
+// counts the bench's own pages before the exec.
 Sample Spawn(const std::vector<std::string>& args, bool offscreen, bool aheadOff = false,
-             bool countThreads = false) {
+             bool watch = false) {
     const auto start = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -334,11 +349,18 @@ Sample Spawn(const std::vector<std::string>& args, bool offscreen, bool aheadOff
     }
     std::atomic<bool> ended = false;
     std::atomic<int> most = 0;
+    std::atomic<long> peak = 0;
     std::thread counter;
-    if (countThreads) {
-        counter = std::thread([&] {
+    if (watch) {
+        // Only once it is the program: the forked bench carries another name.
+        const std::string name = fs::path(args[0]).filename().string().substr(0, 15);
+        counter = std::thread([&, name] {
             while (!ended) {
-                most = std::max(most.load(), ThreadsOf(child));
+                const Status now = StatusOf(child);
+                if (now.name == name) {
+                    most = std::max(most.load(), now.threads);
+                    peak = std::max(peak.load(), now.peakKb);
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
@@ -351,7 +373,8 @@ Sample Spawn(const std::vector<std::string>& args, bool offscreen, bool aheadOff
     if (counter.joinable()) {
         counter.join();
     }
-    return {seconds, usage.ru_maxrss, Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
+    return {seconds, watch ? peak.load() : usage.ru_maxrss,
+            Seconds(usage.ru_utime) + Seconds(usage.ru_stime),
             WIFEXITED(status) && WEXITSTATUS(status) == 0, most};
 }
 
@@ -674,7 +697,7 @@ void TimeFolder(const Folder& folder, Cooling cooling, const Options& options, b
             timed(
                 clis, [&] { return Spawn(console({}), false, false, true); }, writes),
             timed(
-                verboses, [&] { return Spawn(console({"--verbose"}), false); }, false),
+                verboses, [&] { return Spawn(console({"--verbose"}), false, false, true); }, false),
         };
         if (takesJson) {
             runs.push_back(timed(
