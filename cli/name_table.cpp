@@ -78,9 +78,15 @@ void NameTable::Add(std::string_view path, std::span<const std::uint8_t> bytes) 
 }
 
 std::string NameTable::PathOf(std::uint32_t file) const {
-    std::size_t at = restarts_[file / kRestart];
-    std::string path;
-    for (std::uint32_t i = file / kRestart * kRestart; i <= file; ++i) {
+    const std::uint32_t group = file / kRestart * kRestart;
+    // Read on from the path given last where it comes before in the same group.
+    const bool onward = !read_.empty() && readFile_ < file && readFile_ >= group;
+    std::size_t at = onward ? readNext_ : restarts_[file / kRestart];
+    std::string& path = read_;
+    if (!onward) {
+        path.clear();
+    }
+    for (std::uint32_t i = onward ? readFile_ + 1 : group; i <= file; ++i) {
         const std::size_t shared = TakeLength(paths_, at);
         const std::size_t rest = TakeLength(paths_, at);
         path.resize(shared);
@@ -88,6 +94,8 @@ std::string NameTable::PathOf(std::uint32_t file) const {
         path.append(from, from + static_cast<std::ptrdiff_t>(rest));
         at += rest;
     }
+    readFile_ = file;
+    readNext_ = at;
     return path;
 }
 

@@ -251,6 +251,9 @@ TEST(NameTableTest, PathsComeBackExactlyInTheirOrder) {
     });
     EXPECT_EQ(clashes, 1);
     EXPECT_EQ(got, paths);
+    for (std::uint32_t file = 300; file-- > 0;) {
+        EXPECT_EQ(table.PathOf(file), paths[file]) << "backwards, " << file;
+    }
 }
 
 TEST(ListOptionTest, ListAndJsonDoNotCombine) {

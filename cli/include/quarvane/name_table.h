@@ -43,6 +43,11 @@ class NameTable {
     std::deque<char> paths_;
     std::deque<std::uint32_t> restarts_;  // where every kRestart-th path begins
     std::string last_;                    // the path added last
+    // The path PathOf gave last, and where the next one begins: the paths of a clash
+    // are asked for in their order, each then read on from the one before.
+    mutable std::uint32_t readFile_ = 0;
+    mutable std::size_t readNext_ = 0;
+    mutable std::string read_;
 };
 
 }  // namespace quarvane
