@@ -56,7 +56,8 @@ test('the page weighs at most 500 KB compressed', async () => {
   assert.ok(total <= 500 * 1024, `${total} bytes`);
 });
 
-// Chromium's own accessibility tree names each control as a screen reader reads it.
+// Chromium's own accessibility tree names each control as a screen reader reads it;
+// one live region tells the run's end; the system's dark setting is followed.
 test('every control has its role and name in the accessibility tree', async () => {
   const {page, context} = await openPage(shared.browser, shared.server.origin);
   const session = await context.newCDPSession(page);
@@ -69,6 +70,14 @@ test('every control has its role and name in the accessibility tree', async () =
                           'heading: Quarvane']) {
     assert.ok(named.has(expected), `${expected} in ${[...named].join(' | ')}`);
   }
+  // One live region, the status line: the log's lines are never read out one by one.
+  assert.deepEqual(await page.$$eval('[aria-live], [role="status"], [role="log"], [role="alert"]',
+                                     (found) => found.map((element) => element.id)),
+                   ['status']);
+  // The system's dark setting darkens the page.
+  await page.emulateMedia({colorScheme: 'dark'});
+  assert.equal(await page.$eval('body', (body) => getComputedStyle(body).backgroundColor),
+               'rgb(22, 22, 22)');
   await context.close();
 });
 
