@@ -48,15 +48,15 @@ unsigned Cores() {
 }
 
 // Whether four of those processors are free of other work: the machine's load over the
-// last minute leaves them (where the system tells it).
+// last minute leaves them. A system that does not tell its load spreads nothing (on
+// Windows, whose files give no stamp, every copy would be read again at its turn).
 bool FourToSpare() {
 #if defined(__linux__) || defined(__APPLE__)
     double load = 0;
-    if (::getloadavg(&load, 1) == 1) {
-        return load + 4 <= Cores();
-    }
+    return ::getloadavg(&load, 1) == 1 && load + 4 <= Cores();
+#else
+    return false;
 #endif
-    return Cores() >= 4;
 }
 // A read that takes longer than this came from the device, or waited for it.
 constexpr auto kDeviceWait = std::chrono::microseconds(30);
