@@ -1129,3 +1129,64 @@ TEST_F(ConsoleTest, AListThatCannotBeReadIsTrouble) {
 
 }  // namespace
 }  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// A list whose only name is refused is trouble on its own: each such list exits 2,
+// whatever else the run found (nothing).
+TEST_F(ConsoleTest, AListOfOneRefusedNameExitsTwo) {
+    fs::create_directory(folder.path() / "sub");
+    const struct {
+        const char* name;
+        std::string names;
+        std::string error;
+    } cases[] = {
+        {"folder", Path("sub"), Path("sub") + ": Is a folder, not a program file."},
+        {"empty_name", std::string(1, '\0'), "'': invalid zero-length file name"},
+        {"missing", Path("missing.8xp"), Path("missing.8xp") + ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = Cli({"--files0-from=-"}, c.names);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "quarvane-cli: " + c.error + "\n");
+        EXPECT_EQ(run.out, "Processing files: -\nFinished.\n");
+    }
+}
+
+}  // namespace
+}  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// A close that the system fails after the repair was written whole (and flushed) is
+// one more warning, and the file is corrected: on the real host, not the fault model.
+TEST_F(ConsoleTest, AFailedCloseOfTheSystemIsAWarningAfterTheRepair) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUARVANE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUARVANE_SANITIZED 1
+#endif
+#endif
+#ifdef QUARVANE_SANITIZED
+    GTEST_SKIP() << "a sanitizer's runtime must come first: nothing is preloaded before it";
+#endif
+    if (::access(CLOSE_FAILS, R_OK) != 0) {
+        GTEST_SKIP() << "the preloaded library is out of reach";
+    }
+    const auto run = test::RunProcess(
+        "/bin/sh", {"-c", "LD_PRELOAD=\"$0\" QUARVANE_CLOSE_FAILS=/BAD.8xp exec \"$1\" \"$2\"",
+                    CLOSE_FAILS, CliProgram(), folder.text()});
+    EXPECT_EQ(run.err, "quarvane-cli: " + Path("BAD.8xp") +
+                           ": repaired, but closing it failed: Input/output error\n");
+    EXPECT_EQ(run.out, "Processing files: " + folder.text() + "*.8xp\nFile " + Path("BAD.8xp") +
+                           " has an invalid ion header!\nFile has been corrected.\nFinished.\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(folder.Read("BAD.8xp"), Repaired());
+}
+
+}  // namespace
+}  // namespace quarvane

@@ -30,6 +30,7 @@
 #include "quarvane/do_file.h"
 #include "quarvane/folder_run.h"
 #include "quarvane/read_ahead.h"
+#include "quarvane/stamp_rule.h"
 #include "recording_front_end.h"
 #include "temp_folder.h"
 
@@ -468,6 +469,71 @@ TEST(FolderSwapTest, ALinkSwappedInDuringTheWalkNeverLeadsOutside) {
     }
     done = true;
     other.join();
+}
+
+}  // namespace
+}  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// A stamp tells a file's bytes only once a change made after it would move it: its
+// change time must lie a whole tick of the file clock (two seconds for a file system
+// that keeps whole seconds) before the look, exactly at the boundary and no nearer.
+TEST(StampRuleTest, AChangeTimeWithinATickOfTheLookMayStillChangeUnstamped) {
+    constexpr std::int64_t kSecond = 1'000'000'000;
+    constexpr std::int64_t kTick = 4'000'000;  // a coarse clock of 250 Hz
+    constexpr std::int64_t kAsked = 100 * kSecond + 500'000'000;
+    const struct {
+        const char* name;
+        std::int64_t changed;
+        bool wholeSeconds;
+        bool mayChange;
+    } cases[] = {
+        {"long_before", kAsked - kSecond, false, false},
+        {"a_tick_before", kAsked - kTick, false, false},
+        {"within_the_tick", kAsked - kTick + 1, false, true},
+        {"at_the_look", kAsked, false, true},
+        {"after_the_look", kAsked + 1, false, true},
+        {"two_seconds_before", kAsked - 2 * kSecond, true, false},
+        {"whole_second_before", 98 * kSecond, true, false},
+        {"whole_second_within_two", 99 * kSecond, true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MayChangeUnstamped(c.changed, c.wholeSeconds, kAsked, kTick), c.mayChange)
+            << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace quarvane
+
+namespace quarvane {
+namespace {
+
+// A folder is the user's own to keep a portable copy's settings in only when the user
+// both owns it and may write in it: /tmp, which everyone may write in, is not.
+TEST(HostOwnFolderTest, AFolderIsOwnWhenTheUserOwnsItAndMayWriteInIt) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root owns the home rule instead; tools/as_user_tests.sh runs this";
+    }
+    const test::TempFolder mine;
+    const std::string locked = (mine.path() / "locked").string();
+    ASSERT_EQ(::mkdir(locked.c_str(), 0500), 0);
+    const struct {
+        std::string folder;
+        bool own;
+    } cases[] = {
+        {mine.path().string(), true},
+        {"/tmp", false},  // written by everyone, owned by root
+        {"/", false},
+        {locked, false},  // owned, but not to be written in
+        {mine.path().string() + "/missing", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SystemHost().IsOwnFolder(c.folder), c.own) << c.folder;
+    }
+    ::chmod(locked.c_str(), 0700);
 }
 
 }  // namespace

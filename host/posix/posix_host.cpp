@@ -28,6 +28,7 @@
 #include "long_path.h"
 #include "quarvane/catalog.h"
 #include "quarvane/file_system.h"
+#include "quarvane/stamp_rule.h"
 
 namespace quarvane {
 
@@ -123,9 +124,8 @@ FileStamp StampFrom(const struct stat& info) {
 }
 
 // The stamp of a file an fstat found at `asked`, unless a change just after might have
-// left it as it is: the kernel stamps files from a clock that moves a tick at a time,
-// and a file system that keeps whole seconds only (a change time without nanoseconds)
-// from one that moves by up to two.
+// left it as it is (MayChangeUnstamped); a change time without nanoseconds is taken
+// for a file system that keeps whole seconds.
 std::optional<FileStamp> SettledStamp(const struct stat& info, std::int64_t asked) {
     static const std::int64_t tick = [] {
         timespec resolution{};
@@ -133,9 +133,7 @@ std::optional<FileStamp> SettledStamp(const struct stat& info, std::int64_t aske
                    ? std::max<std::int64_t>(Nanoseconds(resolution), 1)
                    : 1'000'000'000;
     }();
-    const std::int64_t changed = Nanoseconds(info.st_ctim);
-    const std::int64_t window = info.st_ctim.tv_nsec == 0 ? 2'000'000'000 : tick;
-    if (changed > asked - window) {
+    if (MayChangeUnstamped(Nanoseconds(info.st_ctim), info.st_ctim.tv_nsec == 0, asked, tick)) {
         return std::nullopt;
     }
     return StampFrom(info);
