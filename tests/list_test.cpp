@@ -194,6 +194,23 @@ TEST(ListClashTest, OneLineForEachNameTwoFilesHold) {
     EXPECT_EQ(Console({F}).out.find(" is in "), std::string::npos);
 }
 
+// Under -r the names of every folder of the tree meet: a clash spans folders.
+TEST(ListClashTest, AClashSpansTheFoldersOfATree) {
+    const test::TempFolder folder;
+    fs::create_directory(folder.path() / "sub");
+    folder.Write("A.8xp", Image(13, 5, "HT2").Build());
+    folder.Write("sub/B.8xp", Image(11, 6, "HT2").Build());
+    const std::string F = folder.text();
+
+    const Result run = Console({"--list", "-r", F});
+
+    EXPECT_EQ(run.out, F + "A.8xp\tHT2\tprogram\tnot archived\t0\t79\tsound" + kComment + "\n" + F +
+                           "sub/B.8xp\tHT2\tprotected program\tunknown\tunknown\t77\tsound" +
+                           kComment + "\nHT2 is in 2 files: " + F + "A.8xp, " + F +
+                           "sub/B.8xp; on a calculator the last sent replaces the others\n");
+    EXPECT_EQ(run.status, 0);
+}
+
 // The real corpus: 125 of its 130 files hold HT2 or HT2S, padded with blanks or not.
 TEST(ListClashTest, TheCorpusHoldsHt2InManyFiles) {
     const fs::path corpus = QUARVANE_CORPUS_DIR;
