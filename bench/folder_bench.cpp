@@ -3,7 +3,8 @@
 //
 //   folder_bench [--files N,N,...] [--repeat R] [--folder PATH] [--cold | --and-cold]
 //                [--cli PATH] [--no-window] [--ahead-off] [--cores N,N,...]
-//                [--load N,N,...] [--tree N,N,...] [--check] [--sizes real] [--list]
+//                [--load N,N,...] [--tree N,N,...] [--check] [--sizes real|small] [--list]
+//                [--lease-off] [--all-faulty]
 //   folder_bench --depth N,N,... [--repeat R] [--folder PATH] [--cli PATH]
 //
 // For each folder size it makes N program files of mixed sizes up to 32,769 bytes, a
@@ -24,7 +25,8 @@
 // --check runs the console program with --check and the floors without their writes, so
 // that nothing is written. --sizes real makes the files' sizes spread as real programs'
 // do, most of them 100 bytes to 8 KB: evenly over the logarithm of the size, from 100
-// bytes to 32,769.
+// bytes to 32,769; --sizes small makes every file the smallest program, 81 bytes.
+// --all-faulty makes every file faulty, so that the run writes each one.
 //
 // Beside the times, each row gives the ratios of the console's time and CPU (user and
 // system) to the one-reader floor's, each the median of the repeats' own ratios, and the
@@ -46,6 +48,10 @@
 // own, which a child starts out with). The files hold
 // programs of names of their own, but one in a hundred that shares its neighbour's, so
 // that the name table holds a name a file and names some clashes.
+//
+// --lease-off does the same with the lease on the file being repaired switched off
+// (QUARVANE_LEASE=off) instead of reading ahead: with --all-faulty, the ratios are the
+// lease's cost on a run that writes every file.
 //
 // --cold empties the page cache before each run, as a first run over a folder just
 // copied from a card or a stick meets it: as root, sync and drop_caches; otherwise each
@@ -118,10 +124,16 @@ std::string NameOf(std::size_t number) {
     return name;
 }
 
+// Every third file is faulty, or every one (--all-faulty).
+std::size_t faultyEvery = 3;
+// What the "off" runs switch off: reading ahead, or the lease (--lease-off).
+const char* offSwitch = "QUARVANE_READ_AHEAD";
+bool smallSizes = false;  // --sizes small
+
 Bytes Image(std::size_t index, std::size_t size) {
     quarvane::test::ProgramImage image;
     image.name = NameOf(index % 100 == 1 ? index - 1 : index);
-    if (index % 3 == 0) {
+    if (index % faultyEvery == 0) {
         image.program = {0xBB, 0x06, 0xAF, 0x30};
         image.wrongChecksum = (index % 2 == 0);
     }
@@ -142,10 +154,11 @@ Folder MakeFolder(const fs::path& root, int count, bool realSizes) {
         char name[32];
         std::snprintf(name, sizeof name, "PRG%06zu.8xp", i);
         folder.names.emplace_back(name);
-        folder.sizes.push_back(realSizes ? static_cast<std::size_t>(std::exp(magnitude(random)))
-                                         : size(random));
+        folder.sizes.push_back(smallSizes  ? 0
+                               : realSizes ? static_cast<std::size_t>(std::exp(magnitude(random)))
+                                           : size(random));
         quarvane::test::WriteFile(folder.path / name, Image(i, folder.sizes.back()));
-        if (i % 3 == 0) {
+        if (i % faultyEvery == 0) {
             folder.faultyIndex.push_back(i);
         }
     }
@@ -337,7 +350,7 @@ Sample Spawn(const std::vector<std::string>& args, bool offscreen, bool aheadOff
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
         if (aheadOff) {
-            ::setenv("QUARVANE_READ_AHEAD", "off", 1);
+            ::setenv(offSwitch, "off", 1);
         }
         std::vector<char*> argv;
         for (const std::string& a : args) {
@@ -859,6 +872,11 @@ Options Parse(int argc, char** argv) {
             options.withWindow = false;
         } else if (arg == "--ahead-off") {
             options.aheadOff = true;
+        } else if (arg == "--lease-off") {
+            options.aheadOff = true;
+            offSwitch = "QUARVANE_LEASE";
+        } else if (arg == "--all-faulty") {
+            faultyEvery = 1;
         } else if (arg == "--check") {
             options.check = true;
         } else if (arg == "--list") {
@@ -883,6 +901,7 @@ Options Parse(int argc, char** argv) {
                 options.root = value;
             } else if (arg == "--sizes") {
                 options.realSizes = std::string_view(value) == "real";
+                smallSizes = std::string_view(value) == "small";
             }
         }
     }

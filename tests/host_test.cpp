@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -176,27 +177,71 @@ TEST_F(HostTest, StampsFollowTheFileAndItsChanges) {
 // A folder of many entries is listed whole, each entry once, in arrays made at its
 // size rather than grown by doubling (which would leave room for 8,192 entries, and
 // twice the long names' bytes).
-// Whether the folder is on ext4, where leases are kept; why not, when it is not.
+// Whether a folder is on ext4, where leases are kept; why not, when it is not.
 std::string NotOnExt4(const fs::path& folder) {
     struct statfs info {};
     if (::statfs(folder.c_str(), &info) != 0) {
         return std::strerror(errno);
     }
     constexpr decltype(info.f_type) kExt4 = 0xEF53;
-    return info.f_type == kExt4 ? std::string()
-                                : "the temporary folder is not on ext4 (file system magic " +
-                                      std::to_string(info.f_type) + ")";
+    return info.f_type == kExt4
+               ? std::string()
+               : "not on ext4 (file system magic " + std::to_string(info.f_type) + ")";
 }
+
+// A folder on ext4: the temporary folder when it is on ext4, else, for root, an ext4
+// image made in it and mounted; `why` says why there is none.
+class Ext4Folder {
+  public:
+    explicit Ext4Folder(const test::TempFolder& temp) : path_(temp.path()) {
+        why = NotOnExt4(path_);
+        if (why.empty()) {
+            return;
+        }
+        const fs::path image = temp.path() / "ext4.img";
+        const fs::path mount = temp.path() / "ext4";
+        fs::create_directory(mount);
+        const std::string made = "truncate -s 16M '" + image.string() + "' && mkfs.ext4 -q -F '" +
+                                 image.string() + "' && mount -o loop '" + image.string() + "' '" +
+                                 mount.string() + "' 2>/dev/null";
+        if (::geteuid() != 0 || std::system(made.c_str()) != 0) {
+            why = "the temporary folder is " + why + ", and no ext4 image could be mounted";
+            return;
+        }
+        mounted_ = mount;
+        path_ = mount;
+        why = NotOnExt4(path_);
+    }
+    ~Ext4Folder() {
+        if (!mounted_.empty()) {
+            EXPECT_EQ(std::system(("umount '" + mounted_.string() + "'").c_str()), 0);
+        }
+    }
+    Ext4Folder(const Ext4Folder&) = delete;
+    Ext4Folder& operator=(const Ext4Folder&) = delete;
+
+    fs::path Write(const std::string& name, const Bytes& bytes) const {
+        test::WriteFile(path_ / name, bytes);
+        return path_ / name;
+    }
+
+    std::string why;
+
+  private:
+    fs::path path_;
+    fs::path mounted_;
+};
 
 // On ext4, as the file's owner, a file open for writing is held against other openers
 // in the ordinary case (so that a refusal caused by a descriptor of the program's own
 // would show here); another descriptor open on the file makes the system refuse; an
 // open by anyone during the hold, even one that does not wait, is noted.
 TEST_F(HostTest, AFileOpenForWritingIsHeldAgainstOtherOpeners) {
-    if (const std::string why = NotOnExt4(folder.path()); !why.empty()) {
-        GTEST_SKIP() << why;
+    const Ext4Folder ext4(folder);
+    if (!ext4.why.empty()) {
+        GTEST_SKIP() << ext4.why;
     }
-    const fs::path file = folder.Write("GAME.8XP", test::FaultyProgram());
+    const fs::path file = ext4.Write("GAME.8XP", test::FaultyProgram());
     {
         const auto out = SystemHost().OpenForWriting(file.string());
         ASSERT_TRUE(out->Hold());
@@ -221,12 +266,13 @@ TEST_F(HostTest, AFileOpenForWritingIsHeldAgainstOtherOpeners) {
 // not wait is refused, and one that waits sees the file only once the repair has been
 // put back; the file is reported changed, and holds what it held.
 TEST_F(HostTest, AnotherProgramOpeningDuringTheRepairMakesItBePutBack) {
-    if (const std::string why = NotOnExt4(folder.path()); !why.empty()) {
-        GTEST_SKIP() << why;
+    const Ext4Folder ext4(folder);
+    if (!ext4.why.empty()) {
+        GTEST_SKIP() << ext4.why;
     }
     for (const bool waits : {false, true}) {
         SCOPED_TRACE(waits ? "waits" : "does_not_wait");
-        const fs::path file = folder.Write("GAME.8XP", test::FaultyProgram());
+        const fs::path file = ext4.Write("GAME.8XP", test::FaultyProgram());
         int seen[2];
         ASSERT_EQ(::pipe(seen), 0);
         pid_t child = -1;

@@ -222,14 +222,19 @@ class PosixHandle final : public FileHandle {
                         });
     }
 
-    // A write lease, its break told to this thread alone by the program's own signal. A
+    // A write lease, its break told to this thread alone by the program's own signal
+    // (taking the lease makes the whole process the file's owner, so the thread is made
+    // its owner after); a break told to the process before that is handled as well. A
     // break is pending once the lease is no longer a write lease as it was taken.
     bool Hold() override {
 #ifdef F_SETLEASE
-        const f_owner_ex owner{F_OWNER_TID, static_cast<pid_t>(::gettid())};
         const int signal = LeaseSignal();
         leased_ = Leasing() && signal != 0 && ::fcntl(fd_, F_SETSIG, signal) == 0 &&
-                  ::fcntl(fd_, F_SETOWN_EX, &owner) == 0 && ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+                  ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+        const f_owner_ex owner{F_OWNER_TID, static_cast<pid_t>(::gettid())};
+        if (leased_) {
+            ::fcntl(fd_, F_SETOWN_EX, &owner);
+        }
 #endif
         return leased_;
     }
