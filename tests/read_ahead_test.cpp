@@ -126,7 +126,7 @@ Record RunMixed(const std::vector<Fault>& faults, bool ahead, const RunFlags& fl
     test::RecordingFrontEnd ui;
     ui.verbose = flags.verbose;
     ui.answers = {Answer::kYes, Answer::kNo, Answer::kYes, Answer::kCancel, Answer::kYes};
-    ChangedDuringQuestion asking(ui, [&files] { files.files[kMapped] = test::FaultyProgram(); });
+    ChangedDuringQuestion asking(ui, [&files] { files.Replace(kMapped, test::FaultyProgram()); });
     if (ahead) {
         // Spread: every plan is read by four readers from its start, in memory or not.
         ReadAheadHost host(faulty, spread ? Limits(4, inFlight, 2) : Limits(0, inFlight));
@@ -240,7 +240,7 @@ TEST(ReadAheadTest, AFileChangedAfterItWasReadAheadIsReadAgain) {
                 bRead.Wait();
             }
             if (change != Change::kTwin) {
-                files.files["/calc/B.8xp"] = test::RepairedProgram();
+                files.Replace("/calc/B.8xp", test::RepairedProgram());
             }
         });
         test::RecordingFrontEnd ui;
@@ -283,7 +283,7 @@ TEST(ReadAheadTest, AFileChangedWhileAQuestionIsOpenIsReadAgain) {
             if (ahead) {
                 bRead.Wait();
             }
-            files.files["/calc/B.8xp"] = test::FaultyProgram();
+            files.Replace("/calc/B.8xp", test::FaultyProgram());
         });
         ReadAheadHost host(faulty, {.largest = static_cast<std::size_t>(layout::kMaxFileLength),
                                     .readers = 1,

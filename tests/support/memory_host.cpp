@@ -24,11 +24,15 @@ class MemoryHandle final : public FileHandle {
         }
     }
 
-    std::int64_t Length() override { return static_cast<std::int64_t>(file_.size()); }
+    std::int64_t Length() override {
+        const std::lock_guard lock(owner_.bytesLock);
+        return static_cast<std::int64_t>(file_.size());
+    }
     std::optional<FileStamp> Stamp() override { return stamp_; }
 
     std::size_t ReadAll(std::span<std::uint8_t> into) override {
         ++owner_.reads;
+        const std::lock_guard lock(owner_.bytesLock);
         // std::copy_n, not memcpy: an empty file has no data pointer.
         const std::size_t count = std::min(into.size(), file_.size());
         std::copy_n(file_.begin(), count, into.begin());
@@ -43,6 +47,7 @@ class MemoryHandle final : public FileHandle {
     // Writes over the file's bytes; the file keeps its length.
     std::size_t WriteAt(std::size_t offset, std::span<const std::uint8_t> from) override {
         ++owner_.writes;
+        const std::lock_guard lock(owner_.bytesLock);
         const std::size_t count =
             offset < file_.size() ? std::min(from.size(), file_.size() - offset) : 0;
         std::copy_n(from.begin(), count, file_.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -86,6 +91,7 @@ std::optional<FileStamp> MemoryHost::StampOf(const std::string& path) const {
     if (it == files.end()) {
         return std::nullopt;
     }
+    const std::lock_guard lock(bytesLock);
     const auto length = static_cast<std::int64_t>(it->second.size());
     const auto digest = static_cast<std::int64_t>(std::hash<std::string_view>{}(
         {reinterpret_cast<const char*>(it->second.data()), it->second.size()}));

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -57,6 +58,13 @@ class MemoryHost final : public Host {
     // The stamp of the file a path leads to now: its change time is a digest of its
     // bytes, so that every change moves it. None when there is no such file.
     std::optional<FileStamp> StampOf(const std::string& path) const;
+    // Another program's change of an existing file's bytes, from any thread: whole to
+    // every read, length and stamp, which hold `bytesLock` as they look at them.
+    void Replace(const std::string& path, Bytes bytes) {
+        const std::lock_guard lock(bytesLock);
+        files.at(path) = std::move(bytes);
+    }
+    mutable std::mutex bytesLock;
 
   private:
     std::unique_ptr<FileHandle> Open(const std::string& path);
