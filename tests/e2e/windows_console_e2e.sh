@@ -15,8 +15,15 @@ mkdir -p "$calc"
 "$make_file" "$calc/Éclair.8xp" --bad-checksum
 cp "$cli" "$work/quarvane-cli.exe"
 start_wine_for_display
-exe=$(winepath -w "$work/quarvane-cli.exe")
-folder=$(winepath -w "$work")
+# A Windows name from winepath, checked: when Wine cannot start winepath it prints why
+# on standard output, which must never pass for a name.
+windows_name() {
+    local name
+    name=$(winepath -w "$1") || fail "winepath could not name $1: $name"
+    printf '%s\n' "$name"
+}
+exe=$(windows_name "$work/quarvane-cli.exe")
+folder=$(windows_name "$work")
 # The batch file is read in the console's code page: it names the folder by a pattern.
 # Then a quoted folder with its trailing backslash, and an option after it, as
 # Explorer's "Copy as path" and tab completion give them.
@@ -24,7 +31,7 @@ printf '@echo off\r\nchcp\r\ncd /d "%s\\calc Gr*"\r\n"%s" --check .\\\r\nchcp\r\
     "$folder" "$exe" >"$work/run.bat"
 printf '"%s" --check "%s\\" -r\r\necho status %%ERRORLEVEL%%\r\n' "$exe" "$folder" \
     >>"$work/run.bat"
-batch=$(winepath -w "$work/run.bat")
+batch=$(windows_name "$work/run.bat")
 # A console as wide as any line, so that no line wraps whatever the folder's length.
 script -qc "stty cols 1000 rows 50; wine cmd /c '$batch'" /dev/null </dev/null 2>&1 | tr -d '\r' |
     sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' >"$work/console.txt"
@@ -39,13 +46,17 @@ grep -qxF "Processing files: $folder\\*.8xp" "$work/console.txt" ||
 [ "$(grep -c 'Éclair.8xp has an invalid checksum!$' "$work/console.txt")" = 2 ] ||
     fail "-r after the quoted folder was not an option: $(cat "$work/console.txt")"
 grep -qx 'status 1' "$work/console.txt" || fail "status: $(cat "$work/console.txt")"
-# A reader that has gone before the first line (a pipe whose other end is closed
-# once it was opened): Windows has no SIGPIPE, so the program ends quietly, status 2.
+# A reader that has gone before the first line (a pipe whose other end was opened and
+# is closed before the program starts): Windows has no SIGPIPE, so the program ends
+# quietly, status 2.
 mkfifo "$work/pipe"
-(exec 3<"$work/pipe" && exec 3<&-) &
+(exec 3<"$work/pipe") &
+exec 4>"$work/pipe"
+wait $!
 status=0
-wine "$work/quarvane-cli.exe" --check -v "$(winepath -w "$calc")" >"$work/pipe" \
-    2>"$work/pipe.err" || status=$?
+wine "$work/quarvane-cli.exe" --check -v "$folder\\${calc##*/}" >&4 2>"$work/pipe.err" ||
+    status=$?
+exec 4>&-
 [ "$status" = 2 ] || fail "a closed pipe gave status $status: $(cat "$work/pipe.err")"
 ! grep -q 'quarvane-cli' "$work/pipe.err" || fail "a closed pipe was not quiet: $(cat "$work/pipe.err")"
 echo "windows console end to end: passed"
