@@ -1,6 +1,8 @@
 #include "quarvane/json_printer.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -15,6 +17,7 @@ namespace quarvane::json {
 namespace {
 
 using json = nlohmann::ordered_json;
+using namespace std::string_view_literals;
 
 std::string Base64(std::string_view bytes) {
     static constexpr char kDigits[] =
@@ -79,39 +82,52 @@ json Typed(std::string_view type) {
     return json{{"type", type}};
 }
 
-std::string AsText(std::span<const std::uint8_t> bytes) {
+std::string_view AsText(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// A text of the calculator's as shown (ShownName, ShownComment) as a JSON string: it
-// holds no control character, so only quotes and backslashes need escaping.
-void Quoted(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-        }
-        out += c;
-    }
-    out += '"';
+// A text that a JSON string carries byte for byte but for the quote and the backslash:
+// printable ASCII, as nearly every path is. Other texts go through
+// the JSON library, or are shown by the calculator's rules first.
+bool IsPlain(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-// ,"KEY":TEXT and, when the text is not the bytes themselves, ,"KEY_bytes":BASE64.
+// A text of the calculator's as shown (ShownName, ShownComment), or any plain text, as
+// a JSON string: it holds no control character, so only quotes and backslashes need
+// escaping.
+void Quoted(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '"' || text[at] == '\\') {
+            out.append(text.substr(from, at - from)).append(1, '\\');
+            from = at;
+        }
+    }
+    out.append(text.substr(from)).append(1, '"');
+}
+
+// ,"KEY":TEXT and, when the text is not the bytes themselves, ,"KEY_bytes":BASE64. A
+// comment of printable ASCII is shown as its bytes, so it is copied as it stands.
 void CalcText(std::string& out, std::string_view key, std::span<const std::uint8_t> bytes,
               std::string (*shown)(std::span<const std::uint8_t>, bool*)) {
+    out.append(",\""sv).append(key).append("\":"sv);
+    if (shown == ShownComment && IsPlain(AsText(bytes))) {
+        Quoted(out, AsText(bytes));
+        return;
+    }
     bool plain = true;
-    const std::string text = shown(bytes, &plain);
-    out.append(",\"").append(key).append("\":");
-    Quoted(out, text);
+    Quoted(out, shown(bytes, &plain));
     if (!plain) {
-        out.append(",\"").append(key).append("_bytes\":\"").append(Base64(AsText(bytes)));
+        out.append(",\""sv).append(key).append("_bytes\":\""sv).append(Base64(AsText(bytes)));
         out += '"';
     }
 }
 
 // One variable as an object, written as text: the run writes one for every file.
 void Calc(std::string& out, const Variable& variable, std::span<const std::uint8_t> comment) {
-    out += "{\"type\":";
+    out += "{\"type\":"sv;
     out += variable.type == layout::kProgramType            ? "\"program\""
            : variable.type == layout::kProtectedProgramType ? "\"protected_program\""
                                                             : "\"other\"";
@@ -119,9 +135,9 @@ void Calc(std::string& out, const Variable& variable, std::span<const std::uint8
         out.append(",\"type_byte\":").append(std::to_string(variable.type));
     }
     CalcText(out, "name", variable.NameBytes(), ShownName);
-    out += ",\"archived\":";
+    out += ",\"archived\":"sv;
     out += !variable.archived ? "null" : *variable.archived ? "true" : "false";
-    out += ",\"version\":";
+    out += ",\"version\":"sv;
     out += variable.version ? std::to_string(*variable.version) : "null";
     CalcText(out, "comment", comment, ShownComment);
     out += '}';
@@ -131,7 +147,7 @@ void Calc(std::string& out, const Variable& variable, std::span<const std::uint8
 // variable, the program, as "calc", and any further ones as "calc_more"; null for a
 // file that holds no program.
 void CalcFields(std::string& out, std::span<const std::uint8_t> bytes) {
-    out += ",\"calc\":";
+    out += ",\"calc\":"sv;
     if (bytes.empty() || !IsProgram(bytes)) {
         out += "null";
         return;
@@ -210,7 +226,47 @@ struct FilePrinter::Kept {
 FilePrinter::FilePrinter() : kept_(std::make_unique<Kept>()) {}
 FilePrinter::~FilePrinter() = default;
 
+namespace {
+
+template <class T>
+void Number(std::string& out, std::string_view key, const std::optional<T>& value) {
+    out.append(",\""sv).append(key).append("\":"sv);
+    if (!value) {
+        out += "null";
+        return;
+    }
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *value).ptr;
+    out.append(digits.data(), end);
+}
+
+// The object of a file of plain texts, written as the JSON library writes it.
+std::string PlainFile(const FileReport& file) {
+    std::string out = "{\"type\":\"file\",\"path\":";
+    out.reserve(file.path.size() + 400);
+    Quoted(out, file.path);
+    Number(out, "length", file.length);
+    Number(out, "stored", file.stored);
+    Number(out, "calculated", file.calculated);
+    Number(out, "repaired", file.repaired);
+    out.append(",\"bad_header\":"sv).append(file.badHeader ? "true"sv : "false"sv);
+    out.append(",\"bad_checksum\":"sv).append(file.badChecksum ? "true"sv : "false"sv);
+    out.append(",\"outcome\":\""sv).append(NameOf(file.outcome)).append(1, '"');
+    if (file.answer) {
+        out.append(",\"answer\":\"").append(NameOf(*file.answer)).append("\"");
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string FilePrinter::operator()(const FileReport& file) {
+    if (file.error.empty() && file.warning.empty() && IsPlain(file.path)) {
+        std::string line = PlainFile(file);
+        CalcFields(line, file.bytes);
+        line += '}';
+        return line;
+    }
     json odd;
     if (!IsUtf8(file.path)) {
         odd = Typed("file");
@@ -283,11 +339,23 @@ std::string Clash(const NameTable& table, const NameTable::Clash& clash) {
     if (!plain) {
         out["name_bytes"] = Base64(AsText(named.NameBytes()));
     }
+    if (std::all_of(clash.files.begin(), clash.files.end(),
+                    [&](std::uint32_t file) { return IsPlain(table.PathOf(file)); })) {
+        std::string line = Line(out);
+        line.pop_back();
+        line += ",\"paths\":[";
+        for (const std::uint32_t file : clash.files) {
+            line += line.back() == '[' ? "" : ",";
+            Quoted(line, table.PathOf(file));
+        }
+        line += "]}";
+        return line;
+    }
     json paths = json::array();
     json bytes = json::array();
     bool exact = true;
     for (const std::uint32_t file : clash.files) {
-        const std::string path = table.PathOf(file);
+        const std::string& path = table.PathOf(file);
         const bool utf8 = IsUtf8(path);
         exact = exact && utf8;
         paths.push_back(utf8 ? path : WithReplacements(path));

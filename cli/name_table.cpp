@@ -77,7 +77,7 @@ void NameTable::Add(std::string_view path, std::span<const std::uint8_t> bytes) 
     last_.assign(path);
 }
 
-std::string NameTable::PathOf(std::uint32_t file) const {
+const std::string& NameTable::PathOf(std::uint32_t file) const {
     const std::uint32_t group = file / kRestart * kRestart;
     // Read on from the path given last where it comes before in the same group.
     const bool onward = !read_.empty() && readFile_ < file && readFile_ >= group;
@@ -111,11 +111,15 @@ void NameTable::ForEachClash(const std::function<void(const Clash&)>& each) cons
     };
     std::vector<std::uint32_t> pairs(names_.size() + more_.size());
     std::iota(pairs.begin(), pairs.end(), 0u);
-    std::sort(pairs.begin(), pairs.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto before = [&](std::uint32_t a, std::uint32_t b) {
         const std::uint64_t x = key(a);
         const std::uint64_t y = key(b);
         return x != y ? x < y : fileOf(a) < fileOf(b);
-    });
+    };
+    // Files that all hold one name are in order already.
+    if (!std::is_sorted(pairs.begin(), pairs.end(), before)) {
+        std::sort(pairs.begin(), pairs.end(), before);
+    }
     for (std::size_t from = 0; from < pairs.size();) {
         const std::uint64_t name = key(pairs[from]);
         std::size_t to = from + 1;

@@ -34,7 +34,8 @@ class NameTable {
     };
     // Each clash, in the order of the names' bytes.
     void ForEachClash(const std::function<void(const Clash&)>& each) const;
-    std::string PathOf(std::uint32_t file) const;
+    // The path of a file, valid until the next call.
+    const std::string& PathOf(std::uint32_t file) const;
 
   private:
     static constexpr std::uint32_t kRestart = 64;  // a whole path every so many
