@@ -339,15 +339,22 @@ std::string Clash(const NameTable& table, const NameTable::Clash& clash) {
     if (!plain) {
         out["name_bytes"] = Base64(AsText(named.NameBytes()));
     }
-    if (std::all_of(clash.files.begin(), clash.files.end(),
-                    [&](std::uint32_t file) { return IsPlain(table.PathOf(file)); })) {
-        std::string line = Line(out);
-        line.pop_back();
-        line += ",\"paths\":[";
-        for (const std::uint32_t file : clash.files) {
-            line += line.back() == '[' ? "" : ",";
-            Quoted(line, table.PathOf(file));
+    // Paths of printable ASCII are written as they stand; any other goes through the
+    // JSON library with its bytes beside it.
+    std::string line = Line(out);
+    line.pop_back();
+    line += ",\"paths\":[";
+    bool plainPaths = true;
+    for (const std::uint32_t file : clash.files) {
+        const std::string& path = table.PathOf(file);
+        plainPaths = IsPlain(path);
+        if (!plainPaths) {
+            break;
         }
+        line += line.back() == '[' ? "" : ",";
+        Quoted(line, path);
+    }
+    if (plainPaths) {
         line += "]}";
         return line;
     }
