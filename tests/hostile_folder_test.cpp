@@ -4,18 +4,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "case_name.h"
 #include "faulty_host.h"
+#include "file_size_limit.h"
 #include "program_image.h"
 #include "quarvane/folder_run.h"
 #include "recording_front_end.h"
@@ -100,17 +100,10 @@ TEST(HostileFolderTest, AWriteBeyondTheFileSizeLimitLeavesTheFileAsItWas) {
         const test::TempFolder folder;
         folder.Write("BIG.8xp", before);
         test::RecordingFrontEnd ui;
-        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit limit = old;
-        limit.rlim_cur = 1024;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-
+        std::optional<test::FileSizeLimit> limit(1024);
+        ASSERT_TRUE(limit->set());
         const RunSummary summary = FolderRun(folder.text(), {}, ui, SystemHost());
-
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldSignal);
+        limit.reset();
         EXPECT_EQ(folder.Read("BIG.8xp"), before);
         EXPECT_EQ(ui.Outcomes(), std::vector<Outcome>{Outcome::kFailed});
         EXPECT_EQ(ui.errors,

@@ -2,18 +2,18 @@
 // that the text log says: the log made from the objects is the text run's log.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "faulty_host.h"
 #include "file_kinds.h"
+#include "file_size_limit.h"
 #include "program_image.h"
 #include "quarvane/console_app.h"
 #include "quarvane/json_printer.h"
@@ -346,17 +346,10 @@ TEST(JsonTest, AFailureCarriesItsKindAndTheSystemsCode) {
         std::ofstream(list, std::ios::binary) << c.path << '\0';
         test::FaultyHost host(SystemHost());
         host.Inject(folder.text() + "FAULTY.8xp", test::Fault::kWriteRefused);
-        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit limit = old;
-        limit.rlim_cur = 1024;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-
+        std::optional<test::FileSizeLimit> limit(1024);
+        ASSERT_TRUE(limit->set());
         const Result run = Console({"--json", "--files0-from=" + list.string()}, host);
-
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldSignal);
+        limit.reset();
         EXPECT_EQ(run.status, 2);
         std::vector<json> failed;
         std::istringstream lines(run.out);
