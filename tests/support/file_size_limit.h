@@ -10,7 +10,7 @@
 namespace quarvane::test {
 
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) : oldSignal_(std::signal(SIGXFSZ, SIG_IGN)) {
         set_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
         rlimit limit = old_;
@@ -29,7 +29,7 @@ public:
     // Whether the limit holds.
     bool set() const { return set_; }
 
-private:
+  private:
     rlimit old_{};
     bool set_ = false;
     void (*oldSignal_)(int);
