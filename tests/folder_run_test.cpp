@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -813,6 +815,56 @@ TEST(TreeRunTest, TheWholeTreeIsWalkedUnderAnyLimitOfOpenFiles) {
         EXPECT_EQ(walk.errors, "");
         EXPECT_EQ(walk.repaired, files);
     }
+}
+
+// Folders mounted in the tree (a file system of their own, a folder bound there) are
+// walked as the others, though the listing of the folder they are mounted in numbers
+// the folder they cover: down into them, and back up to one let go under a low limit
+// of open files. Run in a child process with mounts of its own; skipped where the
+// system lets it mount nothing.
+TEST(TreeRunTest, FoldersMountedInTheTreeAreWalked) {
+    const test::TempFolder root;
+    const fs::path top = root.path() / "top";
+    fs::path deep = top / "m";
+    for (int i = 0; i < 8; ++i) {
+        deep /= "d";
+    }
+    for (const fs::path& folder : {top / "m", top / "b", root.path() / "bound"}) {
+        fs::create_directories(folder);
+    }
+    test::WriteFile(root.path() / "bound" / "B.8xp", test::FaultyProgram());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("quarvane-test", (top / "m").c_str(), "tmpfs", 0, nullptr) != 0 ||
+            ::mount((root.path() / "bound").c_str(), (top / "b").c_str(), nullptr, MS_BIND,
+                    nullptr) != 0) {
+            ::_exit(10);
+        }
+        fs::create_directories(deep);
+        test::WriteFile(deep / "DEEP.8xp", test::FaultyProgram());
+        fs::create_directory(top / "m" / "z");
+        test::WriteFile(top / "m" / "z" / "Z.8xp", test::FaultyProgram());
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 20;  // the walk holds 5 folders
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        test::RecordingFrontEnd ui;
+        const RunSummary summary = TreeRun(top.string() + "/", {}, ui, SystemHost());
+        for (const ErrorEvent& error : ui.failures) {
+            std::fprintf(stderr, "%s: %s\n", error.path.c_str(), error.description.c_str());
+        }
+        ::_exit(ui.failures.empty() && summary.repaired() == 3 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 10) {
+        GTEST_SKIP() << "no folder can be mounted here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the walk failed a mounted folder (see above)";
+    EXPECT_EQ(test::ReadFile(root.path() / "bound" / "B.8xp"), test::RepairedProgram());
 }
 
 // Coming back up to a folder it let go, the walk finds another folder there: a folder

@@ -367,6 +367,33 @@ TEST_F(HostTest, AFolderOfManyEntriesIsListedAtItsSize) {
     EXPECT_EQ(listing.entries.longNameCapacity(), longBytes);
 }
 
+// A held folder lists all its entries whenever it is listed, not only the first time,
+// and knows each folder it holds by the identity the folder's own open finds.
+TEST_F(HostTest, AHeldFolderListsItsEntriesEachTime) {
+    for (const char* file : {"A.8xp", "b.txt", ".hidden.8xp"}) {
+        test::WriteFile(folder.path() / file, test::FaultyProgram());
+    }
+    fs::create_directory(folder.path() / "sub");
+    struct stat sub {};
+    ASSERT_EQ(::stat((folder.path() / "sub").c_str(), &sub), 0);
+    const OpenedFolder opened = SystemHost().OpenFolder(folder.text());
+    ASSERT_TRUE(opened.folder);
+
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        const FolderListing listing = opened.folder->List([](const FolderEntry&) { return true; });
+        EXPECT_EQ(listing.error, "");
+        std::set<std::string> names;
+        for (const FolderEntry& entry : listing.entries) {
+            names.emplace(entry.name);
+        }
+        EXPECT_EQ(names, (std::set<std::string>{".hidden.8xp", "A.8xp", "b.txt", "sub"}));
+        ASSERT_EQ(listing.folderIds.size(), 1u);
+        EXPECT_EQ(listing.folderIds[0], (FileId{static_cast<std::uint64_t>(sub.st_dev),
+                                                static_cast<std::uint64_t>(sub.st_ino)}));
+    }
+}
+
 // Another user swaps a folder of the tree while a walk goes on: ROOT/top holds a/, b/
 // and c/, one faulty program each, and ROOT/outside one more. Whatever is swapped, the
 // walk writes only in the folders it listed, and never outside top.

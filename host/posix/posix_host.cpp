@@ -4,11 +4,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <locale.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -280,11 +283,20 @@ class PosixHandle final : public FileHandle {
     bool leased_ = false;
 };
 
+// The process's own limit (EMFILE) or the system's (ENFILE): letting a folder go makes
+// room.
+bool NoRoom(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
 // O_NONBLOCK keeps the open from waiting on a pipe or a device; anything that is
 // not a regular file is refused before it is read.
 std::unique_ptr<FileHandle> Open(int folder, const std::string& path, int access) {
     const int flags = access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const int fd = folder >= 0 ? ::openat(folder, path.c_str(), flags) : OpenPath(path, flags);
+    if (fd < 0 && NoRoom(errno)) {
+        throw NoRoomError(Description(errno), CodeOf(errno));
+    }
     if (fd < 0) {
         ThrowErrno(errno);
     }
@@ -308,7 +320,7 @@ std::unique_ptr<FileHandle> Open(int folder, const std::string& path, int access
 
 // What an entry of a listing is, from its type, or asked where the listing cannot
 // tell (a link, or a file system that gives no types).
-void Describe(int folder, const dirent& found, FolderEntry& entry) {
+void Describe(int folder, const dirent64& found, FolderEntry& entry) {
     entry.link = found.d_type == DT_LNK;
     struct stat info {};
     if (found.d_type == DT_UNKNOWN &&
@@ -327,6 +339,45 @@ void Describe(int folder, const dirent& found, FolderEntry& entry) {
                                   : EntryKind::kOther;
 }
 
+// A folder's entries as getdents64 gives them, read from its descriptor a buffer at a
+// time: a small folder in one read that gives its entries and one that gives none.
+class EntryReader {
+  public:
+    explicit EntryReader(int fd) : fd_(fd), buffer_(std::make_unique<char[]>(kBuffer)) {}
+
+    // The next entry; none at the end, or where the read failed (errno then tells why,
+    // and is 0 at the end).
+    const dirent64* Next() {
+        if (at_ == got_) {
+            ssize_t got = 0;
+            do {
+                got = ::getdents64(fd_, buffer_.get(), kBuffer);
+            } while (got < 0 && errno == EINTR);
+            if (got <= 0) {
+                errno = got < 0 ? errno : 0;
+                return nullptr;
+            }
+            at_ = 0;
+            got_ = static_cast<std::size_t>(got);
+        }
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer_.get() + at_);
+        at_ += entry->d_reclen;
+        return entry;
+    }
+
+    // Back to the first entry; false (errno set) where the system cannot go back.
+    bool Rewind() {
+        at_ = got_ = 0;
+        return ::lseek(fd_, 0, SEEK_SET) == 0;
+    }
+
+  private:
+    static constexpr std::size_t kBuffer = 32 * 1024;  // as the C library's readdir reads
+    int fd_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t at_ = 0, got_ = 0;
+};
+
 // How much room a folder's entries take, when its size says it holds many: they are
 // then counted in a first pass over the names alone, so that the listing is made at its
 // size at once instead of grown by doubling, which holds the old and the new arrays
@@ -335,23 +386,16 @@ void Describe(int folder, const dirent& found, FolderEntry& entry) {
 // of the names, tmpfs 20 bytes an entry; below 64 KiB (a few thousand entries) the
 // doubling costs little and no pass is made. A warm pass over 300,000 names takes
 // some 80 ms on ext4. A folder that grows between the passes is grown as it is read.
-FolderEntries::Room EntriesIn(DIR* dir, off_t size) {
+FolderEntries::Room EntriesIn(EntryReader& reader, off_t size) {
     constexpr off_t kMany = 64 * 1024;
     FolderEntries::Room room;
     if (size < kMany) {
         return room;
     }
-    while (const dirent* found = ::readdir(dir)) {
+    while (const dirent64* found = reader.Next()) {
         room.Count(found->d_name);
     }
-    ::rewinddir(dir);
-    return room;
-}
-
-// The process's own limit (EMFILE) or the system's (ENFILE): letting a folder go makes
-// room.
-bool NoRoom(int error) {
-    return error == EMFILE || error == ENFILE;
+    return reader.Rewind() ? room : FolderEntries::Room{};
 }
 
 OpenedFolder Failed(int error) {
@@ -361,17 +405,53 @@ OpenedFolder Failed(int error) {
                                                Description(error), CodeOf(error));
 }
 
+// Whether a file system numbers the entries of its listings as fstat numbers the files
+// (ext2 to ext4, XFS, tmpfs), so that a listed folder's identity is the listing's:
+// others may not (a union of file systems, FUSE, a network share), and each folder
+// listed there is asked its own.
+bool ListsNumbers(int fd) {
+    struct statfs info {};
+    if (::fstatfs(fd, &info) != 0) {
+        return false;
+    }
+    switch (info.f_type) {
+        case EXT4_SUPER_MAGIC:
+        case XFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether the folder `opened` that a name of `parent` (`parentId`) led to is mounted
+// there (another file system, a bind mount, a subvolume): the name leads to it now, and
+// the listing gave the number of the folder it covers. No rename moves a folder there.
+bool MountedThere(int parent, const FileId& parentId, const char* name, const FileId& opened) {
+    struct statx info {};
+    if (::statx(parent, name, AT_SYMLINK_NOFOLLOW, STATX_INO, &info) != 0) {
+        return false;
+    }
+    const FileId now{static_cast<std::uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor)),
+                     info.stx_ino};
+    const bool mountRoot = (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return now == opened && (opened.device != parentId.device || mountRoot);
+}
+
 // A folder held by a descriptor of its own, open for reading.
 class PosixFolder final : public FolderHandle {
   public:
-    PosixFolder(int fd, const struct stat& info) : fd_(fd), id_(IdOf(info)), size_(info.st_size) {}
+    PosixFolder(int fd, const struct stat& info, std::optional<bool> listsNumbers)
+        : fd_(fd), id_(IdOf(info)), size_(info.st_size), listsNumbers_(listsNumbers) {}
     ~PosixFolder() override { ::close(fd_); }
     PosixFolder(const PosixFolder&) = delete;
     PosixFolder& operator=(const PosixFolder&) = delete;
 
-    // A descriptor that is a folder, or why it is not one, or not `expected`. The
+    // A descriptor that is a folder, or why it is not one, or not `expected`: a folder
+    // of `parent` by `name`, whose listing gave `expected`, may be mounted there. The
     // descriptor is closed unless it is kept.
-    static OpenedFolder Take(int fd, const FileId* expected) {
+    static OpenedFolder Take(int fd, const FileId* expected, PosixFolder* parent = nullptr,
+                             const char* name = nullptr) {
         if (fd < 0) {
             return Failed(errno);
         }
@@ -381,11 +461,17 @@ class PosixFolder final : public FolderHandle {
             ::close(fd);
             return Failed(error);
         }
-        if (expected != nullptr && IdOf(info) != *expected) {
+        const FileId id = IdOf(info);
+        if (expected != nullptr && id != *expected &&
+            (parent == nullptr || !MountedThere(parent->fd_, parent->id_, name, id))) {
             ::close(fd);
             return OpenedFolder::Not(OpenedFolder::State::kChanged);
         }
-        return OpenedFolder::Held(std::make_unique<PosixFolder>(fd, info));
+        // One file system numbers alike wherever it is.
+        const std::optional<bool> listsNumbers =
+            parent != nullptr && parent->id_.device == id.device ? parent->listsNumbers_
+                                                                 : std::nullopt;
+        return OpenedFolder::Held(std::make_unique<PosixFolder>(fd, info, listsNumbers));
     }
 
     FileId Id() override { return id_; }
@@ -415,31 +501,29 @@ class PosixFolder final : public FolderHandle {
         return Open(fd_, name, O_RDWR | O_NOFOLLOW);
     }
 
-    // Read through a duplicate of the descriptor, from the start: the listing's own
-    // position is the descriptor's, which the duplicate shares.
+    // Read from the folder's own descriptor: the first listing from where the open left
+    // it, the start; another from the start again. Folders listed as folders by a file
+    // system that numbers its listings are known by the listing's number; the others
+    // are asked.
     FolderListing List(const EntryFilter& keep) override {
         FolderListing listing;
-        const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-        DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-        if (dir == nullptr) {
-            const int error = errno;
-            listing.error = Description(error);
+        EntryReader reader(fd_);
+        const auto failed = [&listing](int error) {
             listing.errorCode = CodeOf(error);
-            listing.noRoom = NoRoom(error);
-            if (fd >= 0) {
-                ::close(fd);
-            }
+            listing.error = Description(error);
+        };
+        if (listed_ && !reader.Rewind()) {
+            failed(errno);
             return listing;
         }
-        ::rewinddir(dir);
-        listing.entries.Reserve(EntriesIn(dir, size_));
+        listed_ = true;
+        listing.entries.Reserve(EntriesIn(reader, size_));
         for (;;) {
             errno = 0;
-            const dirent* found = ::readdir(dir);
+            const dirent64* found = reader.Next();
             if (found == nullptr) {
                 if (errno != 0) {
-                    listing.errorCode = CodeOf(errno);
-                    listing.error = Description(errno);
+                    failed(errno);
                 }
                 break;
             }
@@ -450,20 +534,15 @@ class PosixFolder final : public FolderHandle {
             FolderEntry entry;
             entry.name = name;
             entry.hidden = name.starts_with('.');
-            Describe(fd, *found, entry);
+            Describe(fd_, *found, entry);
             if (!keep(entry)) {
                 continue;
             }
             if (entry.kind == EntryKind::kFolder) {
-                struct stat info {};
-                listing.folderIds.push_back(
-                    !entry.link && ::fstatat(fd, found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
-                        ? IdOf(info)
-                        : FileId{});
+                listing.folderIds.push_back(entry.link ? FileId{} : IdOfFolder(*found));
             }
             listing.entries.Add(entry);
         }
-        ::closedir(dir);
         return listing;
     }
 
@@ -480,7 +559,7 @@ class PosixFolder final : public FolderHandle {
             }
             errno = error;
         }
-        return Take(fd, &entry.id);
+        return Take(fd, &entry.id, this, entry.name.c_str());
     }
     OpenedFolder OpenParent(const FileId& expected) override {
         return Take(::openat(fd_, "..", kFolderFlags), &expected);
@@ -489,9 +568,26 @@ class PosixFolder final : public FolderHandle {
     static constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
 
   private:
+    // A listed folder's identity (none where it cannot be told).
+    FileId IdOfFolder(const dirent64& found) {
+        if (found.d_type == DT_DIR) {
+            if (!listsNumbers_) {
+                listsNumbers_ = ListsNumbers(fd_);
+            }
+            if (*listsNumbers_) {
+                return {id_.device, found.d_ino};
+            }
+        }
+        struct stat info {};
+        return ::fstatat(fd_, found.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 ? IdOf(info)
+                                                                             : FileId{};
+    }
+
     const int fd_;
     const FileId id_;
-    const off_t size_;  // as the open found it
+    const off_t size_;                  // as the open found it
+    std::optional<bool> listsNumbers_;  // whether its file system does, once asked
+    bool listed_ = false;               // the descriptor's place is no longer the start
 };
 
 class PosixHost final : public Host {
