@@ -4,17 +4,13 @@
 
 namespace quarvane {
 
-void FolderEntries::Reserve(const Room& room) {
-    records_.reserve(room.entries);
-    longNames_.reserve(room.longNameBytes);
-}
-
 void FolderEntries::Add(const FolderEntry& entry) {
     const std::string_view name = entry.name;
     if (name.size() > kLongestName) {
         throw std::length_error("a folder entry's name is longer than any system gives");
     }
-    Record& record = records_.emplace_back();
+    Record& record = *records_.Append(1);
+    record = Record{};
     // Masked, as checked above, so that each fits its field.
     record.length = static_cast<std::uint32_t>(name.size()) & kLongestName;
     record.kind = static_cast<std::uint32_t>(entry.kind) & 3u;
@@ -26,7 +22,7 @@ void FolderEntries::Add(const FolderEntry& entry) {
     }
     const std::size_t at = longNames_.size();
     std::memcpy(record.name, &at, sizeof at);
-    longNames_.insert(longNames_.end(), name.begin(), name.end());
+    std::copy(name.begin(), name.end(), longNames_.Append(name.size()));
 }
 
 void FolderEntries::SortByName() {

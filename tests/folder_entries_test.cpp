@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "quarvane/folder_entries.h"
+#include "quarvane/grown_array.h"
 
 namespace quarvane {
 namespace {
@@ -118,28 +120,39 @@ TEST(FolderEntriesTest, SortingAndKeepingMoveEachEntryWhole) {
     EXPECT_EQ(Contents(kept), files);
 }
 
-// Room counted name by name, reserved, and filled: neither array has room to spare.
-TEST(FolderEntriesTest, AListingMadeAtItsCountedRoomHasNoneToSpare) {
-    const std::vector<Owned> entries = Mixed();
-    FolderEntries::Room room;
-    std::size_t longBytes = 0;
-    for (const Owned& entry : entries) {
-        room.Count(entry.name);
-        longBytes += entry.name.size() > FolderEntries::kShortName ? entry.name.size() : 0;
+// An array grown one value at a time, far past its first room, keeps every value, as
+// do its copies, and a moved-from array is empty and usable again.
+TEST(GrownArrayTest, KeepsItsValuesAsItGrowsIsCopiedAndMoved) {
+    GrownArray<std::uint32_t> grown;
+    constexpr std::uint32_t kCount = 100'000;
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        *grown.Append(1) = i * 7;
     }
-    EXPECT_EQ(room.entries, entries.size());
-    EXPECT_EQ(room.longNameBytes, longBytes);
+    *grown.Append(1) = 42;
+    ASSERT_EQ(grown.size(), kCount + 1);
+    EXPECT_GE(grown.capacity(), grown.size());
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        ASSERT_EQ(grown[i], i * 7) << i;
+    }
+    grown.Shorten(kCount);
+    EXPECT_EQ(grown.size(), kCount);
 
-    FolderEntries listed;
-    listed.Reserve(room);
-    EXPECT_EQ(listed.capacity(), entries.size());
-    EXPECT_EQ(listed.longNameCapacity(), longBytes);
-    for (const Owned& entry : entries) {
-        listed.Add({entry.name, entry.kind, entry.hidden, entry.link});
-    }
-    EXPECT_EQ(listed.capacity(), listed.size());
-    EXPECT_EQ(listed.longNameCapacity(), longBytes);
-    EXPECT_EQ(Contents(listed), entries);
+    GrownArray<std::uint32_t> copy(grown);
+    EXPECT_EQ(copy.size(), kCount);
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), grown.begin(), grown.end()));
+    copy[0] = 1;
+    EXPECT_EQ(grown[0], 0u) << "a copy holds values of its own";
+
+    GrownArray<std::uint32_t> moved(std::move(copy));
+    EXPECT_EQ(moved.size(), kCount);
+    EXPECT_EQ(moved[0], 1u);
+    EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): moved from, it is empty
+    *copy.Append(1) = 5;
+    EXPECT_EQ(copy[0], 5u);
+    copy = grown;
+    EXPECT_EQ(copy.size(), kCount);
+    copy = GrownArray<std::uint32_t>();
+    EXPECT_TRUE(copy.empty());
 }
 
 }  // namespace

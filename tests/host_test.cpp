@@ -334,7 +334,9 @@ TEST_F(HostTest, AnotherProgramOpeningDuringTheRepairMakesItBePutBack) {
     }
 }
 
-TEST_F(HostTest, AFolderOfManyEntriesIsListedAtItsSize) {
+// A folder's listing is read in one pass whatever its size: thousands of entries, some
+// with names too long for a record, all come back whole.
+TEST_F(HostTest, AFolderOfManyEntriesIsListedWhole) {
     constexpr int kFiles = 5000;
     constexpr int kLong = 50;  // of them with names too long for a record
     std::size_t longBytes = 0;
@@ -346,11 +348,6 @@ TEST_F(HostTest, AFolderOfManyEntriesIsListedAtItsSize) {
         ::close(::open((folder.path() / name).c_str(), O_CREAT | O_WRONLY, 0600));
     }
     fs::create_directory(folder.path() / "sub");
-    struct stat info {};
-    ASSERT_EQ(::stat(folder.path().c_str(), &info), 0);
-    if (info.st_size < 64 * 1024) {
-        GTEST_SKIP() << "this file system's folder size does not grow with its entries";
-    }
 
     const FolderListing listing = SystemHost().ListFolder(folder.text());
 
@@ -363,8 +360,12 @@ TEST_F(HostTest, AFolderOfManyEntriesIsListedAtItsSize) {
     EXPECT_EQ(names.size(), kFiles + 1u);
     EXPECT_TRUE(names.contains("P04999.8xp"));
     EXPECT_EQ(listing.folderIds.size(), 1u);
-    EXPECT_LE(listing.entries.capacity(), kFiles + 3u);  // "." and ".." were counted too
-    EXPECT_EQ(listing.entries.longNameCapacity(), longBytes);
+    std::size_t listedLongBytes = 0;
+    for (const std::string& name : names) {
+        listedLongBytes += name.size() > FolderEntries::kShortName ? name.size() : 0;
+    }
+    EXPECT_EQ(listedLongBytes, longBytes);
+    EXPECT_TRUE(names.contains("P00049 with a longer name.8xp"));
 }
 
 // A held folder lists all its entries whenever it is listed, not only the first time,

@@ -378,26 +378,6 @@ class EntryReader {
     std::size_t at_ = 0, got_ = 0;
 };
 
-// How much room a folder's entries take, when its size says it holds many: they are
-// then counted in a first pass over the names alone, so that the listing is made at its
-// size at once instead of grown by doubling, which holds the old and the new arrays
-// together. A folder's size is no count, but grows with its entries: ext4 gives the
-// bytes of its entry blocks (some 34 an entry of 13 letters), btrfs twice the length
-// of the names, tmpfs 20 bytes an entry; below 64 KiB (a few thousand entries) the
-// doubling costs little and no pass is made. A warm pass over 300,000 names takes
-// some 80 ms on ext4. A folder that grows between the passes is grown as it is read.
-FolderEntries::Room EntriesIn(EntryReader& reader, off_t size) {
-    constexpr off_t kMany = 64 * 1024;
-    FolderEntries::Room room;
-    if (size < kMany) {
-        return room;
-    }
-    while (const dirent64* found = reader.Next()) {
-        room.Count(found->d_name);
-    }
-    return reader.Rewind() ? room : FolderEntries::Room{};
-}
-
 OpenedFolder Failed(int error) {
     using State = OpenedFolder::State;
     return error == ENOENT ? OpenedFolder::Not(State::kMissing)
@@ -442,7 +422,7 @@ bool MountedThere(int parent, const FileId& parentId, const char* name, const Fi
 class PosixFolder final : public FolderHandle {
   public:
     PosixFolder(int fd, const struct stat& info, std::optional<bool> listsNumbers)
-        : fd_(fd), id_(IdOf(info)), size_(info.st_size), listsNumbers_(listsNumbers) {}
+        : fd_(fd), id_(IdOf(info)), listsNumbers_(listsNumbers) {}
     ~PosixFolder() override { ::close(fd_); }
     PosixFolder(const PosixFolder&) = delete;
     PosixFolder& operator=(const PosixFolder&) = delete;
@@ -517,7 +497,6 @@ class PosixFolder final : public FolderHandle {
             return listing;
         }
         listed_ = true;
-        listing.entries.Reserve(EntriesIn(reader, size_));
         for (;;) {
             errno = 0;
             const dirent64* found = reader.Next();
@@ -585,7 +564,6 @@ class PosixFolder final : public FolderHandle {
 
     const int fd_;
     const FileId id_;
-    const off_t size_;                  // as the open found it
     std::optional<bool> listsNumbers_;  // whether its file system does, once asked
     bool listed_ = false;               // the descriptor's place is no longer the start
 };

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
-#include <vector>
+
+#include "quarvane/grown_array.h"
 
 namespace quarvane {
 
@@ -42,17 +43,6 @@ class FolderEntries {
     // longest are 765 bytes of UTF-8).
     static constexpr std::size_t kLongestName = (std::size_t{1} << 28) - 1;
 
-    // How much room a listing's entries take: each name is counted as it comes.
-    struct Room {
-        std::size_t entries = 0;
-        std::size_t longNameBytes = 0;  // of the names longer than a record holds
-        void Count(std::string_view name) {
-            ++entries;
-            longNameBytes += name.size() > kShortName ? name.size() : 0;
-        }
-    };
-    // Room for the entries counted, made at once.
-    void Reserve(const Room& room);
     // Adds a copy of `entry`, its name included; throws std::length_error for a name
     // longer than kLongestName.
     void Add(const FolderEntry& entry);
@@ -61,16 +51,15 @@ class FolderEntries {
     bool empty() const { return records_.empty(); }
     FolderEntry operator[](std::size_t at) const { return Entry(records_[at]); }
 
-    // How many entries, and how many bytes of long names, fit before the arrays grow.
-    std::size_t capacity() const { return records_.capacity(); }
-    std::size_t longNameCapacity() const { return longNames_.capacity(); }
-
     // Orders the entries by the bytes of their names.
     void SortByName();
     // Keeps the entries `keep` keeps, in their order.
     template <class Keep>
     void KeepIf(Keep keep) {
-        std::erase_if(records_, [&](const Record& record) { return !keep(Entry(record)); });
+        records_.Shorten(static_cast<std::size_t>(
+            std::remove_if(records_.begin(), records_.end(),
+                           [&](const Record& record) { return !keep(Entry(record)); }) -
+            records_.begin()));
     }
 
     class Iterator {
@@ -122,8 +111,9 @@ class FolderEntries {
                 record.hidden != 0, record.link != 0};
     }
 
-    std::vector<Record> records_;
-    std::vector<char> longNames_;
+    // Grown in place: a listing read in one pass is held once while it grows.
+    GrownArray<Record> records_;
+    GrownArray<char> longNames_;
 };
 
 static_assert(std::forward_iterator<FolderEntries::Iterator>);
