@@ -440,12 +440,13 @@ TEST(ReadAheadTest, ABigFolderInMemoryIsSpreadOverTheReadersWithinItsBytes) {
 }
 
 // On the device, the readers stop asking whether a file is in memory once a window's
-// worth of them in a row were not: then one read in eight asks. The run, which asks at
-// each of its own reads, waits at every tenth file until a reader is past it.
+// worth of them in a row were not: then one read in eight asks, and fewer as the device
+// goes on holding every file. The run, which asks at each of its own reads, waits at
+// every tenth file until a reader is past it.
 TEST(ReadAheadTest, ReadersAskLessOnceTheDeviceHoldsEveryFile) {
-    constexpr std::size_t kFiles = 400;
+    constexpr std::size_t kFiles = 2000;
     test::MemoryHost files;
-    MakeMixedFolder(files, {});
+    files.folders.insert("/calc");
     test::FaultyHost faulty(files);
     const std::thread::id run = std::this_thread::get_id();
     std::atomic<std::size_t> aheadOpens = 0, furthest = 0;
@@ -476,8 +477,44 @@ TEST(ReadAheadTest, ReadersAskLessOnceTheDeviceHoldsEveryFile) {
     const std::size_t readByTheRun = files.files.size() - aheadOpens;
     const std::size_t askedByReaders = faulty.asked - readByTheRun;
     EXPECT_GE(aheadOpens, kFiles / 2);
-    EXPECT_LE(askedByReaders, 32 + aheadOpens / 8 + 8) << "of " << aheadOpens;
+    EXPECT_LE(askedByReaders, 32 + aheadOpens / 16 + 8) << "of " << aheadOpens;
     EXPECT_EQ(files.openHandles, 0);
+}
+
+// A file system that cannot tell whether a file is in memory (tmpfs refuses the
+// question) is asked no more once it said so, in the folder or in another one of it,
+// by the run or by the readers of a plan spread over them; each file is still read.
+TEST(ReadAheadTest, AFileSystemThatCannotTellIsAskedNoMore) {
+    struct Case {
+        const char* name;
+        std::size_t spreadFrom;
+    };
+    for (const Case& c : {Case{"run_alone", 1000}, Case{"spread", 2}}) {
+        SCOPED_TRACE(c.name);
+        test::MemoryHost files;
+        files.folders.insert("/calc");
+        for (std::size_t f = 0; f < 10; ++f) {
+            const std::string folder = "/calc/D" + std::to_string(f);
+            files.folders.insert(folder);
+            for (std::size_t i = 0; i < 40; ++i) {
+                files.files[Numbered('P', 1000 + i).replace(0, 5, folder)] =
+                    test::RepairedProgram();
+            }
+        }
+        test::FaultyHost faulty(files);
+        faulty.Place([](const std::string&) { return test::Residence::kUntold; });
+        test::RecordingFrontEnd ui;
+        RunSummary summary;
+        {
+            ReadAheadHost host(faulty, Limits(4, 32, c.spreadFrom));
+            summary = TreeRun("/calc/", {.write = false}, ui, host);
+        }
+        EXPECT_EQ(summary.count(), 400);
+        // At most once by the run and once by each of the four readers reading meanwhile.
+        EXPECT_GE(faulty.asked, 1u);
+        EXPECT_LE(faulty.asked, 5u);
+        EXPECT_EQ(files.openHandles, 0);
+    }
 }
 
 // The entries of one of the process's /proc folders: its threads, or its descriptors.

@@ -70,13 +70,15 @@ enum class Source {
     kSlowDevice,  // on the device, waited for as long as a read from it takes
 };
 
-// Reads as ReadAll does, from memory when every byte is there (unless it may not ask:
-// then a read as fast as memory counts as one from memory); `beforeDevice` runs before
-// a read that is known to wait for the device.
+// Reads as ReadAll does, from memory when every byte is there (unless it may not ask,
+// or the system cannot tell, which sets `untold`: then a read as fast as memory counts
+// as one from memory); `beforeDevice` runs before a read that is known to wait for the
+// device.
 template <class BeforeDevice>
 std::size_t ReadMemoryFirst(FileHandle& in, std::span<std::uint8_t> into, Source& source,
-                            BeforeDevice beforeDevice, bool ask = true) {
+                            BeforeDevice beforeDevice, bool ask, bool& untold) {
     const InMemoryRead inMemory = ask ? in.ReadAllInMemory(into) : InMemoryRead{};
+    untold = ask && inMemory.found == InMemoryRead::kCannotTell;
     if (inMemory.found == InMemoryRead::kRead) {
         source = Source::kMemory;
         return inMemory.got;
@@ -175,12 +177,14 @@ class Buffers {
 
 // Opens, measures, reads and closes one file as the run would, keeping what failed;
 // `source` says where the bytes were (a file that is not read: in memory), asked first
-// when `ask`. A file to be read takes room for its length first: without it, the file
-// is let go unread and ReadOne answers false.
+// when `ask` (`untold`: the system could not tell). A file to be read takes room for
+// its length first: without it, the file is let go unread and ReadOne answers false.
 template <class Room>
 bool ReadOne(FolderHandle& folder, const std::string& name, std::size_t largest,
-             ReadAheadHost::Ahead& ahead, Source& source, bool ask, Buffers& buffers, Room room) {
+             ReadAheadHost::Ahead& ahead, Source& source, bool ask, bool& untold, Buffers& buffers,
+             Room room) {
     source = Source::kMemory;
+    untold = false;
     std::unique_ptr<FileHandle> in;
     try {
         in = folder.OpenForReading(name);
@@ -203,7 +207,7 @@ bool ReadOne(FolderHandle& folder, const std::string& name, std::size_t largest,
         try {
             ahead.bytes.bytes = buffers.Take(ahead.size);
             ahead.bytes.got = ReadMemoryFirst(
-                *in, {ahead.bytes.bytes.get(), ahead.size}, source, [] {}, ask);
+                *in, {ahead.bytes.bytes.get(), ahead.size}, source, [] {}, ask, untold);
         } catch (...) {
             ahead.readFailed = std::current_exception();
             return true;  // the run's handle is destroyed without a Close, and so is this one
@@ -249,7 +253,12 @@ class ReadAheadHost::Own final : public FileHandle {
             host_.MetDevice(plan_, turn_);
         };
         Source source = Source::kMemory;
-        const std::size_t got = ReadMemoryFirst(*inner_, into, source, tell);
+        bool untold = false;
+        const std::size_t got =
+            ReadMemoryFirst(*inner_, into, source, tell, host_.planTells_, untold);
+        if (untold) {
+            host_.Untold(plan_);
+        }
         if (source != Source::kMemory && !told) {
             tell();
         }
@@ -411,6 +420,8 @@ void ReadAheadHost::Plan(const std::shared_ptr<FolderHandle>& folder, const Fold
         EndPlan(lock);
         if (!files.empty()) {
             folder_ = folder;
+            planDevice_ = folder->Id().device;
+            planTells_ = std::find(untold_.begin(), untold_.end(), planDevice_) == untold_.end();
         }
         files_ = files.empty() ? &kNoFiles : &files;
         if (spreads_ && files_->size() >= limits_.spreadFrom &&
@@ -476,6 +487,16 @@ void ReadAheadHost::MetDevice(unsigned plan, std::size_t turn) {
     room_.notify_one();
 }
 
+// The plan's file system cannot tell whether a file is in memory: nobody asks there
+// again, and a read is timed instead.
+void ReadAheadHost::Untold(unsigned plan) {
+    const std::lock_guard lock(mutex_);
+    if (plan == plan_ && planTells_) {
+        planTells_ = false;
+        untold_.push_back(planDevice_);
+    }
+}
+
 void ReadAheadHost::Read() {
     Buffers buffers;
     // The files a reader takes at once, made before it takes the lock.
@@ -484,6 +505,7 @@ void ReadAheadHost::Read() {
     };
     auto group = std::make_shared<Group>();
     std::array<Source, kBatch> sources{};
+    std::array<bool, kBatch> asked{};  // and the system could tell
     std::unique_lock lock(mutex_);
     for (;;) {
         while (!ending_ && !HasRoom()) {
@@ -500,9 +522,8 @@ void ReadAheadHost::Read() {
         std::shared_ptr<FolderHandle> folder = folder_;
         const FolderEntries& files = *files_;
         const std::size_t first = issued_;
-        const bool ask =
-            spread_ ? ++readersUnasked_ % kProbeEvery == 0
-                    : readersMissed_ < limits_.inFlight || ++readersUnasked_ % kProbeEvery == 0;
+        const unsigned plan = plan_;
+        const bool ask = planTells_ && ReadersAsk();
         // A plan in memory a few files at once, one at a time from the device, where
         // each file keeps a reader waiting.
         const std::size_t batch = spread_ ? kBatch : 1;
@@ -523,13 +544,20 @@ void ReadAheadHost::Read() {
         // Each file is read once there is room for its length; the rest of the batch is
         // returned as soon as there is none.
         std::size_t read = 0;
+        bool asking = ask;
         for (; read < count; ++read) {
             Ahead& ahead = taken->files[read];
             bool reserved = false;
+            bool untold = false;
             if (!ReadOne(*folder, std::string(files[first + read].name), limits_.largest, ahead,
-                         sources[read], ask, buffers,
+                         sources[read], asking, untold, buffers,
                          [&](std::size_t size) { return reserved = Reserve(size); })) {
                 break;
+            }
+            asked[read] = asking && !untold;
+            if (untold) {
+                asking = false;
+                Untold(plan);
             }
             heldBytes_ += ahead.bytes.got;
             if (reserved) {
@@ -559,15 +587,16 @@ void ReadAheadHost::Read() {
             if (sources[i] != Source::kMemory) {
                 ++readersMissed_;
                 inMemory_ = 0;
-            } else if (ask || spread_) {
-                readersMissed_ = ask ? 0 : readersMissed_;
+            } else if (asked[i] || spread_) {
+                readersMissed_ = asked[i] ? 0 : readersMissed_;
                 if (++inMemory_ >= limits_.inFlight && !spread_) {
                     aheadOn_ = false;
                 }
             }
             // A plan spread as being in memory adds a reader only for a read that asked:
             // one that did not may have waited for the processor, not the device.
-            moreReaders_ = moreReaders_ || (sources[i] == Source::kSlowDevice && (ask || !spread_));
+            moreReaders_ =
+                moreReaders_ || (sources[i] == Source::kSlowDevice && (asked[i] || !spread_));
         }
         if (--reading_ == 0) {
             readDone_.notify_all();

@@ -5,10 +5,10 @@
 // folder it opened), it lets the run read each file itself as long as the file's bytes
 // are in memory already: a read that may not wait for the device says so (once many
 // files in a row were in memory, one read in a few asks, as asking costs a little more
-// than a plain read). Once the run meets a file that must come from the device, a
-// few reader threads open, measure, read and close the plan's files after it, each in
-// the folder the run holds, so that a cold disk has many requests at once; the run
-// still takes each file in its turn, and sees exactly what it would have seen reading
+// than a plain read; a file system that cannot tell, as tmpfs, is asked once). Once the run meets a
+// file that must come from the device, a few reader threads open, measure, read and close the
+// plan's files after it, each in the folder the run holds, so that a cold disk has many requests at
+// once; the run still takes each file in its turn, and sees exactly what it would have seen reading
 // it then: the same bytes, and each failure at the same step. A big folder's files in
 // memory are read on several threads too, where the machine has the cores for them: the
 // run's own reads would otherwise take most of its time. Every other operation,
@@ -23,9 +23,11 @@
 // is dropped, and those files are read again, so that a file edited by any means
 // while a question is open is judged by its new bytes.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -119,10 +121,27 @@ class ReadAheadHost final : public ForwardingHost {
     // then on one read in kProbeEvery asks, and the others read as a plain read does,
     // which costs less, so that the device is met again within a few files.
     bool Probes() { return ownInMemory_ < limits_.inFlight || ++unasked_ % kProbeEvery == 0; }
+    // Whether a reader's next reads ask (see readersMissed_): always, until a window's
+    // worth of reads in a row came from the device (a spread plan, one in kProbeEvery
+    // from the start); then one in kProbeEvery, and once every reader runs (a read that
+    // asked and waited adds none), fewer as the device goes on holding the files, down
+    // to one in kProbeEvery * kMostRarely.
+    bool ReadersAsk() {
+        const std::size_t windows = readersMissed_ / limits_.inFlight;
+        if (windows == 0 && !spread_) {
+            return true;
+        }
+        const std::size_t rarely =
+            readers_.size() < mostReaders_ ? 1 : std::min(windows, kMostRarely);
+        return ++readersUnasked_ % (kProbeEvery * std::max(rarely, std::size_t{1})) == 0;
+    }
+    // The plan's file system cannot tell what is in memory: no read asks there again.
+    void Untold(unsigned plan);
     void EndPlan(std::unique_lock<std::mutex>& lock);
     void AddReader();
 
     static constexpr std::size_t kProbeEvery = 8;
+    static constexpr std::size_t kMostRarely = 8;
     // The files a reader takes at once from a plan spread over the readers: each taking
     // costs the lock the run takes at every file.
     static constexpr std::size_t kBatch = 8;
@@ -166,6 +185,12 @@ class ReadAheadHost final : public ForwardingHost {
     std::size_t unasked_ = 0;
     unsigned plan_ = 0;  // counts the plans, so that a reader's late result is dropped
     std::shared_ptr<FolderHandle> folder_;  // the plan's
+    // The devices whose file systems cannot tell whether a file is in memory (a system
+    // that refuses to read only from memory, as tmpfs does), and whether the plan's can:
+    // asking there would cost a call at every read for nothing.
+    std::vector<std::uint64_t> untold_;
+    std::uint64_t planDevice_ = 0;
+    std::atomic<bool> planTells_ = true;
     // The caller's, kept until the next plan; an empty plan is never kept, as it may be
     // a temporary.
     static inline const FolderEntries kNoFiles;
