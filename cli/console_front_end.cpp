@@ -143,7 +143,12 @@ void ConsoleFrontEnd::File(Step step, const FileReport& file) {
     }
     if (printer_ == Printer::kJson) {
         if (step == Step::kDone) {
-            Object(fileObject_(file));
+            if (lineByLine_) {
+                Object(fileObject_(file));
+            } else {
+                fileObject_.AppendTo(waiting_, file);  // as Disp adds a line
+                waiting_ += '\n';
+            }
             if (file.outcome == Outcome::kCorrected) {
                 Flush();
             }

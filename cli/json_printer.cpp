@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -86,18 +87,37 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// A text that a JSON string carries byte for byte but for the quote and the backslash:
-// printable ASCII, as nearly every path is. Other texts go through
-// the JSON library, or are shown by the calculator's rules first.
-bool IsPlain(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+// What a JSON string written as text needs of a text: whether it is printable ASCII,
+// which a JSON string carries byte for byte but for the quote and the backslash, as
+// nearly every path is (other texts go through the JSON library, or are shown by the
+// calculator's rules first), and whether it holds such a mark. One pass without a
+// branch, which the compiler makes over many bytes at a time.
+struct Scan {
+    bool plain = true;
+    bool marks = false;
+};
+
+Scan ScanOf(std::string_view text) {
+    unsigned odd = 0;
+    unsigned marks = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        odd |= static_cast<unsigned>(byte - 0x20u > 0x7Eu - 0x20u);
+        marks |= static_cast<unsigned>(byte == '"') | static_cast<unsigned>(byte == '\\');
+    }
+    return {odd == 0, marks != 0};
 }
 
 // A text of the calculator's as shown (ShownName, ShownComment), or any plain text, as
 // a JSON string: it holds no control character, so only quotes and backslashes need
-// escaping.
-void Quoted(std::string& out, std::string_view text) {
+// escaping, where `marks` says there are any.
+void Quoted(std::string& out, std::string_view text, bool marks = true) {
     out += '"';
+    if (!marks) {
+        out.append(text);
+        out += '"';
+        return;
+    }
     std::size_t from = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (text[at] == '"' || text[at] == '\\') {
@@ -108,15 +128,50 @@ void Quoted(std::string& out, std::string_view text) {
     out.append(text.substr(from)).append(1, '"');
 }
 
-// ,"KEY":TEXT and, when the text is not the bytes themselves, ,"KEY_bytes":BASE64. A
-// comment of printable ASCII is shown as its bytes, so it is copied as it stands.
+// Writes fields of bounded length into a buffer on the stack, to be appended at once:
+// a file's object is mostly such fields, and each append costs a call. What is put
+// between two appends fits (a file's numbers, flags and outcome take 250 bytes at most).
+class Fields {
+  public:
+    // Texts, flags and numbers (a number may be null), one after another.
+    template <class... Parts>
+    void Put(const Parts&... parts) {
+        (One(parts), ...);
+    }
+    void AppendTo(std::string& out) {
+        out.append(buffer_.data(), at_);
+        at_ = buffer_.data();
+    }
+
+  private:
+    template <std::size_t N>
+    void One(const char (&text)[N]) {
+        One(std::string_view(text, N - 1));
+    }
+    void One(std::string_view text) {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    void One(bool value) { value ? One("true") : One("false"); }
+    void One(const std::optional<bool>& value) { value ? One(*value) : One("null"); }
+    template <class T>
+    void One(const std::optional<T>& value) {
+        if (value) {
+            at_ = std::to_chars(at_, at_ + kDigits, *value).ptr;
+        } else {
+            One("null");
+        }
+    }
+
+    static constexpr std::size_t kDigits = 24;
+    std::array<char, 320> buffer_;
+    char* at_ = buffer_.data();
+};
+
+// ,"KEY":TEXT and, when the text is not the bytes themselves, ,"KEY_bytes":BASE64.
 void CalcText(std::string& out, std::string_view key, std::span<const std::uint8_t> bytes,
               std::string (*shown)(std::span<const std::uint8_t>, bool*)) {
     out.append(",\""sv).append(key).append("\":"sv);
-    if (shown == ShownComment && IsPlain(AsText(bytes))) {
-        Quoted(out, AsText(bytes));
-        return;
-    }
     bool plain = true;
     Quoted(out, shown(bytes, &plain));
     if (!plain) {
@@ -125,21 +180,40 @@ void CalcText(std::string& out, std::string_view key, std::span<const std::uint8
     }
 }
 
+// Whether a name is letters and digits alone: as the calculator shows it, it is its
+// bytes (ShownName).
+bool LettersAndDigits(std::span<const std::uint8_t> name) {
+    return std::all_of(name.begin(), name.end(), [](std::uint8_t byte) {
+        return (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+    });
+}
+
 // One variable as an object, written as text: the run writes one for every file.
-void Calc(std::string& out, const Variable& variable, std::span<const std::uint8_t> comment) {
-    out += "{\"type\":"sv;
-    out += variable.type == layout::kProgramType            ? "\"program\""
-           : variable.type == layout::kProtectedProgramType ? "\"protected_program\""
-                                                            : "\"other\"";
+void Calc(std::string& out, const Variable& variable, std::span<const std::uint8_t> comment,
+          const Scan& commentScan) {
+    Fields fields;
+    fields.Put("{\"type\":", variable.type == layout::kProgramType ? "\"program\""sv
+                             : variable.type == layout::kProtectedProgramType
+                                 ? "\"protected_program\""sv
+                                 : "\"other\""sv);
     if (!variable.IsProgram()) {
-        out.append(",\"type_byte\":").append(std::to_string(variable.type));
+        fields.Put(",\"type_byte\":", std::optional<int>(variable.type));
     }
-    CalcText(out, "name", variable.NameBytes(), ShownName);
-    out += ",\"archived\":"sv;
-    out += !variable.archived ? "null" : *variable.archived ? "true" : "false";
-    out += ",\"version\":"sv;
-    out += variable.version ? std::to_string(*variable.version) : "null";
-    CalcText(out, "comment", comment, ShownComment);
+    const std::span<const std::uint8_t> name = variable.NameBytes();
+    if (LettersAndDigits(name)) {
+        fields.Put(",\"name\":\"", AsText(name), "\"");
+    } else {
+        fields.AppendTo(out);
+        CalcText(out, "name", name, ShownName);
+    }
+    fields.Put(",\"archived\":", variable.archived, ",\"version\":", variable.version);
+    fields.AppendTo(out);
+    if (commentScan.plain) {
+        out += ",\"comment\":"sv;
+        Quoted(out, AsText(comment), commentScan.marks);
+    } else {
+        CalcText(out, "comment", comment, ShownComment);
+    }
     out += '}';
 }
 
@@ -147,19 +221,20 @@ void Calc(std::string& out, const Variable& variable, std::span<const std::uint8
 // variable, the program, as "calc", and any further ones as "calc_more"; null for a
 // file that holds no program.
 void CalcFields(std::string& out, std::span<const std::uint8_t> bytes) {
-    out += ",\"calc\":"sv;
     if (bytes.empty() || !IsProgram(bytes)) {
-        out += "null";
+        out += ",\"calc\":null"sv;
         return;
     }
+    out += ",\"calc\":"sv;
     const auto comment = CommentOf(bytes);
+    const Scan commentScan = ScanOf(AsText(comment));
     Variables variables(bytes);
-    Calc(out, *variables.Next(), comment);
+    Calc(out, *variables.Next(), comment, commentScan);
     bool more = false;
     while (const std::optional<Variable> variable = variables.Next()) {
         out += more ? "," : ",\"calc_more\":[";
         more = true;
-        Calc(out, *variable, comment);
+        Calc(out, *variable, comment, commentScan);
     }
     if (more) {
         out += ']';
@@ -228,44 +303,37 @@ FilePrinter::~FilePrinter() = default;
 
 namespace {
 
-template <class T>
-void Number(std::string& out, std::string_view key, const std::optional<T>& value) {
-    out.append(",\""sv).append(key).append("\":"sv);
-    if (!value) {
-        out += "null";
-        return;
-    }
-    std::array<char, 24> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), *value).ptr;
-    out.append(digits.data(), end);
-}
-
 // The object of a file of plain texts, written as the JSON library writes it.
-std::string PlainFile(const FileReport& file) {
-    std::string out = "{\"type\":\"file\",\"path\":";
-    out.reserve(file.path.size() + 400);
-    Quoted(out, file.path);
-    Number(out, "length", file.length);
-    Number(out, "stored", file.stored);
-    Number(out, "calculated", file.calculated);
-    Number(out, "repaired", file.repaired);
-    out.append(",\"bad_header\":"sv).append(file.badHeader ? "true"sv : "false"sv);
-    out.append(",\"bad_checksum\":"sv).append(file.badChecksum ? "true"sv : "false"sv);
-    out.append(",\"outcome\":\""sv).append(NameOf(file.outcome)).append(1, '"');
+void PlainFile(std::string& out, const FileReport& file, bool marks) {
+    out += "{\"type\":\"file\",\"path\":"sv;
+    Quoted(out, file.path, marks);
+    Fields fields;
+    fields.Put(",\"length\":", file.length, ",\"stored\":", file.stored,
+               ",\"calculated\":", file.calculated, ",\"repaired\":", file.repaired,
+               ",\"bad_header\":", file.badHeader, ",\"bad_checksum\":", file.badChecksum,
+               ",\"outcome\":\"", NameOf(file.outcome), "\"");
     if (file.answer) {
-        out.append(",\"answer\":\"").append(NameOf(*file.answer)).append("\"");
+        fields.Put(",\"answer\":\"", NameOf(*file.answer), "\"");
     }
-    return out;
+    fields.AppendTo(out);
 }
 
 }  // namespace
 
 std::string FilePrinter::operator()(const FileReport& file) {
-    if (file.error.empty() && file.warning.empty() && IsPlain(file.path)) {
-        std::string line = PlainFile(file);
-        CalcFields(line, file.bytes);
-        line += '}';
-        return line;
+    std::string line;
+    AppendTo(line, file);
+    return line;
+}
+
+void FilePrinter::AppendTo(std::string& line, const FileReport& file) {
+    if (file.error.empty() && file.warning.empty()) {
+        if (const Scan path = ScanOf(file.path); path.plain) {
+            PlainFile(line, file, path.marks);
+            CalcFields(line, file.bytes);
+            line += '}';
+            return;
+        }
     }
     json odd;
     if (!IsUtf8(file.path)) {
@@ -296,11 +364,10 @@ std::string FilePrinter::operator()(const FileReport& file) {
     if (!file.warning.empty()) {
         out["warning"] = Text(file.warning);
     }
-    std::string line = Line(out);
+    line += Line(out);
     line.pop_back();
     CalcFields(line, file.bytes);
     line += '}';
-    return line;
 }
 
 namespace {
@@ -347,12 +414,15 @@ std::string Clash(const NameTable& table, const NameTable::Clash& clash) {
     bool plainPaths = true;
     for (const std::uint32_t file : clash.files) {
         const std::string& path = table.PathOf(file);
-        plainPaths = IsPlain(path);
+        const Scan scan = ScanOf(path);
+        plainPaths = scan.plain;
         if (!plainPaths) {
             break;
         }
-        line += line.back() == '[' ? "" : ",";
-        Quoted(line, path);
+        if (line.back() != '[') {
+            line += ',';
+        }
+        Quoted(line, path, scan.marks);
     }
     if (plainPaths) {
         line += "]}";

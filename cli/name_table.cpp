@@ -1,7 +1,9 @@
 #include "quarvane/name_table.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
+#include <utility>
 
 namespace quarvane {
 
@@ -18,7 +20,7 @@ std::uint64_t Key(const Variable& variable) {
     return size == 0 ? 0 : size == 8 ? key : key & ~(~std::uint64_t{0} >> (8 * size));
 }
 
-void PutLength(std::deque<char>& out, std::size_t value) {
+void PutLength(std::string& out, std::size_t value) {
     while (value >= 0x80) {
         out.push_back(static_cast<char>(0x80 | (value & 0x7F)));
         value >>= 7;
@@ -26,7 +28,7 @@ void PutLength(std::deque<char>& out, std::size_t value) {
     out.push_back(static_cast<char>(value));
 }
 
-std::size_t TakeLength(const std::deque<char>& in, std::size_t& at) {
+std::size_t TakeLength(const std::string& in, std::size_t& at) {
     std::size_t value = 0;
     for (int shift = 0;; shift += 7) {
         const auto byte = static_cast<unsigned char>(in[at++]);
@@ -34,6 +36,37 @@ std::size_t TakeLength(const std::deque<char>& in, std::size_t& at) {
         if (byte < 0x80) {
             return value;
         }
+    }
+}
+
+// Sorts places by their keys, a byte at a time from the last, each byte's pass keeping
+// the order of the one before, so that places of one key stay in their order; a byte
+// that every key shares takes no pass. Four bytes a place more, and no comparison.
+template <class Key>
+void SortByKey(std::vector<std::uint32_t>& places, Key key) {
+    constexpr int kBytes = 8;
+    std::array<std::array<std::uint32_t, 256>, kBytes> counts{};
+    for (const std::uint32_t place : places) {
+        const std::uint64_t value = key(place);
+        for (int b = 0; b < kBytes; ++b) {
+            ++counts[b][(value >> (8 * b)) & 0xFF];
+        }
+    }
+    std::vector<std::uint32_t> sorted;
+    for (int b = 0; b < kBytes && !places.empty(); ++b) {
+        std::array<std::uint32_t, 256>& count = counts[b];
+        if (count[(key(places.front()) >> (8 * b)) & 0xFF] == places.size()) {
+            continue;
+        }
+        std::uint32_t at = 0;
+        for (std::uint32_t& starts : count) {
+            at += std::exchange(starts, at);
+        }
+        sorted.resize(places.size());
+        for (const std::uint32_t place : places) {
+            sorted[count[(key(place) >> (8 * b)) & 0xFF]++] = place;
+        }
+        places.swap(sorted);
     }
 }
 
@@ -64,34 +97,40 @@ void NameTable::Add(std::string_view path, std::span<const std::uint8_t> bytes) 
     }
     std::size_t shared = 0;
     if (file % kRestart == 0) {
-        restarts_.push_back(static_cast<std::uint32_t>(paths_.size()));
+        // A group as long as the one before, most likely, and no longer than it holds.
+        const std::size_t likely = paths_.empty() ? 0 : paths_.back().size();
+        if (!paths_.empty()) {
+            paths_.back().shrink_to_fit();
+        }
+        paths_.emplace_back().reserve(likely);
     } else {
         const std::size_t most = std::min(path.size(), last_.size());
         while (shared < most && path[shared] == last_[shared]) {
             ++shared;
         }
     }
-    PutLength(paths_, shared);
-    PutLength(paths_, path.size() - shared);
-    paths_.insert(paths_.end(), path.begin() + static_cast<std::ptrdiff_t>(shared), path.end());
+    std::string& group = paths_.back();
+    PutLength(group, shared);
+    PutLength(group, path.size() - shared);
+    group.append(path.substr(shared));
     last_.assign(path);
 }
 
 const std::string& NameTable::PathOf(std::uint32_t file) const {
-    const std::uint32_t group = file / kRestart * kRestart;
+    const std::uint32_t first = file / kRestart * kRestart;
+    const std::string& group = paths_[file / kRestart];
     // Read on from the path given last where it comes before in the same group.
-    const bool onward = !read_.empty() && readFile_ < file && readFile_ >= group;
-    std::size_t at = onward ? readNext_ : restarts_[file / kRestart];
+    const bool onward = !read_.empty() && readFile_ < file && readFile_ >= first;
+    std::size_t at = onward ? readNext_ : 0;
     std::string& path = read_;
     if (!onward) {
         path.clear();
     }
-    for (std::uint32_t i = onward ? readFile_ + 1 : group; i <= file; ++i) {
-        const std::size_t shared = TakeLength(paths_, at);
-        const std::size_t rest = TakeLength(paths_, at);
+    for (std::uint32_t i = onward ? readFile_ + 1 : first; i <= file; ++i) {
+        const std::size_t shared = TakeLength(group, at);
+        const std::size_t rest = TakeLength(group, at);
         path.resize(shared);
-        const auto from = paths_.begin() + static_cast<std::ptrdiff_t>(at);
-        path.append(from, from + static_cast<std::ptrdiff_t>(rest));
+        path.append(group, at, rest);
         at += rest;
     }
     readFile_ = file;
@@ -111,15 +150,8 @@ void NameTable::ForEachClash(const std::function<void(const Clash&)>& each) cons
     };
     std::vector<std::uint32_t> pairs(names_.size() + more_.size());
     std::iota(pairs.begin(), pairs.end(), 0u);
-    const auto before = [&](std::uint32_t a, std::uint32_t b) {
-        const std::uint64_t x = key(a);
-        const std::uint64_t y = key(b);
-        return x != y ? x < y : fileOf(a) < fileOf(b);
-    };
-    // Files that all hold one name are in order already.
-    if (!std::is_sorted(pairs.begin(), pairs.end(), before)) {
-        std::sort(pairs.begin(), pairs.end(), before);
-    }
+    SortByKey(pairs, key);
+    std::vector<std::uint32_t> files;
     for (std::size_t from = 0; from < pairs.size();) {
         const std::uint64_t name = key(pairs[from]);
         std::size_t to = from + 1;
@@ -127,10 +159,18 @@ void NameTable::ForEachClash(const std::function<void(const Clash&)>& each) cons
             ++to;
         }
         if (to - from >= 2) {
+            // The files of the name in order (a file's other names come after the first
+            // names), so that their paths are read on one from another.
+            files.clear();
+            for (std::size_t i = from; i < to; ++i) {
+                files.push_back(fileOf(pairs[i]));
+            }
+            if (!std::is_sorted(files.begin(), files.end())) {
+                std::sort(files.begin(), files.end());
+            }
             // A path named twice is one file: its later places are dropped.
             std::vector<std::pair<std::size_t, std::uint32_t>> hashes;
-            for (std::size_t i = from; i < to; ++i) {
-                const std::uint32_t file = fileOf(pairs[i]);
+            for (const std::uint32_t file : files) {
                 hashes.emplace_back(std::hash<std::string>{}(PathOf(file)), file);
             }
             std::sort(hashes.begin(), hashes.end());

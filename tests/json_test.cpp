@@ -453,6 +453,77 @@ TEST(JsonTest, AnOddNameLeavesTheNextFilesObjectAlone) {
     EXPECT_EQ(next.at("path"), "y");
 }
 
+// A file's object is written as text where its texts allow it, and is what the JSON
+// library writes, byte for byte: read and written again by the library, each line
+// stays the same, with the report's path and numbers, whatever its path and contents
+// (quotes, backslashes, controls, bytes that are not UTF-8, odd names and comments).
+TEST(JsonTest, AFileObjectIsWhatTheJsonLibraryWrites) {
+    using ordered = nlohmann::ordered_json;
+    const auto program = [](std::string name, std::string comment, std::uint8_t type) {
+        test::ProgramImage image;
+        image.type = type;
+        image.name = std::move(name);
+        Bytes file = image.Build();
+        std::fill(file.begin() + 11, file.begin() + 53, 0);
+        std::copy(comment.begin(), comment.end(), file.begin() + 11);
+        test::SetRightChecksum(file);
+        return file;
+    };
+    const std::vector<std::string> paths = {"/calc/plain.8xp",
+                                            "/calc/a\"b.8xp",
+                                            "/calc/back\\slash\\.8xp",
+                                            "\"\\\"",
+                                            " ~",
+                                            "/calc/del\x7F.8xp",
+                                            "/calc/tab\t.8xp",
+                                            "/calc/unit\x1F",
+                                            "/calc/caf\xC3\xA9",
+                                            "/calc/bad\xFF.8xp",
+                                            ""};
+    const std::vector<Bytes> contents = {{},
+                                         program("GAME", "Made by us", 5),
+                                         program("A\x5B"
+                                                 "b-",
+                                                 "say \"hi\" \\ back", 6),
+                                         program("Q\"\\", "\x01\x7F\xE9 odd\"", 5),
+                                         program("Z", "", 0x15)};
+    quarvane::json::FilePrinter print;
+    std::string all = "{}\n";  // AppendTo adds to what is there
+    std::string expected = all;
+    for (std::size_t i = 0; i < paths.size() * contents.size(); ++i) {
+        SCOPED_TRACE(i);
+        FileReport file;
+        file.path = paths[i % paths.size()];
+        file.bytes = contents[i % contents.size()];
+        file.outcome = static_cast<Outcome>(i % kOutcomeCount);
+        if (i % 3 == 0) {
+            file.length = 5'000'000'000 + static_cast<std::int64_t>(i);
+            file.stored = 0;
+            file.calculated = 65535;
+            file.repaired = -1;
+        }
+        file.badHeader = i % 2 == 0;
+        file.badChecksum = i % 4 == 1;
+        if (i % 5 == 2) {
+            file.answer = static_cast<Answer>(i % 3);
+        }
+        if (i % 11 == 4) {
+            file.warning = "Close failed";
+        }
+        const std::string line = print(file);
+        EXPECT_EQ(ordered::parse(line).dump(-1, ' ', false, ordered::error_handler_t::replace),
+                  line);
+        const json object = json::parse(line);
+        EXPECT_EQ(NameIn(object, "path"), file.path);
+        EXPECT_EQ(Optional<std::int64_t>(object.at("length")), file.length);
+        EXPECT_EQ(Optional<std::int32_t>(object.at("repaired")), file.repaired);
+        print.AppendTo(all, file);
+        all += '\n';
+        expected += line + '\n';
+    }
+    EXPECT_EQ(all, expected);
+}
+
 TEST(JsonTest, TheQuestionAndItsAnswerAreEvents) {
     const test::TempFolder folder;
     folder.Write("B.8xp", Faulty());

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -271,6 +272,44 @@ TEST(NameTableTest, PathsComeBackExactlyInTheirOrder) {
     for (std::uint32_t file = 300; file-- > 0;) {
         EXPECT_EQ(table.PathOf(file), paths[file]) << "backwards, " << file;
     }
+}
+
+// Clashes come in the order of the names' bytes, as unsigned bytes with NULs after a
+// short name, whatever order the files came in, each with its files in their order: a
+// name held as a file's second variable too, among many files and names.
+TEST(NameTableTest, ClashesComeInTheOrderOfTheNamesBytes) {
+    const std::vector<std::string> names = {"B",  "AB",       "A",   "\x80Z", "Z\x80",
+                                            "A0", "A\x5B",    "ZZZ", "\x01",  "ABCDEFGH",
+                                            "A ", "ABCDEFGA", "BA",  "AA"};
+    NameTable table;
+    std::map<std::string, std::vector<std::string>> held;  // by the name's eight bytes
+    for (std::size_t i = 0; i < 500; ++i) {
+        const std::string& name = names[i * 7 % names.size()];
+        const std::string& second = names[i * 3 % names.size()];
+        const std::string path = "/calc/F" + std::to_string(1000 + i) + ".8xp";
+        const bool two = i % 5 == 0 && second != name;
+        table.Add(path, two ? TwoVariables(Image(13, 5, name), Image(13, 6, second))
+                            : Image(13, 5, name).Build());
+        for (const std::string& one : two ? std::vector{name, second} : std::vector{name}) {
+            std::string key = one.substr(0, one.find_last_not_of(' ') + 1);
+            key.resize(8, '\0');
+            held[key].push_back(path);
+        }
+    }
+    std::vector<std::pair<std::string, std::vector<std::string>>> got, expected;
+    table.ForEachClash([&](const NameTable::Clash& clash) {
+        std::vector<std::string> paths;
+        for (const std::uint32_t file : clash.files) {
+            paths.push_back(table.PathOf(file));
+        }
+        got.emplace_back(std::string(clash.name.begin(), clash.name.end()), paths);
+    });
+    for (const auto& [key, paths] : held) {  // std::string orders bytes as unsigned
+        if (paths.size() >= 2) {
+            expected.emplace_back(key, paths);
+        }
+    }
+    EXPECT_EQ(got, expected);
 }
 
 TEST(ListOptionTest, ListAndJsonDoNotCombine) {

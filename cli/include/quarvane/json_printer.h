@@ -58,6 +58,8 @@ class FilePrinter {
     FilePrinter();
     ~FilePrinter();
     std::string operator()(const FileReport& file);
+    // The same object, at the end of `line`.
+    void AppendTo(std::string& line, const FileReport& file);
 
   private:
     struct Kept;

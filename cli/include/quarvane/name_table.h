@@ -41,9 +41,10 @@ class NameTable {
     static constexpr std::uint32_t kRestart = 64;  // a whole path every so many
     std::deque<std::uint64_t> names_;              // the first program name of each file
     std::vector<std::pair<std::uint64_t, std::uint32_t>> more_;  // a file's other names
-    std::deque<char> paths_;
-    std::deque<std::uint32_t> restarts_;  // where every kRestart-th path begins
-    std::string last_;                    // the path added last
+    // The paths, kRestart to a group: each as the length of the start it shares with the
+    // one before (none, for a group's first) and the rest.
+    std::deque<std::string> paths_;
+    std::string last_;  // the path added last
     // The path PathOf gave last, and where the next one begins: the paths of a clash
     // are asked for in their order, each then read on from the one before.
     mutable std::uint32_t readFile_ = 0;
