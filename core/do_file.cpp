@@ -16,35 +16,53 @@ namespace quarvane {
 
 namespace {
 
-// One file's bytes, exactly as many as it holds; the read fills them.
+// One file's bytes, exactly as many as it holds: in a buffer of their own, or in the
+// thread's room for reading.
 struct Program {
-    std::shared_ptr<std::uint8_t[]> bytes;
-    std::size_t size = 0;
+    std::shared_ptr<std::uint8_t[]> own;  // none when they are in the room
+    std::span<std::uint8_t> bytes;
 
-    std::span<std::uint8_t> span() const { return {bytes.get(), size}; }
+    std::span<std::uint8_t> span() const { return bytes; }
 };
+
+// Where a file is read to be measured: one byte more than the largest file checked, so
+// that the read that fills it tells a file too large. The bytes of the file being
+// checked stay in it until the next file's read: no front end keeps them.
+std::span<std::uint8_t> ReadingRoom() {
+    constexpr auto kSize = static_cast<std::size_t>(layout::kMaxFileLength) + 1;
+    thread_local const std::unique_ptr<std::uint8_t[]> room(new std::uint8_t[kSize]);
+    return {room.get(), kSize};
+}
 
 // Reads the whole file, or gives nothing when its length lies outside the limits.
 std::optional<Program> ReadProgram(FileReport& file, FrontEnd& ui, FileOpener& opener,
                                    const std::string& name) {
     auto in = opener.OpenForReading(name);
-    const std::int64_t length = in->Length();
-    file.length = length;
+    const std::span<std::uint8_t> room = ReadingRoom();
+    const Measured measured = in->MeasureReading(room);
+    file.length = measured.length;
     ui.File(Step::kMeasured, file);
-    const LengthVerdict verdict = CheckLength(length);
+    const LengthVerdict verdict = CheckLength(measured.length);
     if (verdict != LengthVerdict::kExamined) {
         in->Close();
         file.outcome =
             verdict == LengthVerdict::kTooShort ? Outcome::kTooShort : Outcome::kTooLarge;
         return std::nullopt;
     }
-    const auto size = static_cast<std::size_t>(length);
-    ReadBytes read = in->ReadWhole(size);
-    if (read.got != size) {
-        throw FileError(msg::NotReadWhole());
+    const auto size = static_cast<std::size_t>(measured.length);
+    Program prog;
+    if (measured.read) {
+        prog.bytes = room.first(size);
+    } else {
+        ReadBytes read = in->ReadWhole(size);
+        if (read.got != size) {
+            throw FileError(msg::NotReadWhole());
+        }
+        prog.own = std::move(read.bytes);
+        prog.bytes = {prog.own.get(), size};
     }
     in->Close();
-    return Program{std::move(read.bytes), size};
+    return prog;
 }
 
 // A run of neighbouring bytes that the repair changed, and what they held as read:
@@ -90,7 +108,9 @@ std::optional<Program> ReadAgain(FileHandle& out, std::size_t size) {
     if (out.Length() != static_cast<std::int64_t>(size)) {
         return std::nullopt;
     }
-    Program now{BytesForReading(size), size};
+    Program now;
+    now.own = BytesForReading(size);
+    now.bytes = {now.own.get(), size};
     if (out.ReadAll(now.span()) != size) {
         return std::nullopt;
     }
@@ -230,10 +250,10 @@ Written WriteProgram(FileOpener& opener, const std::string& name,
 // The file shown as `File`, opened as `name` by `opener`; `isLink` is asked only when
 // the file needs a repair.
 template <class IsLink>
-Outcome Check(const std::string& File, FileOpener& opener, const std::string& name, IsLink isLink,
+Outcome Check(std::string File, FileOpener& opener, const std::string& name, IsLink isLink,
               FrontEnd& ui, const RunFlags& flags) {
     FileReport file;
-    file.path = File;
+    file.path = std::move(File);
     const auto done = [&](Outcome outcome) {
         file.outcome = outcome;
         ui.File(Step::kDone, file);
@@ -242,7 +262,7 @@ Outcome Check(const std::string& File, FileOpener& opener, const std::string& na
     const auto failed = [&](Outcome outcome, const FileError& error) {
         file.error = error.what();
         file.errorCode = error.code();
-        ui.Error({File, file.error, file.errorCode});
+        ui.Error({file.path, file.error, file.errorCode});
         return done(outcome);
     };
 
@@ -321,10 +341,10 @@ Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Hos
         File, host, File, [&] { return host.IsLink(File); }, ui, flags);
 }
 
-Outcome DoFile(const std::string& File, FileOpener& folder, const FolderEntry& entry, FrontEnd& ui,
+Outcome DoFile(std::string File, FileOpener& folder, const FolderEntry& entry, FrontEnd& ui,
                const RunFlags& flags) {
     return Check(
-        File, folder, std::string(entry.name), [&] { return entry.link; }, ui, flags);
+        std::move(File), folder, std::string(entry.name), [&] { return entry.link; }, ui, flags);
 }
 
 }  // namespace quarvane

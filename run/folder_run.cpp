@@ -191,7 +191,7 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, Folder
             if (!typedBack && RewrittenByWindows(file.name)) {
                 path = AsTypedBack(path);
             }
-            summary.Count(DoFile(path, files, file, front, flags));
+            summary.Count(DoFile(std::move(path), files, file, front, flags));
             if (front.gone()) {
                 summary.listingFailed = true;  // the rest of the folder cannot be read
                 break;

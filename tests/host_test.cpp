@@ -30,6 +30,7 @@
 #include "program_image.h"
 #include "quarvane/do_file.h"
 #include "quarvane/folder_run.h"
+#include "quarvane/program_file.h"
 #include "quarvane/read_ahead.h"
 #include "quarvane/stamp_rule.h"
 #include "recording_front_end.h"
@@ -172,6 +173,177 @@ TEST_F(HostTest, StampsFollowTheFileAndItsChanges) {
     ASSERT_TRUE(in->Stamp());
     EXPECT_EQ(in->Stamp(), programs->StampOf(program.filename()));
     in->Close();
+}
+
+// A file open for reading is measured by the read of its bytes into a room one byte
+// longer than the largest file checked: a file that fits is read whole at once, and no
+// stamp is given after that read; one that fills the room is measured as it is now
+// (grown since its open, or since its length was asked); what is no regular file is
+// refused as such. The run judges each as its length says.
+TEST_F(HostTest, TheReadThatTakesAFilesBytesMeasuresIt) {
+    constexpr auto kLongest = static_cast<std::size_t>(layout::kMaxFileLength);
+    const auto grow = [](std::size_t to) {
+        return [to](const fs::path& file, FileHandle&) { fs::resize_file(file, to); };
+    };
+    const auto askLengthThenGrow = [](std::size_t to) {
+        return [to](const fs::path& file, FileHandle& in) {
+            EXPECT_EQ(in.Length(), 100) << "its length as its open found it";
+            fs::resize_file(file, to);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::optional<Bytes> bytes;  // none: `kind` makes it
+        std::function<void(const fs::path&)> kind;
+        std::function<void(const fs::path&, FileHandle&)> afterOpen;
+        std::int64_t length;  // as measured; -1: refused with `error`
+        bool read;
+        const char* error;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"empty", Bytes{}, {}, {}, 0, true, nullptr, Outcome::kTooShort},
+        {"shortest",
+         test::FileOfLength(layout::kMinLength),
+         {},
+         {},
+         layout::kMinLength,
+         true,
+         nullptr,
+         Outcome::kSound},
+        {"one_byte_short",
+         test::FileOfLength(layout::kMinLength - 1),
+         {},
+         {},
+         layout::kMinLength - 1,
+         true,
+         nullptr,
+         Outcome::kTooShort},
+        {"sound",
+         test::ProgramImage{}.Build(),
+         {},
+         {},
+         static_cast<std::int64_t>(test::ProgramImage{}.Build().size()),
+         true,
+         nullptr,
+         Outcome::kSound},
+        {"longest",
+         test::FileOfLength(kLongest),
+         {},
+         {},
+         layout::kMaxFileLength,
+         true,
+         nullptr,
+         Outcome::kSound},
+        {"one_byte_more",
+         test::FileOfLength(kLongest + 1),
+         {},
+         {},
+         layout::kMaxFileLength + 1,
+         false,
+         nullptr,
+         Outcome::kTooLarge},
+        {"far_too_large",
+         Bytes(3 * kLongest, 0x2A),
+         {},
+         {},
+         3 * layout::kMaxFileLength,
+         false,
+         nullptr,
+         Outcome::kTooLarge},
+        {"grown_after_its_open",
+         Bytes(100, 0x2A),
+         {},
+         grow(kLongest + 7),
+         layout::kMaxFileLength + 7,
+         false,
+         nullptr,
+         Outcome::kTooLarge},
+        {"grown_after_its_length_was_asked",
+         Bytes(100, 0x2A),
+         {},
+         askLengthThenGrow(kLongest + 7),
+         layout::kMaxFileLength + 7,
+         false,
+         nullptr,
+         Outcome::kTooLarge},
+        {"folder",
+         std::nullopt,
+         [](const fs::path& f) { fs::create_directory(f); },
+         {},
+         -1,
+         false,
+         "Is a folder, not a program file.",
+         Outcome::kFailed},
+        {"pipe",
+         std::nullopt,
+         [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+         {},
+         -1,
+         false,
+         "Not a regular file.",
+         Outcome::kFailed},
+        {"empty_device",
+         std::nullopt,
+         [](const fs::path& f) { fs::create_symlink("/dev/null", f); },
+         {},
+         -1,
+         false,
+         "Not a regular file.",
+         Outcome::kFailed},
+        {"endless_device",
+         std::nullopt,
+         [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+         {},
+         -1,
+         false,
+         "Not a regular file.",
+         Outcome::kFailed},
+    };
+    std::vector<std::uint8_t> room(kLongest + 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempFolder here;
+        const fs::path file = here.path() / "FILE.8xp";
+        if (c.bytes) {
+            test::WriteFile(file, *c.bytes);
+        } else {
+            c.kind(file);
+        }
+        const std::unique_ptr<FolderHandle> held = SystemHost().OpenFolder(here.text()).folder;
+        ASSERT_TRUE(held);
+        const std::unique_ptr<FileHandle> in = held->OpenForReading("FILE.8xp");
+        if (c.afterOpen) {
+            c.afterOpen(file, *in);
+        }
+        if (c.error != nullptr) {
+            try {
+                in->MeasureReading(room);
+                ADD_FAILURE() << "measured";
+            } catch (const FileError& e) {
+                EXPECT_EQ(std::string(e.what()), c.error);
+            }
+        } else {
+            const Measured measured = in->MeasureReading(room);
+            EXPECT_EQ(measured.length, c.length);
+            EXPECT_EQ(measured.read, c.read);
+            if (measured.read) {
+                EXPECT_EQ(Bytes(room.begin(), room.begin() + measured.length), *c.bytes);
+            }
+            EXPECT_EQ(in->Length(), c.length);
+            if (!c.afterOpen) {
+                EXPECT_FALSE(in->Stamp()) << "a stamp after the read would not vouch for it";
+            }
+            in->Close();
+        }
+        ui = {};
+        EXPECT_EQ(Run(file), c.outcome);
+        if (c.error != nullptr) {
+            EXPECT_EQ(ui.errors,
+                      (std::vector<std::string>{"An error occurred: " + std::string(c.error) +
+                                                "\n" + file.string()}));
+        }
+    }
 }
 
 // A folder of many entries is listed whole, each entry once, in arrays made at its

@@ -167,11 +167,16 @@ bool Leasing() {
     return on;
 }
 
+// A file open for reading or writing. One for writing is examined at its open (an
+// fstat gives its kind, length and stamp); one for reading only where it must be, so
+// that a file read whole at once costs an open, a read and a close: when Length() or
+// Stamp() is asked before the bytes, when a read to measure the file fills its room (the
+// length of a file too large) or finds nothing (an empty file, or a device such as
+// /dev/null), and when the read is refused (a folder, a pipe), so that what is no
+// regular file is refused as such.
 class PosixHandle final : public FileHandle {
   public:
-    // `length` is the file's length as the open found it.
-    PosixHandle(int fd, std::int64_t length, bool writing, std::optional<FileStamp> stamp)
-        : fd_(fd), length_(length), stamp_(stamp) {
+    PosixHandle(int fd, bool writing) : fd_(fd) {
         if (writing) {
             held_.emplace();
         }
@@ -184,12 +189,51 @@ class PosixHandle final : public FileHandle {
     PosixHandle(const PosixHandle&) = delete;
     PosixHandle& operator=(const PosixHandle&) = delete;
 
-    std::int64_t Length() override { return length_; }
-    std::optional<FileStamp> Stamp() override { return stamp_; }
+    std::int64_t Length() override {
+        if (!length_) {
+            Examine();
+        }
+        return *length_;
+    }
+    // Taken by the fstat that comes before any read, or none.
+    std::optional<FileStamp> Stamp() override {
+        if (!stated_ && !read_) {
+            Stat();
+        }
+        return stamp_;
+    }
+
+    // One read: a regular file's read stops short only at its end.
+    Measured MeasureReading(std::span<std::uint8_t> room) override {
+        if (length_ && *length_ >= static_cast<std::int64_t>(room.size())) {
+            return {*length_};
+        }
+        read_ = true;
+        ssize_t got = 0;
+        do {
+            got = ::pread(fd_, room.data(), room.size(), 0);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {  // left to the read that follows, after the length
+            RefuseKind(errno);
+            return {Length()};
+        }
+        if (got > 0 && static_cast<std::size_t>(got) < room.size()) {
+            length_ = got;
+            return {got, true};
+        }
+        Stat();  // anew: a file that an fstat found shorter may have grown since
+        Examine();
+        return {*length_, got == 0 && *length_ == 0};
+    }
 
     std::size_t ReadAll(std::span<std::uint8_t> into) override {
+        read_ = true;
         return Transfer(into, 0, [this](std::uint8_t* at, std::size_t count, off_t offset) {
-            return ::pread(fd_, at, count, offset);
+            const ssize_t moved = ::pread(fd_, at, count, offset);
+            if (moved < 0 && errno != EINTR) {
+                RefuseKind(errno);
+            }
+            return moved;
         });
     }
 
@@ -197,6 +241,7 @@ class PosixHandle final : public FileHandle {
     // first byte it does not; a file system that cannot read so refuses the flag.
     InMemoryRead ReadAllInMemory(std::span<std::uint8_t> into) override {
 #ifdef RWF_NOWAIT
+        read_ = true;
         int stopped = 0;
         const std::size_t got =
             Transfer(into, 0, [&](std::uint8_t* at, std::size_t count, off_t offset) {
@@ -206,6 +251,9 @@ class PosixHandle final : public FileHandle {
                                   errno == ENOSYS)) {
                     stopped = errno;
                     return ssize_t{0};
+                }
+                if (moved < 0 && errno != EINTR) {
+                    RefuseKind(errno);
                 }
                 return moved;
             });
@@ -275,9 +323,57 @@ class PosixHandle final : public FileHandle {
         }
     }
 
+    // The fstat: the file's kind, length and stamp, or why it failed. A stamp is kept only
+    // from an fstat that came before any read.
+    void Stat() {
+        stated_ = true;
+        statError_ = 0;
+        timespec asked{};
+        ::clock_gettime(CLOCK_REALTIME, &asked);
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) {
+            statError_ = errno;
+            return;
+        }
+        mode_ = info.st_mode;
+        length_ = static_cast<std::int64_t>(info.st_size);
+        if (!read_) {
+            stamp_ = SettledStamp(info, Nanoseconds(asked));
+        }
+    }
+    // Fails as the fstat did, or when the file is no regular file.
+    void Examine() {
+        if (!stated_) {
+            Stat();
+        }
+        if (statError_ != 0) {
+            ThrowErrno(statError_);
+        }
+        if (!S_ISREG(mode_)) {
+            throw FileError(S_ISDIR(mode_) ? Tr("Is a folder, not a program file.")
+                                           : Tr("Not a regular file."));
+        }
+    }
+
+    // After a read failed with `error`: a file that is no regular file (a folder, a pipe)
+    // is refused as such; otherwise errno is left as `error`.
+    void RefuseKind(int error) {
+        if (!stated_) {
+            Stat();
+        }
+        if (statError_ == 0 && !S_ISREG(mode_)) {
+            Examine();
+        }
+        errno = error;
+    }
+
   private:
     int fd_;
-    std::int64_t length_;
+    bool stated_ = false;
+    bool read_ = false;  // a read came before any fstat
+    int statError_ = 0;
+    mode_t mode_ = 0;
+    std::optional<std::int64_t> length_;  // from the fstat, or the read that measured it
     std::optional<FileStamp> stamp_;
     std::optional<HeldWrite> held_;  // while open for writing
     bool leased_ = false;
@@ -290,7 +386,8 @@ bool NoRoom(int error) {
 }
 
 // O_NONBLOCK keeps the open from waiting on a pipe or a device; anything that is
-// not a regular file is refused before it is read.
+// not a regular file is refused before it is read or written: one for writing at its
+// open, one for reading as PosixHandle says.
 std::unique_ptr<FileHandle> Open(int folder, const std::string& path, int access) {
     const int flags = access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const int fd = folder >= 0 ? ::openat(folder, path.c_str(), flags) : OpenPath(path, flags);
@@ -300,20 +397,10 @@ std::unique_ptr<FileHandle> Open(int folder, const std::string& path, int access
     if (fd < 0) {
         ThrowErrno(errno);
     }
-    timespec asked{};
-    ::clock_gettime(CLOCK_REALTIME, &asked);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ThrowErrno(error);
-    }
     const bool writing = (access & O_ACCMODE) != O_RDONLY;
-    auto handle = std::make_unique<PosixHandle>(fd, static_cast<std::int64_t>(info.st_size),
-                                                writing, SettledStamp(info, Nanoseconds(asked)));
-    if (!S_ISREG(info.st_mode)) {
-        throw FileError(S_ISDIR(info.st_mode) ? Tr("Is a folder, not a program file.")
-                                              : Tr("Not a regular file."));
+    auto handle = std::make_unique<PosixHandle>(fd, writing);
+    if (writing) {
+        handle->Examine();
     }
     return handle;
 }

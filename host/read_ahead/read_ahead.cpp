@@ -235,18 +235,30 @@ bool StillCurrent(const ReadAheadHost::Ahead& ahead, FolderHandle& folder,
 
 }  // namespace
 
-// The run's own handle on a file of the plan: it reads from memory first, and tells
-// the host when the file must come from the device.
+// The run's own handle on a file of the plan whose read asks first whether the bytes
+// are in memory: it tells the host when the file must come from the device. The read
+// that asks is one of the file's length, measured first (a read of more that stops
+// short may have met a part not in memory).
 class ReadAheadHost::Own final : public FileHandle {
   public:
     Own(std::unique_ptr<FileHandle> inner, ReadAheadHost& host, unsigned plan, std::size_t turn)
         : inner_(std::move(inner)), host_(host), plan_(plan), turn_(turn) {}
 
     std::int64_t Length() override { return inner_->Length(); }
-    std::size_t ReadAll(std::span<std::uint8_t> into) override {
-        if (!host_.Probes()) {
-            return inner_->ReadAll(into);
+    // Into the room, which a read that asks must not overrun.
+    Measured MeasureReading(std::span<std::uint8_t> room) override {
+        const std::int64_t length = Length();
+        if (length < 0 || static_cast<std::uint64_t>(length) >= room.size()) {
+            return {length};
         }
+        const auto size = static_cast<std::size_t>(length);
+        try {
+            return {length, ReadAll(room.first(size)) == size};
+        } catch (const FileError&) {
+            return {length};
+        }
+    }
+    std::size_t ReadAll(std::span<std::uint8_t> into) override {
         bool told = false;
         const auto tell = [&] {
             told = true;
@@ -604,6 +616,14 @@ void ReadAheadHost::Read() {
     }
 }
 
+std::unique_ptr<FileHandle> ReadAheadHost::OwnRead(std::unique_ptr<FileHandle> inner, unsigned plan,
+                                                   std::size_t turn) {
+    if (!Probes()) {
+        return inner;
+    }
+    return std::make_unique<Own>(std::move(inner), *this, plan, turn);
+}
+
 std::unique_ptr<FileHandle> ReadAheadHost::Take(const std::shared_ptr<FolderHandle>& folder,
                                                 const std::string& name) {
     std::unique_lock lock(mutex_);
@@ -646,7 +666,7 @@ std::unique_ptr<FileHandle> ReadAheadHost::Take(const std::shared_ptr<FolderHand
         const unsigned plan = plan_;
         next_ = issued_ = turn + 1;
         wakeForRoom(true);
-        return std::make_unique<Own>(folder->OpenForReading(name), *this, plan, turn);
+        return OwnRead(folder->OpenForReading(name), plan, turn);
     }
     std::shared_ptr<Ahead> ahead = ahead_.front();
     const auto ready = [&] { return ahead->state != Ahead::kReading; };
@@ -674,7 +694,7 @@ std::unique_ptr<FileHandle> ReadAheadHost::Take(const std::shared_ptr<FolderHand
     if (returned) {  // no room was left for it: the run reads it itself
         const unsigned plan = plan_;
         wakeForRoom(true);
-        return std::make_unique<Own>(folder->OpenForReading(name), *this, plan, turn);
+        return OwnRead(folder->OpenForReading(name), plan, turn);
     }
     wakeForRoom(passed > 0);
     if (!StillCurrent(*ahead, *folder, name)) {

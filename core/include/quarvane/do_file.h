@@ -14,8 +14,8 @@ namespace quarvane {
 Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Host& host);
 // The same for a file of a held folder (or of what opens files through one) as its
 // listing gave it (whether it is a link included), opened in that folder by its name;
-// `File` is the path it is shown as.
-Outcome DoFile(const std::string& File, FileOpener& folder, const FolderEntry& entry, FrontEnd& ui,
+// `File` is the path it is shown as (taken over by the file's report).
+Outcome DoFile(std::string File, FileOpener& folder, const FolderEntry& entry, FrontEnd& ui,
                const RunFlags& flags);
 
 }  // namespace quarvane

@@ -91,12 +91,28 @@ struct InMemoryRead {
     std::size_t got = 0;
 };
 
+// A file's length, and whether a read that learnt it left its bytes in the room it was
+// given.
+struct Measured {
+    std::int64_t length = 0;
+    bool read = false;  // the room holds all `length` bytes: no read need follow
+};
+
 class FileHandle {
   public:
     // An open handle that is destroyed without Close() is closed quietly.
     virtual ~FileHandle() = default;
 
     virtual std::int64_t Length() = 0;
+    // The length as Length() gives it, which a handle may learn instead by reading the
+    // file into `room` from offset 0: a file shorter than the room is read whole, and
+    // its bytes stay there; one that fills it is measured as Length() measures it, and
+    // so is one whose read fails: the read that follows meets the failure in its turn.
+    // Fails as Length() does.
+    virtual Measured MeasureReading(std::span<std::uint8_t> room) {
+        (void)room;
+        return {Length()};
+    }
     // Reads from offset 0 until `into` is full or the file ends; returns the bytes read.
     virtual std::size_t ReadAll(std::span<std::uint8_t> into) = 0;
     // Reads `size` bytes as ReadAll does, into a buffer of their own; a handle that

@@ -92,6 +92,10 @@ class ReadAheadHost final : public ForwardingHost {
     std::unique_ptr<FileHandle> Take(const std::shared_ptr<FolderHandle>& folder,
                                      const std::string& name);
     void Read();  // a reader thread's loop
+    // The run's own read of the plan's file at `turn`: through Own where the read asks
+    // whether the bytes are in memory (Probes), else the handle below itself.
+    std::unique_ptr<FileHandle> OwnRead(std::unique_ptr<FileHandle> inner, unsigned plan,
+                                        std::size_t turn);
     // Whether a reader may take the plan's next file: reading ahead is on, the file is
     // not the only one of its plan, and the files ahead of the run leave room for it.
     bool HasRoom() const {
