@@ -189,6 +189,11 @@ std::vector<std::string> Lines(const RunBegin& run) {
 
 std::vector<std::string> Lines(Step step, const FileReport& file, bool verbose) {
     std::vector<std::string> lines;
+    AddLines(step, file, verbose, lines);
+    return lines;
+}
+
+void AddLines(Step step, const FileReport& file, bool verbose, std::vector<std::string>& lines) {
     switch (step) {
         case Step::kStarted:
             if (verbose) {
@@ -245,7 +250,6 @@ std::vector<std::string> Lines(Step step, const FileReport& file, bool verbose) 
             }
             break;
     }
-    return lines;
 }
 
 // A run cut short ends with the line Stopped gives instead.

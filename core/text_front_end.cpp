@@ -21,7 +21,9 @@ void TextFrontEnd::File(Step step, const FileReport& file) {
     if (step == Step::kStarted) {
         face_.Paragraph();
     }
-    for (const std::string& line : msg::Lines(step, file, verbose_)) {
+    lines_.clear();
+    msg::AddLines(step, file, verbose_, lines_);
+    for (const std::string& line : lines_) {
         face_.Disp(line);
     }
 }

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quarvane/error_code.h"
 
@@ -184,6 +185,7 @@ class TextFrontEnd : public FrontEnd {
   private:
     TextFace& face_;
     bool verbose_;
+    std::vector<std::string> lines_;  // a file's, kept for the next one's
 };
 
 }  // namespace quarvane
