@@ -1,7 +1,6 @@
 #include "quarvane/folder_run.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "quarvane/catalog.h"
 #include "quarvane/do_file.h"
@@ -121,46 +120,11 @@ Outcome DoNamedFile(const std::string& path, FrontEnd& ui, const RunFlags& flags
     return DoFile(path, parent, entry, ui, flags);
 }
 
-// A folder's files as a walk opens them: an open that finds no room for one more file
-// (others of the process hold many) has `makeRoom` let a folder the walk holds go, and
-// tries again, until nothing is left to let go.
-class RoomMaking final : public FileOpener {
-  public:
-    RoomMaking(FolderHandle& folder, const std::function<bool()>& makeRoom)
-        : folder_(folder), makeRoom_(makeRoom) {}
-
-    std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
-        return Retried([&] { return folder_.OpenForReading(name); });
-    }
-    std::unique_ptr<FileHandle> OpenForWriting(const std::string& name) override {
-        return Retried([&] { return folder_.OpenForWriting(name); });
-    }
-    void Answered() override { folder_.Answered(); }
-
-  private:
-    template <class Open>
-    std::unique_ptr<FileHandle> Retried(const Open& open) {
-        for (;;) {
-            try {
-                return open();
-            } catch (const NoRoomError&) {
-                if (!makeRoom_ || !makeRoom_()) {
-                    throw;
-                }
-            }
-        }
-    }
-
-    FolderHandle& folder_;
-    const std::function<bool()>& makeRoom_;
-};
-
 // One folder's run over the names listed for it, each file opened in `folder`, the
 // folder the listing read (none when it could not be opened). `more`: folders remain
 // to be listed after it, so that a stop after its last file still cuts it.
 RunSummary RunListed(const ProgramSearch& search, const Listing& listing, FolderHandle* folder,
-                     const RunFlags& flags, FrontEnd& ui, bool more = false,
-                     const std::function<bool()>& makeRoom = {}) {
+                     const RunFlags& flags, FrontEnd& ui, bool more = false) {
     // Paths are shown in the form that names them exactly where Windows would rewrite
     // one of their names (a folder "sub." beside "sub"), so that they can be typed back.
     const std::string prefix = AsTypedBack(search.prefix);
@@ -175,7 +139,6 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, Folder
     summary.folderMissing = listing.missing;
     RunFront front(ui, folder, prefix);
     if (folder != nullptr) {
-        RoomMaking files(*folder, makeRoom);
         folder->WillRead(listing.files);
         const std::size_t count = listing.files.size();
         for (std::size_t i = 0; i < count; ++i) {
@@ -191,7 +154,7 @@ RunSummary RunListed(const ProgramSearch& search, const Listing& listing, Folder
             if (!typedBack && RewrittenByWindows(file.name)) {
                 path = AsTypedBack(path);
             }
-            summary.Count(DoFile(std::move(path), files, file, front, flags));
+            summary.Count(DoFile(std::move(path), *folder, file, front, flags));
             if (front.gone()) {
                 summary.listingFailed = true;  // the rest of the folder cannot be read
                 break;
@@ -237,11 +200,10 @@ void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
     // A folder's own run when it shows something: a folder below the top that holds
     // no program file shows nothing; one that cannot be listed is reported as the top
     // one is, and the walk goes on.
-    std::function<bool()> makeRoom;  // for a file, once the levels are set up
     const auto runOf = [&](const std::string& path, const Listing& listing, FolderHandle* folder,
                            bool more) {
         if (!listing.files.empty() || !listing.error.empty()) {
-            summary.Add(RunListed(MakeSearch(path), listing, folder, flags, ui, more, makeRoom));
+            summary.Add(RunListed(MakeSearch(path), listing, folder, flags, ui, more));
         }
     };
     const ProgramSearch everyProgram;  // each folder below is searched whole
@@ -257,15 +219,6 @@ void Walk(const std::string& top, std::unique_ptr<FolderHandle> topFolder,
             return false;
         }
         levels[++closed].folder.reset();
-        return true;
-    };
-    // No room for a file of the folder the walk is in: held folders are let go, the
-    // oldest first, until it opens, and the walk holds no more from then on.
-    makeRoom = [&] {
-        if (!letGo()) {
-            return false;
-        }
-        mostHeld = std::max(kFewestHeld, held());
         return true;
     };
     // Whether folders remain that the walk has not listed.

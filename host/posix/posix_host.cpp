@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -385,14 +386,58 @@ bool NoRoom(int error) {
     return error == EMFILE || error == ENFILE;
 }
 
+// A descriptor a walk keeps in reserve from its first folder below the top on, so that
+// each folder it opens has room for one file whatever else the process holds: a file
+// that meets the limit of open files takes its place, and the next folder's open takes
+// one again or, where there is no room for it, fails as no room, so that the walk lets
+// a folder go, before any of that folder's files is opened.
+class Spare {
+  public:
+    Spare() = default;
+    ~Spare() { GiveUp(); }
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+
+    // Whether one is kept: taken anew (a duplicate of `from`) where it was given up; on
+    // failure errno says why.
+    bool Kept(int from) {
+        if (fd_.load() >= 0) {
+            return true;
+        }
+        const int fd = ::fcntl(from, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            return false;
+        }
+        int none = -1;
+        if (!fd_.compare_exchange_strong(none, fd)) {
+            ::close(fd);
+        }
+        return true;
+    }
+    // Closes it, for a file to open in its place; false where none was kept.
+    bool GiveUp() {
+        const int fd = fd_.exchange(-1);
+        if (fd < 0) {
+            return false;
+        }
+        ::close(fd);
+        return true;
+    }
+
+  private:
+    std::atomic<int> fd_{-1};
+};
+
 // O_NONBLOCK keeps the open from waiting on a pipe or a device; anything that is
 // not a regular file is refused before it is read or written: one for writing at its
-// open, one for reading as PosixHandle says.
-std::unique_ptr<FileHandle> Open(int folder, const std::string& path, int access) {
+// open, one for reading as PosixHandle says. The limit of open files met, a walk's
+// `spare` makes room.
+std::unique_ptr<FileHandle> Open(int folder, const std::string& path, int access,
+                                 Spare* spare = nullptr) {
     const int flags = access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const int fd = folder >= 0 ? ::openat(folder, path.c_str(), flags) : OpenPath(path, flags);
-    if (fd < 0 && NoRoom(errno)) {
-        throw NoRoomError(Description(errno), CodeOf(errno));
+    int fd = folder >= 0 ? ::openat(folder, path.c_str(), flags) : OpenPath(path, flags);
+    if (fd < 0 && NoRoom(errno) && folder >= 0 && spare != nullptr && spare->GiveUp()) {
+        fd = ::openat(folder, path.c_str(), flags);
     }
     if (fd < 0) {
         ThrowErrno(errno);
@@ -508,15 +553,22 @@ bool MountedThere(int parent, const FileId& parentId, const char* name, const Fi
 // A folder held by a descriptor of its own, open for reading.
 class PosixFolder final : public FolderHandle {
   public:
-    PosixFolder(int fd, const struct stat& info, std::optional<bool> listsNumbers)
-        : fd_(fd), id_(IdOf(info)), listsNumbers_(listsNumbers) {}
+    // `spare`: the walk's, for a folder opened from another.
+    PosixFolder(int fd, const struct stat& info, std::optional<bool> listsNumbers,
+                std::shared_ptr<Spare> spare)
+        : fd_(fd),
+          id_(IdOf(info)),
+          listsNumbers_(listsNumbers),
+          filesSpare_(spare.get()),
+          spare_(std::move(spare)) {}
     ~PosixFolder() override { ::close(fd_); }
     PosixFolder(const PosixFolder&) = delete;
     PosixFolder& operator=(const PosixFolder&) = delete;
 
     // A descriptor that is a folder, or why it is not one, or not `expected`: a folder
-    // of `parent` by `name`, whose listing gave `expected`, may be mounted there. The
-    // descriptor is closed unless it is kept.
+    // of `parent` by `name`, whose listing gave `expected`, may be mounted there. A
+    // folder opened from another (`parent`) keeps the walk's spare. The descriptor is
+    // closed unless it is kept.
     static OpenedFolder Take(int fd, const FileId* expected, PosixFolder* parent = nullptr,
                              const char* name = nullptr) {
         if (fd < 0) {
@@ -530,15 +582,28 @@ class PosixFolder final : public FolderHandle {
         }
         const FileId id = IdOf(info);
         if (expected != nullptr && id != *expected &&
-            (parent == nullptr || !MountedThere(parent->fd_, parent->id_, name, id))) {
+            (name == nullptr || !MountedThere(parent->fd_, parent->id_, name, id))) {
             ::close(fd);
             return OpenedFolder::Not(OpenedFolder::State::kChanged);
+        }
+        std::shared_ptr<Spare> spare;
+        if (parent != nullptr) {
+            if (!parent->spare_) {
+                parent->spare_ = std::make_shared<Spare>();
+            }
+            spare = parent->spare_;
+            if (!spare->Kept(fd)) {
+                const int error = errno;
+                ::close(fd);
+                return Failed(error);
+            }
         }
         // One file system numbers alike wherever it is.
         const std::optional<bool> listsNumbers =
             parent != nullptr && parent->id_.device == id.device ? parent->listsNumbers_
                                                                  : std::nullopt;
-        return OpenedFolder::Held(std::make_unique<PosixFolder>(fd, info, listsNumbers));
+        return OpenedFolder::Held(
+            std::make_unique<PosixFolder>(fd, info, listsNumbers, std::move(spare)));
     }
 
     FileId Id() override { return id_; }
@@ -555,7 +620,7 @@ class PosixFolder final : public FolderHandle {
     }
 
     std::unique_ptr<FileHandle> OpenForReading(const std::string& name) override {
-        return Open(fd_, name, O_RDONLY);
+        return Open(fd_, name, O_RDONLY, filesSpare_);
     }
     std::optional<FileStamp> StampOf(const std::string& name) override {
         struct stat info {};
@@ -565,7 +630,7 @@ class PosixFolder final : public FolderHandle {
         return StampFrom(info);
     }
     std::unique_ptr<FileHandle> OpenForWriting(const std::string& name) override {
-        return Open(fd_, name, O_RDWR | O_NOFOLLOW);
+        return Open(fd_, name, O_RDWR | O_NOFOLLOW, filesSpare_);
     }
 
     // Read from the folder's own descriptor: the first listing from where the open left
@@ -628,7 +693,7 @@ class PosixFolder final : public FolderHandle {
         return Take(fd, &entry.id, this, entry.name.c_str());
     }
     OpenedFolder OpenParent(const FileId& expected) override {
-        return Take(::openat(fd_, "..", kFolderFlags), &expected);
+        return Take(::openat(fd_, "..", kFolderFlags), &expected, this);
     }
 
     static constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
@@ -653,6 +718,8 @@ class PosixFolder final : public FolderHandle {
     const FileId id_;
     std::optional<bool> listsNumbers_;  // whether its file system does, once asked
     bool listed_ = false;               // the descriptor's place is no longer the start
+    Spare* const filesSpare_;           // the walk's, for this folder's files
+    std::shared_ptr<Spare> spare_;      // the walk's, for the folders opened from it
 };
 
 class PosixHost final : public Host {

@@ -38,13 +38,6 @@ class ChangedError : public FileError {
     using FileError::FileError;
 };
 
-// A file could not be opened as the process holds all the files it may, or the system
-// does: letting one go makes room.
-class NoRoomError : public FileError {
-  public:
-    using FileError::FileError;
-};
-
 // A buffer of `size` bytes that are not set, for a read to fill.
 inline std::shared_ptr<std::uint8_t[]> BytesForReading(std::size_t size) {
 #if defined(__cpp_lib_smart_ptr_for_overwrite)
