@@ -343,8 +343,11 @@ Outcome DoFile(const std::string& File, FrontEnd& ui, const RunFlags& flags, Hos
 
 Outcome DoFile(std::string File, FileOpener& folder, const FolderEntry& entry, FrontEnd& ui,
                const RunFlags& flags) {
+    // The name as an opener takes it, in a text the thread keeps from file to file.
+    thread_local std::string name;
+    name.assign(entry.name);
     return Check(
-        std::move(File), folder, std::string(entry.name), [&] { return entry.link; }, ui, flags);
+        std::move(File), folder, name, [&] { return entry.link; }, ui, flags);
 }
 
 }  // namespace quarvane

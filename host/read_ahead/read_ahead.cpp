@@ -518,6 +518,7 @@ void ReadAheadHost::Read() {
     auto group = std::make_shared<Group>();
     std::array<Source, kBatch> sources{};
     std::array<bool, kBatch> asked{};  // and the system could tell
+    std::string name;                  // each file's in turn, kept at the longest's size
     std::unique_lock lock(mutex_);
     for (;;) {
         while (!ending_ && !HasRoom()) {
@@ -561,9 +562,9 @@ void ReadAheadHost::Read() {
             Ahead& ahead = taken->files[read];
             bool reserved = false;
             bool untold = false;
-            if (!ReadOne(*folder, std::string(files[first + read].name), limits_.largest, ahead,
-                         sources[read], asking, untold, buffers,
-                         [&](std::size_t size) { return reserved = Reserve(size); })) {
+            name.assign(files[first + read].name);
+            if (!ReadOne(*folder, name, limits_.largest, ahead, sources[read], asking, untold,
+                         buffers, [&](std::size_t size) { return reserved = Reserve(size); })) {
                 break;
             }
             asked[read] = asking && !untold;
