@@ -151,16 +151,77 @@ class AheadHandle final : public FileHandle {
     std::string name_;
 };
 
-// A reader's buffers, cut from blocks of 64 KiB: one allocation for many small files,
-// and one release once the last of them is done with, by whichever thread.
+}  // namespace
+
+// The blocks of memory the readers read into, kept for the next reads once the last
+// file read into one is done with (by whichever thread), rather than given back: the
+// C library would hand the memory back to the system, and each block made anew would
+// cost a page fault every 4 KiB (some 15,000 over 100,000 warm files of real sizes).
+// It keeps as many as the window ahead and the readers hold at once.
+class ReadAheadHost::Blocks : public std::enable_shared_from_this<Blocks> {
+  public:
+    static constexpr std::size_t kSize = 64 * 1024;
+
+    explicit Blocks(std::size_t kept) : kept_(kept) { free_.reserve(kept); }
+    ~Blocks() {
+        for (std::uint8_t* block : free_) {
+            delete[] block;
+        }
+    }
+    Blocks(const Blocks&) = delete;
+    Blocks& operator=(const Blocks&) = delete;
+
+    std::shared_ptr<std::uint8_t[]> Take() {
+        std::uint8_t* block = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                block = free_.back();
+                free_.pop_back();
+            }
+        }
+        if (block == nullptr) {
+            block = new std::uint8_t[kSize];
+        }
+        return {block, [blocks = shared_from_this()](std::uint8_t* done) { blocks->Give(done); }};
+    }
+
+  private:
+    void Give(std::uint8_t* block) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (free_.size() < kept_) {
+                free_.push_back(block);  // reserved: it never allocates
+                return;
+            }
+        }
+        delete[] block;
+    }
+
+    std::mutex mutex_;
+    std::vector<std::uint8_t*> free_;
+    const std::size_t kept_;
+};
+
+namespace {
+
+// A reader's buffers, cut from the host's blocks: one block for many small files, or
+// one for a file of more than half a block; a file longer than a block has a buffer of
+// its own.
 class Buffers {
   public:
+    explicit Buffers(ReadAheadHost::Blocks& blocks) : blocks_(blocks) {}
+
     std::shared_ptr<std::uint8_t[]> Take(std::size_t size) {
-        if (size > kBlock / 2) {
+        constexpr std::size_t kBlock = ReadAheadHost::Blocks::kSize;
+        if (size > kBlock) {
             return BytesForReading(size);
         }
+        if (size > kBlock / 2) {
+            return blocks_.Take();
+        }
         if (!block_ || used_ + size > kBlock) {
-            block_ = BytesForReading(kBlock);
+            block_ = blocks_.Take();
             used_ = 0;
         }
         std::shared_ptr<std::uint8_t[]> part(block_, block_.get() + used_);
@@ -170,7 +231,7 @@ class Buffers {
     void Release() { block_.reset(); }
 
   private:
-    static constexpr std::size_t kBlock = 64 * 1024;
+    ReadAheadHost::Blocks& blocks_;
     std::shared_ptr<std::uint8_t[]> block_;
     std::size_t used_ = 0;
 };
@@ -377,7 +438,8 @@ ReadAheadHost::ReadAheadHost(Host& inner, Limits limits)
       off_(SwitchedOff(limits)),
       mostReaders_(limits.readers != 0 ? limits.readers : ReadersFor(Cores())),
       firstReaders_(limits.readers != 0 || Cores() >= 4 ? std::min(4u, mostReaders_) : 1),
-      spreads_(limits.readers != 0 ? limits.readers >= 2 : Cores() >= 4) {}
+      spreads_(limits.readers != 0 ? limits.readers >= 2 : Cores() >= 4),
+      blocks_(std::make_shared<Blocks>(limits.bytes / Blocks::kSize + mostReaders_ + 2)) {}
 
 void ReadAheadHost::AddReader() {
     if (readers_.size() < mostReaders_) {
@@ -510,7 +572,7 @@ void ReadAheadHost::Untold(unsigned plan) {
 }
 
 void ReadAheadHost::Read() {
-    Buffers buffers;
+    Buffers buffers(*blocks_);
     // The files a reader takes at once, made before it takes the lock.
     struct Group {
         std::array<Ahead, kBatch> files;

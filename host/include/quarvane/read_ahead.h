@@ -83,6 +83,7 @@ class ReadAheadHost final : public ForwardingHost {
     struct Ahead;  // one file as a reader found it
     class Folder;  // a folder of the host below, with its plan read ahead
     class Own;     // a file of the plan that the run reads itself
+    class Blocks;  // the memory the readers read into
 
   private:
     // The plan of a folder of the host below; the readers hold it until they are done,
@@ -202,6 +203,7 @@ class ReadAheadHost final : public ForwardingHost {
     std::size_t next_ = 0;                      // the plan's file the run opens next
     std::size_t issued_ = 0;                    // the plan's files handed to readers
     std::deque<std::shared_ptr<Ahead>> ahead_;  // files next_ .. issued_-1
+    std::shared_ptr<Blocks> blocks_;
 };
 
 }  // namespace quarvane
