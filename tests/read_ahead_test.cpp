@@ -584,41 +584,70 @@ TEST(ReadAheadTest, ARunStoppedEarlyLeavesNoThreadAndNoDescriptor) {
     EXPECT_EQ(folder.Read("P1003.8xp"), test::FaultyProgram()) << "nothing after the stop";
 }
 
-// Opens outside the plan's order: a file passed by, one not in the plan, a read of
-// another size than the one made ahead, each served right.
+// Opens outside the plan's order: files passed by (one, then several, which a plan
+// spread over the readers may have taken at once), one no longer planned, one never
+// planned, a read of another size than the one made ahead, each served right, whether
+// the run reads the plan itself or the readers read it from its start.
 TEST(ReadAheadTest, OpensOutsideThePlanGoToTheHostBelow) {
-    test::MemoryHost files;
-    files.folders.insert("/calc");
-    for (const char* name : {"A.8xp", "B.8xp", "C.8xp", "X.8xp"}) {
-        files.files[std::string("/calc/") + name] = test::FileOfLength(100 + name[0]);
-    }
-    FolderEntries plan;
-    for (const char* name : {"A.8xp", "B.8xp", "C.8xp"}) {
-        plan.Add({.name = name});
-    }
-    ReadAheadHost host(files, Limits(2));
-    const std::unique_ptr<FolderHandle> folder = host.OpenFolder("/calc/").folder;
-    ASSERT_TRUE(folder);
-    folder->WillRead(plan);
-    const auto read = [&](const std::string& path, std::size_t size) {
-        auto in = folder->OpenForReading(path.substr(6));
-        test::Bytes bytes(size);
-        bytes.resize(in->ReadAll(bytes));
-        in->Close();
-        return bytes;
+    struct Case {
+        const char* name;
+        ReadAheadHost::Limits limits;
+        bool spread;
     };
-    const auto whole = [&](const std::string& path) {
-        return read(path, files.files.at(path).size());
+    const Case cases[] = {
+        {"run_reads", Limits(2), false},
+        {"spread", Limits(4, 32, 2), true},
     };
-    EXPECT_EQ(whole("/calc/B.8xp"), files.files.at("/calc/B.8xp")) << "A passed by";
-    EXPECT_EQ(whole("/calc/A.8xp"), files.files.at("/calc/A.8xp")) << "no longer planned";
-    EXPECT_EQ(whole("/calc/X.8xp"), files.files.at("/calc/X.8xp")) << "never planned";
-    EXPECT_EQ(read("/calc/C.8xp", 10), test::Bytes(files.files.at("/calc/C.8xp").begin(),
-                                                   files.files.at("/calc/C.8xp").begin() + 10));
-    folder->WillRead({});
-    EXPECT_EQ(files.openHandles, 0) << "A, passed by, is closed by the end of the plan";
-    EXPECT_EQ(whole("/calc/C.8xp"), files.files.at("/calc/C.8xp")) << "after the plan";
-    EXPECT_EQ(files.openHandles, 0);
+    for (const auto& [name, limits, spread] : cases) {
+        SCOPED_TRACE(name);
+        test::MemoryHost files;
+        files.folders.insert("/calc");
+        FolderEntries plan;
+        for (char letter = 'A'; letter <= 'T'; ++letter) {
+            const std::string file = std::string(1, letter) + ".8xp";
+            files.files["/calc/" + file] = test::FileOfLength(100 + letter);
+            plan.Add({.name = file});
+        }
+        files.files["/calc/X.8xp"] = test::FileOfLength(100 + 'X');
+        ReadAheadHost host(files, limits);
+        const std::unique_ptr<FolderHandle> folder = host.OpenFolder("/calc/").folder;
+        ASSERT_TRUE(folder);
+        folder->WillRead(plan);
+        if (spread) {
+            // Every copy read before the run's first open: the run takes several at once.
+            while (files.reads < 20) {
+                std::this_thread::yield();
+            }
+        }
+        const auto read = [&](const std::string& path, std::size_t size) {
+            auto in = folder->OpenForReading(path.substr(6));
+            test::Bytes bytes(size);
+            bytes.resize(in->ReadAll(bytes));
+            in->Close();
+            return bytes;
+        };
+        const auto whole = [&](const std::string& path) {
+            return read(path, files.files.at(path).size());
+        };
+        const auto start = [&](const std::string& path) {
+            return test::Bytes(files.files.at(path).begin(), files.files.at(path).begin() + 10);
+        };
+        EXPECT_EQ(whole("/calc/B.8xp"), files.files.at("/calc/B.8xp")) << "A passed by";
+        EXPECT_EQ(whole("/calc/C.8xp"), files.files.at("/calc/C.8xp"));
+        EXPECT_EQ(whole("/calc/G.8xp"), files.files.at("/calc/G.8xp")) << "D to F passed by";
+        EXPECT_EQ(whole("/calc/A.8xp"), files.files.at("/calc/A.8xp")) << "no longer planned";
+        EXPECT_EQ(whole("/calc/X.8xp"), files.files.at("/calc/X.8xp")) << "never planned";
+        EXPECT_EQ(whole("/calc/H.8xp"), files.files.at("/calc/H.8xp")) << "after the others";
+        if (spread) {
+            EXPECT_EQ(files.reads, 22) << "but for A and X, each file is its copy read ahead";
+        }
+        EXPECT_EQ(read("/calc/I.8xp", 10), start("/calc/I.8xp"));
+        EXPECT_EQ(whole("/calc/Q.8xp"), files.files.at("/calc/Q.8xp")) << "J to P passed by";
+        folder->WillRead({});
+        EXPECT_EQ(files.openHandles, 0) << "what was passed by is closed by the plan's end";
+        EXPECT_EQ(whole("/calc/R.8xp"), files.files.at("/calc/R.8xp")) << "after the plan";
+        EXPECT_EQ(files.openHandles, 0);
+    }
 }
 
 TEST(ReadAheadTest, ReadersAreBoundedByTheCores) {

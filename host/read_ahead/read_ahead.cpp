@@ -409,6 +409,7 @@ OpenedFolder ReadAheadHost::OpenFolder(const std::string& path) {
 void ReadAheadHost::Answered() {
     {
         const std::lock_guard lock(mutex_);
+        PutBackTaken();
         for (const std::shared_ptr<Ahead>& ahead : ahead_) {
             Drop(*ahead);
         }
@@ -463,6 +464,7 @@ ReadAheadHost::~ReadAheadHost() {
 // still be open in one of them, and the folder with it.
 void ReadAheadHost::EndPlan(std::unique_lock<std::mutex>& lock) {
     ++plan_;
+    PutBackTaken();
     folder_.reset();
     files_ = &kNoFiles;
     next_ = issued_ = 0;
@@ -687,9 +689,51 @@ std::unique_ptr<FileHandle> ReadAheadHost::OwnRead(std::unique_ptr<FileHandle> i
     return std::make_unique<Own>(std::move(inner), *this, plan, turn);
 }
 
+void ReadAheadHost::PutBackTaken() {
+    if (taken_.empty()) {
+        return;
+    }
+    next_ = takenTurn_;
+    while (!taken_.empty()) {
+        ahead_.push_front(std::move(taken_.back()));
+        taken_.pop_back();
+    }
+}
+
+// Only the run changes the plan and its folder, so it reads them without the lock. The
+// copies before the one of `name` were passed by; none is, when it is not among them.
+std::unique_ptr<FileHandle> ReadAheadHost::TakeTaken(const std::shared_ptr<FolderHandle>& folder,
+                                                     const std::string& name) {
+    if (folder != folder_) {
+        return nullptr;
+    }
+    std::size_t at = 0;
+    while (at < taken_.size() && (*files_)[takenTurn_ + at].name != name) {
+        ++at;
+    }
+    if (at == taken_.size()) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < at; ++i) {
+        Drop(*taken_.front());
+        taken_.pop_front();
+    }
+    std::shared_ptr<Ahead> ahead = std::move(taken_.front());
+    taken_.pop_front();
+    Drop(*ahead);
+    takenTurn_ += at + 1;
+    return Copy(std::move(ahead), folder, name);
+}
+
 std::unique_ptr<FileHandle> ReadAheadHost::Take(const std::shared_ptr<FolderHandle>& folder,
                                                 const std::string& name) {
+    if (!taken_.empty()) {
+        if (auto copy = TakeTaken(folder, name)) {
+            return copy;
+        }
+    }
     std::unique_lock lock(mutex_);
+    PutBackTaken();  // the file is not among them
     // The plan's next file, or a later one when the run passed some by.
     std::size_t turn = next_;
     while (folder == folder_ && turn < files_->size() && (*files_)[turn].name != name) {
@@ -759,7 +803,24 @@ std::unique_ptr<FileHandle> ReadAheadHost::Take(const std::shared_ptr<FolderHand
         wakeForRoom(true);
         return OwnRead(folder->OpenForReading(name), plan, turn);
     }
+    // The copies read after it, taken at once: the run takes the lock for them once.
+    if (spread_) {
+        takenTurn_ = next_;
+        while (taken_.size() < kBatch && !ahead_.empty() && ahead_.front()->Done()) {
+            taken_.push_back(std::move(ahead_.front()));
+            ahead_.pop_front();
+            ++next_;
+        }
+    }
     wakeForRoom(passed > 0);
+    return Copy(ahead, folder, name);
+}
+
+// The run's handle on a copy read ahead, or on the file read again when the copy is no
+// longer what the file holds.
+std::unique_ptr<FileHandle> ReadAheadHost::Copy(std::shared_ptr<Ahead> ahead,
+                                                const std::shared_ptr<FolderHandle>& folder,
+                                                const std::string& name) {
     if (!StillCurrent(*ahead, *folder, name)) {
         return folder->OpenForReading(name);  // read again, as the run reads it now
     }

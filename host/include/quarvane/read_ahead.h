@@ -143,6 +143,15 @@ class ReadAheadHost final : public ForwardingHost {
     // The plan's file system cannot tell what is in memory: no read asks there again.
     void Untold(unsigned plan);
     void EndPlan(std::unique_lock<std::mutex>& lock);
+    // Puts the copies the run took back in the window, under the lock: the window's next
+    // file is again the first of them.
+    void PutBackTaken();
+    // The run's open of a file whose copy it took already, if it did.
+    std::unique_ptr<FileHandle> TakeTaken(const std::shared_ptr<FolderHandle>& folder,
+                                          const std::string& name);
+    std::unique_ptr<FileHandle> Copy(std::shared_ptr<Ahead> ahead,
+                                     const std::shared_ptr<FolderHandle>& folder,
+                                     const std::string& name);
     void AddReader();
 
     static constexpr std::size_t kProbeEvery = 8;
@@ -203,6 +212,11 @@ class ReadAheadHost final : public ForwardingHost {
     std::size_t next_ = 0;                      // the plan's file the run opens next
     std::size_t issued_ = 0;                    // the plan's files handed to readers
     std::deque<std::shared_ptr<Ahead>> ahead_;  // files next_ .. issued_-1
+    // Copies read, taken from the window by the run several at once under one lock,
+    // in the plan's order from turn takenTurn_ on; the run's own, never a reader's. Their
+    // bytes count in the window until the run uses or passes each.
+    std::deque<std::shared_ptr<Ahead>> taken_;
+    std::size_t takenTurn_ = 0;
     std::shared_ptr<Blocks> blocks_;
 };
 
