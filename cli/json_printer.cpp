@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -90,22 +91,44 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
 // What a JSON string written as text needs of a text: whether it is printable ASCII,
 // which a JSON string carries byte for byte but for the quote and the backslash, as
 // nearly every path is (other texts go through the JSON library, or are shown by the
-// calculator's rules first), and whether it holds such a mark. One pass without a
-// branch, which the compiler makes over many bytes at a time.
+// calculator's rules first), and whether it holds such a mark.
 struct Scan {
     bool plain = true;
     bool marks = false;
 };
 
+// Eight bytes at a time, each test setting the high bit of a byte where it holds: the
+// high bit itself (0x80 and up), a byte below 0x20 (its subtraction borrows where the
+// byte's high bit is clear), and a byte equal to 0x7F, a quote or a backslash (a zero
+// byte once the word is XORed with it). A borrow may set a bit beyond the first byte
+// that holds, never one where none does, so each answer is exact. The last eight bytes
+// are read as a word too, again where they overlap the words before; a text shorter
+// than eight is read one byte at a time.
 Scan ScanOf(std::string_view text) {
-    unsigned odd = 0;
-    unsigned marks = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        odd |= static_cast<unsigned>(byte - 0x20u > 0x7Eu - 0x20u);
-        marks |= static_cast<unsigned>(byte == '"') | static_cast<unsigned>(byte == '\\');
+    if (text.size() < 8) {
+        Scan scan;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            scan.plain = scan.plain && byte >= 0x20 && byte < 0x7F;
+            scan.marks = scan.marks || byte == '"' || byte == '\\';
+        }
+        return scan;
     }
-    return {odd == 0, marks != 0};
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    const auto zeroIn = [](std::uint64_t word) { return (word - kOnes) & ~word; };
+    std::uint64_t odd = 0;
+    std::uint64_t marks = 0;
+    for (std::size_t at = 0;; at = std::min(at + 8, text.size() - 8)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        odd |= word | ((word - 0x20 * kOnes) & ~word) | zeroIn(word ^ (0x7F * kOnes));
+        marks |= zeroIn(word ^ ('"' * kOnes)) | zeroIn(word ^ ('\\' * kOnes));
+        if (at == text.size() - 8) {
+            break;
+        }
+    }
+    return {(odd & kHigh) == 0, (marks & kHigh) != 0};
 }
 
 // A text of the calculator's as shown (ShownName, ShownComment), or any plain text, as
@@ -129,8 +152,9 @@ void Quoted(std::string& out, std::string_view text, bool marks = true) {
 }
 
 // Writes fields of bounded length into a buffer on the stack, to be appended at once:
-// a file's object is mostly such fields, and each append costs a call. What is put
-// between two appends fits (a file's numbers, flags and outcome take 250 bytes at most).
+// a file's object after its path is mostly such fields, and each append costs a call.
+// What is put between two appends fits: a file's numbers, flags and outcome take 250
+// bytes at most, a variable's fields and a comment without marks 150.
 class Fields {
   public:
     // Texts, flags and numbers (a number may be null), one after another.
@@ -152,7 +176,11 @@ class Fields {
         std::memcpy(at_, text.data(), text.size());
         at_ += text.size();
     }
-    void One(bool value) { value ? One("true") : One("false"); }
+    // A flag, and nothing that converts to one (a text's pointer is a text).
+    template <std::same_as<bool> Flag>
+    void One(Flag value) {
+        value ? One("true") : One("false");
+    }
     void One(const std::optional<bool>& value) { value ? One(*value) : One("null"); }
     template <class T>
     void One(const std::optional<T>& value) {
@@ -164,7 +192,7 @@ class Fields {
     }
 
     static constexpr std::size_t kDigits = 24;
-    std::array<char, 320> buffer_;
+    std::array<char, 512> buffer_;
     char* at_ = buffer_.data();
 };
 
@@ -188,10 +216,10 @@ bool LettersAndDigits(std::span<const std::uint8_t> name) {
     });
 }
 
-// One variable as an object, written as text: the run writes one for every file.
-void Calc(std::string& out, const Variable& variable, std::span<const std::uint8_t> comment,
-          const Scan& commentScan) {
-    Fields fields;
+// One variable as an object, written as text after what `fields` holds: the run
+// writes one for every file.
+void Calc(std::string& out, Fields& fields, const Variable& variable,
+          std::span<const std::uint8_t> comment, const Scan& commentScan) {
     fields.Put("{\"type\":", variable.type == layout::kProgramType ? "\"program\""sv
                              : variable.type == layout::kProtectedProgramType
                                  ? "\"protected_program\""sv
@@ -207,37 +235,42 @@ void Calc(std::string& out, const Variable& variable, std::span<const std::uint8
         CalcText(out, "name", name, ShownName);
     }
     fields.Put(",\"archived\":", variable.archived, ",\"version\":", variable.version);
+    if (commentScan.plain && !commentScan.marks) {
+        fields.Put(",\"comment\":\"", AsText(comment), "\"}");
+        return;
+    }
     fields.AppendTo(out);
     if (commentScan.plain) {
         out += ",\"comment\":"sv;
-        Quoted(out, AsText(comment), commentScan.marks);
+        Quoted(out, AsText(comment));
     } else {
         CalcText(out, "comment", comment, ShownComment);
     }
     out += '}';
 }
 
-// What the file holds on the calculator, after the rest of its object: its first
-// variable, the program, as "calc", and any further ones as "calc_more"; null for a
-// file that holds no program.
-void CalcFields(std::string& out, std::span<const std::uint8_t> bytes) {
+// What the file holds on the calculator, after the rest of its object (`fields` may
+// hold the end of it): its first variable, the program, as "calc", and any further
+// ones as "calc_more"; null for a file that holds no program.
+void CalcFields(std::string& out, Fields& fields, std::span<const std::uint8_t> bytes) {
     if (bytes.empty() || !IsProgram(bytes)) {
-        out += ",\"calc\":null"sv;
+        fields.Put(",\"calc\":null");
         return;
     }
-    out += ",\"calc\":"sv;
+    fields.Put(",\"calc\":");
     const auto comment = CommentOf(bytes);
     const Scan commentScan = ScanOf(AsText(comment));
     Variables variables(bytes);
-    Calc(out, *variables.Next(), comment, commentScan);
+    Calc(out, fields, *variables.Next(), comment, commentScan);
     bool more = false;
     while (const std::optional<Variable> variable = variables.Next()) {
-        out += more ? "," : ",\"calc_more\":[";
+        fields.AppendTo(out);  // room for the next one
+        fields.Put(more ? ","sv : ",\"calc_more\":["sv);
         more = true;
-        Calc(out, *variable, comment, commentScan);
+        Calc(out, fields, *variable, comment, commentScan);
     }
     if (more) {
-        out += ']';
+        fields.Put("]");
     }
 }
 
@@ -303,19 +336,25 @@ FilePrinter::~FilePrinter() = default;
 
 namespace {
 
-// The object of a file of plain texts, written as the JSON library writes it.
-void PlainFile(std::string& out, const FileReport& file, bool marks) {
-    out += "{\"type\":\"file\",\"path\":"sv;
-    Quoted(out, file.path, marks);
-    Fields fields;
-    fields.Put(",\"length\":", file.length, ",\"stored\":", file.stored,
-               ",\"calculated\":", file.calculated, ",\"repaired\":", file.repaired,
-               ",\"bad_header\":", file.badHeader, ",\"bad_checksum\":", file.badChecksum,
-               ",\"outcome\":\"", NameOf(file.outcome), "\"");
+// The object of a file of plain texts, written as the JSON library writes it, but for
+// the end that `fields` holds.
+void PlainFile(std::string& out, Fields& fields, const FileReport& file, bool marks) {
+    if (marks) {
+        out += "{\"type\":\"file\",\"path\":"sv;
+        Quoted(out, file.path);
+        fields.Put(",\"length\":");
+    } else {
+        out += "{\"type\":\"file\",\"path\":\""sv;
+        out += file.path;
+        fields.Put("\",\"length\":");
+    }
+    fields.Put(file.length, ",\"stored\":", file.stored, ",\"calculated\":", file.calculated,
+               ",\"repaired\":", file.repaired, ",\"bad_header\":", file.badHeader,
+               ",\"bad_checksum\":", file.badChecksum, ",\"outcome\":\"", NameOf(file.outcome),
+               "\"");
     if (file.answer) {
         fields.Put(",\"answer\":\"", NameOf(*file.answer), "\"");
     }
-    fields.AppendTo(out);
 }
 
 }  // namespace
@@ -329,9 +368,11 @@ std::string FilePrinter::operator()(const FileReport& file) {
 void FilePrinter::AppendTo(std::string& line, const FileReport& file) {
     if (file.error.empty() && file.warning.empty()) {
         if (const Scan path = ScanOf(file.path); path.plain) {
-            PlainFile(line, file, path.marks);
-            CalcFields(line, file.bytes);
-            line += '}';
+            Fields fields;
+            PlainFile(line, fields, file, path.marks);
+            CalcFields(line, fields, file.bytes);
+            fields.Put("}");
+            fields.AppendTo(line);
             return;
         }
     }
@@ -366,8 +407,10 @@ void FilePrinter::AppendTo(std::string& line, const FileReport& file) {
     }
     line += Line(out);
     line.pop_back();
-    CalcFields(line, file.bytes);
-    line += '}';
+    Fields fields;
+    CalcFields(line, fields, file.bytes);
+    fields.Put("}");
+    fields.AppendTo(line);
 }
 
 namespace {

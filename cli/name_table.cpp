@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <numeric>
 #include <utility>
 
@@ -37,6 +39,27 @@ std::size_t TakeLength(const std::string& in, std::size_t& at) {
             return value;
         }
     }
+}
+
+// The length of the start two texts share, compared eight bytes at a time.
+std::size_t SharedStart(std::string_view a, std::string_view b) {
+    const std::size_t most = std::min(a.size(), b.size());
+    std::size_t shared = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; shared + 8 <= most; shared += 8) {
+            std::uint64_t x = 0;
+            std::uint64_t y = 0;
+            std::memcpy(&x, a.data() + shared, 8);
+            std::memcpy(&y, b.data() + shared, 8);
+            if (x != y) {
+                return shared + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+            }
+        }
+    }
+    while (shared < most && a[shared] == b[shared]) {
+        ++shared;
+    }
+    return shared;
 }
 
 // Sorts places by their keys, a byte at a time from the last, each byte's pass keeping
@@ -104,10 +127,7 @@ void NameTable::Add(std::string_view path, std::span<const std::uint8_t> bytes) 
         }
         paths_.emplace_back().reserve(likely);
     } else {
-        const std::size_t most = std::min(path.size(), last_.size());
-        while (shared < most && path[shared] == last_[shared]) {
-            ++shared;
-        }
+        shared = SharedStart(path, last_);
     }
     std::string& group = paths_.back();
     PutLength(group, shared);

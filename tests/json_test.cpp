@@ -459,34 +459,39 @@ TEST(JsonTest, AnOddNameLeavesTheNextFilesObjectAlone) {
 // (quotes, backslashes, controls, bytes that are not UTF-8, odd names and comments).
 TEST(JsonTest, AFileObjectIsWhatTheJsonLibraryWrites) {
     using ordered = nlohmann::ordered_json;
-    const auto program = [](std::string name, std::string comment, std::uint8_t type) {
-        test::ProgramImage image;
-        image.type = type;
-        image.name = std::move(name);
-        Bytes file = image.Build();
+    const auto image = [](std::string name, std::uint8_t type) {
+        test::ProgramImage made;
+        made.type = type;
+        made.name = std::move(name);
+        return made;
+    };
+    const auto program = [&](std::string name, std::string comment, std::uint8_t type,
+                             std::string second = {}) {
+        Bytes file = second.empty() ? image(name, type).Build()
+                                    : test::TwoVariables(image(name, type), image(second, 0x15));
         std::fill(file.begin() + 11, file.begin() + 53, 0);
         std::copy(comment.begin(), comment.end(), file.begin() + 11);
         test::SetRightChecksum(file);
         return file;
     };
-    const std::vector<std::string> paths = {"/calc/plain.8xp",
-                                            "/calc/a\"b.8xp",
-                                            "/calc/back\\slash\\.8xp",
-                                            "\"\\\"",
-                                            " ~",
-                                            "/calc/del\x7F.8xp",
-                                            "/calc/tab\t.8xp",
-                                            "/calc/unit\x1F",
-                                            "/calc/caf\xC3\xA9",
-                                            "/calc/bad\xFF.8xp",
-                                            ""};
+    const std::vector<std::string> paths = {
+        "/calc/plain.8xp", "/calc/a\"b.8xp", "/calc/back\\slash\\.8xp", "\"\\\"", " ~",
+        "/calc/del\x7F.8xp", "/calc/tab\t.8xp", "/calc/unit\x1F", "/calc/caf\xC3\xA9",
+        "/calc/bad\xFF.8xp", "",
+        // In a whole eight bytes, or in those after.
+        "/calc/0123456789\"",
+        "/calc/01\x01"
+        "2345678",
+        "/calc/01\\2345678", "/calc/0123456789\x7F"};
     const std::vector<Bytes> contents = {{},
                                          program("GAME", "Made by us", 5),
                                          program("A\x5B"
                                                  "b-",
                                                  "say \"hi\" \\ back", 6),
                                          program("Q\"\\", "\x01\x7F\xE9 odd\"", 5),
-                                         program("Z", "", 0x15)};
+                                         program("Z", "", 0x15),
+                                         program("ONE", "Two", 5, "TWO"),
+                                         program("ONE", "\\", 6, "\x5B")};
     quarvane::json::FilePrinter print;
     std::string all = "{}\n";  // AppendTo adds to what is there
     std::string expected = all;

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using test::Bytes;
 using test::ProgramImage;
+using test::TwoVariables;
 
 struct Result {
     int status = 0;
@@ -47,19 +48,6 @@ Result Console(std::vector<std::string> args) {
 Bytes WithComment(Bytes file, std::string_view comment) {
     std::fill(file.begin() + 11, file.begin() + 53, 0);
     std::copy(comment.begin(), comment.end(), file.begin() + 11);
-    test::SetRightChecksum(file);
-    return file;
-}
-
-// One file holding the variables of both: the second's data section after the first's.
-Bytes TwoVariables(const ProgramImage& first, const ProgramImage& second) {
-    Bytes file = first.Build();
-    const Bytes more = second.Build();
-    file.resize(file.size() - 2);
-    file.insert(file.end(), more.begin() + 55, more.end());
-    const std::size_t data = file.size() - 57;
-    file[53] = static_cast<std::uint8_t>(data & 0xFF);
-    file[54] = static_cast<std::uint8_t>(data >> 8);
     test::SetRightChecksum(file);
     return file;
 }

@@ -88,6 +88,18 @@ void SetRightChecksum(Bytes& file) {
     file[file.size() - 1] = static_cast<std::uint8_t>(sum >> 8);
 }
 
+Bytes TwoVariables(const ProgramImage& first, const ProgramImage& second) {
+    Bytes file = first.Build();
+    const Bytes more = second.Build();
+    file.resize(file.size() - 2);
+    file.insert(file.end(), more.begin() + 55, more.end());
+    const std::size_t data = file.size() - 57;
+    file[53] = static_cast<std::uint8_t>(data & 0xFF);
+    file[54] = static_cast<std::uint8_t>(data >> 8);
+    SetRightChecksum(file);
+    return file;
+}
+
 Bytes FaultyProgram() {
     ProgramImage image;
     image.program = {0xBB, 0x06, 0xC9};

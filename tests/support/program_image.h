@@ -36,6 +36,9 @@ Bytes FileOfLength(std::size_t length);
 // Sets the checksum bytes to the sum of bytes 55..L-3.
 void SetRightChecksum(Bytes& file);
 
+// One file holding the variables of both: the second's data section after the first's.
+Bytes TwoVariables(const ProgramImage& first, const ProgramImage& second);
+
 // A small program with both faults, a bad shell header and a wrong checksum, and the
 // same program as a repair must leave it.
 Bytes FaultyProgram();
