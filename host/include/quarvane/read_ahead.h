@@ -5,14 +5,15 @@
 // folder it opened), it lets the run read each file itself as long as the file's bytes
 // are in memory already: a read that may not wait for the device says so (once many
 // files in a row were in memory, one read in a few asks, as asking costs a little more
-// than a plain read; a file system that cannot tell, as tmpfs, is asked once). Once the run meets a
-// file that must come from the device, a few reader threads open, measure, read and close the
-// plan's files after it, each in the folder the run holds, so that a cold disk has many requests at
-// once; the run still takes each file in its turn, and sees exactly what it would have seen reading
-// it then: the same bytes, and each failure at the same step. A big folder's files in
-// memory are read on several threads too, where the machine has the cores for them: the
-// run's own reads would otherwise take most of its time. Every other operation,
-// writing included, goes straight to the host below.
+// than a plain read; a file system that cannot tell, as tmpfs, is asked once). Once the
+// run meets a file that must come from the device, a few reader threads open, measure,
+// read and close the plan's files after it, each in the folder the run holds, so that a
+// cold disk has many requests at once; the run still takes each file in its turn, and
+// sees exactly what it would have seen reading it then: the same bytes, and each
+// failure at the same step. A big folder's files in memory are read on several threads
+// too, where the machine has the cores for them: the run's own reads would otherwise
+// take most of its time. Every other operation, writing included, goes straight to the
+// host below.
 //
 // A file read ahead may change before its turn (another program writes it, or the run
 // itself repaired a hard-linked twin of it): at its turn its stamp is asked again in
