@@ -141,9 +141,10 @@ class FileHandle {
     virtual bool HeldAlone() { return true; }
     virtual void Release() {}
     // The file's stamp as the open found it, before anything was read: none when the
-    // system gives none, or when its change time is so close to that moment (within a
+    // system gives none, when its change time is so close to that moment (within a
     // tick of the clock files are stamped from) that a change made just after might
-    // carry the same stamp.
+    // carry the same stamp, or when it is first asked after a read (which may have
+    // measured the file without asking the system for more).
     virtual std::optional<FileStamp> Stamp() { return std::nullopt; }
 };
 
