@@ -29,9 +29,10 @@
 // --all-faulty makes every file faulty, so that the run writes each one.
 //
 // Beside the times, each row gives the ratios of the console's time and CPU (user and
-// system) to the one-reader floor's, each the median of the repeats' own ratios, and the
-// most threads the quiet console run was seen with and the verbose run's peak (from its
-// /proc/PID/status, read every millisecond).
+// system) to the one-reader floor's, each the median of the repeats' own ratios (and the
+// four-reader floor's time and CPU to the one-reader floor's: what reading on four
+// threads costs the system itself), and the most threads the quiet console run was seen with and
+// the verbose run's peak (from its /proc/PID/status, read every millisecond).
 //
 // --cli times another build of the console program (an older one, to compare); what
 // that build lacks (--json) is left out of the table rather than failing it.
@@ -770,6 +771,9 @@ void TimeFolder(const Folder& folder, Cooling cooling, const Options& options, b
     }
     table.Add("cli/floor", PairedRatio(clis, floors, &Sample::seconds), "%.2f");
     table.Add("CPU cli/floor", PairedRatio(clis, floors, &Sample::cpu), "%.2f");
+    // What four threads cost the kernel over one, for the same reads.
+    table.Add("floor4/floor", PairedRatio(floors4, floors, &Sample::seconds), "%.2f");
+    table.Add("CPU floor4/floor", PairedRatio(floors4, floors, &Sample::cpu), "%.2f");
     table.Add("-v/floor", PairedRatio(verboses, floors, &Sample::seconds), "%.2f");
     table.Add("CPU -v/floor", PairedRatio(verboses, floors, &Sample::cpu), "%.2f");
     if (takesJson) {
