@@ -67,18 +67,22 @@ std::size_t SharedStart(std::string_view a, std::string_view b) {
 // that every key shares takes no pass. Four bytes a place more, and no comparison.
 template <class Key>
 void SortByKey(std::vector<std::uint32_t>& places, Key key) {
-    constexpr int kBytes = 8;
+    constexpr std::size_t kBytes = 8;
+    // The key's byte `b`, as an index (std::size_t is 32 bits in the browser).
+    const auto byte = [](std::uint64_t value, std::size_t b) {
+        return static_cast<std::size_t>((value >> (8 * b)) & 0xFF);
+    };
     std::array<std::array<std::uint32_t, 256>, kBytes> counts{};
     for (const std::uint32_t place : places) {
         const std::uint64_t value = key(place);
-        for (int b = 0; b < kBytes; ++b) {
-            ++counts[b][(value >> (8 * b)) & 0xFF];
+        for (std::size_t b = 0; b < kBytes; ++b) {
+            ++counts[b][byte(value, b)];
         }
     }
     std::vector<std::uint32_t> sorted;
-    for (int b = 0; b < kBytes && !places.empty(); ++b) {
+    for (std::size_t b = 0; b < kBytes && !places.empty(); ++b) {
         std::array<std::uint32_t, 256>& count = counts[b];
-        if (count[(key(places.front()) >> (8 * b)) & 0xFF] == places.size()) {
+        if (count[byte(key(places.front()), b)] == places.size()) {
             continue;
         }
         std::uint32_t at = 0;
@@ -87,7 +91,7 @@ void SortByKey(std::vector<std::uint32_t>& places, Key key) {
         }
         sorted.resize(places.size());
         for (const std::uint32_t place : places) {
-            sorted[count[(key(place) >> (8 * b)) & 0xFF]++] = place;
+            sorted[count[byte(key(place), b)]++] = place;
         }
         places.swap(sorted);
     }
