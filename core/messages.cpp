@@ -1,6 +1,9 @@
 #include "quarvane/messages.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <span>
 
 #include "quarvane/catalog.h"
 #include "quarvane/program_file.h"
@@ -11,62 +14,131 @@ namespace quarvane::msg {
 namespace {
 
 using i18n::Format;
+using i18n::FormatTo;
+using i18n::Kept;
+
+// The lines of every file are written into one text the front end keeps: each line's
+// translation is kept beside it (catalog.h's Kept), and its numbers are written into
+// the caller's digits, so that a line allocates nothing.
+
+std::string_view Decimal(std::int64_t number, std::span<char, 24> digits) {
+    const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    return {digits.data(), static_cast<std::size_t>(end - digits.data())};
+}
+
+void AddFileLength(std::string& out, std::int64_t length) {
+    thread_local constinit Kept kept;
+    char digits[24];
+    // TRANSLATORS: in English the length is shown with a blank in the sign position, so
+    // two blanks follow the colon; English says "bytes" for every count.
+    const char* pattern = TrPlural("File length:  {length} bytes", "File length:  {length} bytes",
+                                   static_cast<std::uint64_t>(length), kept);
+    FormatTo(out, pattern, {{"length", Decimal(length, digits)}});
+}
+
+// The lines of a file with one value, its path or a checksum, each with a slot of its
+// own for its answer.
+enum class Line : std::uint8_t {
+    kScanningFile,
+    kTooShort,
+    kTooLarge,
+    kOriginalChecksum,
+    kOriginalCalculatedChecksum,
+    kNotAProgram,
+    kDamaged,
+    kInvalidChecksum,
+    kInvalidIonHeader,
+    kNewChecksum,
+    kLeftLink,
+};
+
+struct LineText {
+    const char* text;
+    const char* value;  // the name of its placeholder
+};
+
+constexpr LineText kLines[] = {
+    {TrLater("Scanning file {path}"), "path"},
+    {TrLater("File {path} is too short to contain a TI83+ program."), "path"},
+    {TrLater("File {path} is too large to contain a TI83+ program."), "path"},
+    // TRANSLATORS: {checksum} is four hexadecimal digits.
+    {TrLater("Original Checksum: {checksum}"), "checksum"},
+    {TrLater("Original Calculated Checksum: {checksum}"), "checksum"},
+    {TrLater("File {path} is not a TI83+ program."), "path"},
+    {TrLater("File {path} is damaged: its length does not match its header!"), "path"},
+    {TrLater("File {path} has an invalid checksum!"), "path"},
+    {TrLater("File {path} has an invalid ion header!"), "path"},
+    {TrLater("New Checksum: {checksum}"), "checksum"},
+    {TrLater("File {path} is a link and was left as it is."), "path"},
+};
+
+void AddLine(std::string& out, Line line, std::string_view value) {
+    thread_local constinit Kept kept[std::size(kLines)];
+    const auto i = static_cast<std::size_t>(line);
+    FormatTo(out, Tr(kLines[i].text, kept[i]), {{kLines[i].value, value}});
+}
+
+void AddChecksumLine(std::string& out, Line line, std::int32_t sum) {
+    char digits[8];
+    AddLine(out, line, Hex2(sum, digits));
+}
+
+// A single line as a text of its own.
+template <auto add, typename... Values>
+std::string Made(const Values&... values) {
+    std::string text;
+    add(text, values...);
+    return text;
+}
 
 }  // namespace
 
 std::string ScanningFile(std::string_view path) {
-    return Format(Tr("Scanning file {path}"), {{"path", path}});
+    return Made<AddLine>(Line::kScanningFile, path);
 }
 
 std::string FileLength(std::int64_t length) {
-    const std::string count = std::to_string(length);
-    // TRANSLATORS: in English the length is shown with a blank in the sign position, so
-    // two blanks follow the colon; English says "bytes" for every count.
-    return Format(TrPlural("File length:  {length} bytes", "File length:  {length} bytes",
-                           static_cast<std::uint64_t>(length)),
-                  {{"length", count}});
+    return Made<AddFileLength>(length);
 }
 
 std::string TooShort(std::string_view path) {
-    return Format(Tr("File {path} is too short to contain a TI83+ program."), {{"path", path}});
+    return Made<AddLine>(Line::kTooShort, path);
 }
 
 std::string TooLarge(std::string_view path) {
-    return Format(Tr("File {path} is too large to contain a TI83+ program."), {{"path", path}});
+    return Made<AddLine>(Line::kTooLarge, path);
 }
 
 std::string OriginalChecksum(std::int32_t sum) {
-    // TRANSLATORS: {checksum} is four hexadecimal digits.
-    return Format(Tr("Original Checksum: {checksum}"), {{"checksum", Hex2(sum)}});
+    return Made<AddChecksumLine>(Line::kOriginalChecksum, sum);
 }
 
 std::string OriginalCalculatedChecksum(std::int32_t sum) {
-    return Format(Tr("Original Calculated Checksum: {checksum}"), {{"checksum", Hex2(sum)}});
+    return Made<AddChecksumLine>(Line::kOriginalCalculatedChecksum, sum);
 }
 
 std::string NotAProgram(std::string_view path) {
-    return Format(Tr("File {path} is not a TI83+ program."), {{"path", path}});
+    return Made<AddLine>(Line::kNotAProgram, path);
 }
 
 std::string Damaged(std::string_view path) {
-    return Format(Tr("File {path} is damaged: its length does not match its header!"),
-                  {{"path", path}});
+    return Made<AddLine>(Line::kDamaged, path);
 }
 
 std::string InvalidChecksum(std::string_view path) {
-    return Format(Tr("File {path} has an invalid checksum!"), {{"path", path}});
+    return Made<AddLine>(Line::kInvalidChecksum, path);
 }
 
 std::string InvalidIonHeader(std::string_view path) {
-    return Format(Tr("File {path} has an invalid ion header!"), {{"path", path}});
+    return Made<AddLine>(Line::kInvalidIonHeader, path);
 }
 
 std::string NewChecksum(std::int32_t sum) {
-    return Format(Tr("New Checksum: {checksum}"), {{"checksum", Hex2(sum)}});
+    return Made<AddChecksumLine>(Line::kNewChecksum, sum);
 }
 
 std::string LeftLink(std::string_view path) {
-    return Format(Tr("File {path} is a link and was left as it is."), {{"path", path}});
+    return Made<AddLine>(Line::kLeftLink, path);
 }
 
 std::string Proceed(std::string_view path) {
@@ -75,22 +147,39 @@ std::string Proceed(std::string_view path) {
     return Format(Tr("About to make changes to {path}.  Proceed?"), {{"path", path}});
 }
 
+namespace {
+
+void AddCorrected(std::string& out) {
+    thread_local constinit Kept kept;
+    out += Tr("File has been corrected.", kept);
+}
+
+void AddRepairedButNotClosed(std::string& out, std::string_view path, std::string_view reason) {
+    // TRANSLATORS: the file was written whole; {reason} is the system's description of
+    // the failed close.
+    FormatTo(out, Tr("{path}: repaired, but closing it failed: {reason}"),
+             {{"path", path}, {"reason", reason}});
+}
+
+void AddNotRestored(std::string& out, std::string_view path, std::string_view reason) {
+    // TRANSLATORS: a write failed, and so did putting back the bytes it may have
+    // reached; {reason} is the system's description of that second failure.
+    FormatTo(out, Tr("File {path} could not be put back: {reason}"),
+             {{"path", path}, {"reason", reason}});
+}
+
+}  // namespace
+
 std::string Corrected() {
-    return Tr("File has been corrected.");
+    return Made<AddCorrected>();
 }
 
 std::string RepairedButNotClosed(std::string_view path, std::string_view reason) {
-    // TRANSLATORS: the file was written whole; {reason} is the system's description of
-    // the failed close.
-    return Format(Tr("{path}: repaired, but closing it failed: {reason}"),
-                  {{"path", path}, {"reason", reason}});
+    return Made<AddRepairedButNotClosed>(path, reason);
 }
 
 std::string NotRestored(std::string_view path, std::string_view reason) {
-    // TRANSLATORS: a write failed, and so did putting back the bytes it may have
-    // reached; {reason} is the system's description of that second failure.
-    return Format(Tr("File {path} could not be put back: {reason}"),
-                  {{"path", path}, {"reason", reason}});
+    return Made<AddNotRestored>(path, reason);
 }
 
 std::string ErrorOccurred(std::string_view description) {
@@ -188,26 +277,34 @@ std::vector<std::string> Lines(const RunBegin& run) {
 }
 
 std::vector<std::string> Lines(Step step, const FileReport& file, bool verbose) {
+    LineList list;
+    AddLines(step, file, verbose, list);
     std::vector<std::string> lines;
-    AddLines(step, file, verbose, lines);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        lines.emplace_back(list[i]);
+    }
     return lines;
 }
 
-void AddLines(Step step, const FileReport& file, bool verbose, std::vector<std::string>& lines) {
+void AddLines(Step step, const FileReport& file, bool verbose, LineList& lines) {
+    const auto line = [&lines](auto add, const auto&... values) {
+        add(lines.Open(), values...);
+        lines.Close();
+    };
     switch (step) {
         case Step::kStarted:
             if (verbose) {
-                lines.push_back(ScanningFile(file.path));
+                line(AddLine, Line::kScanningFile, file.path);
             }
             break;
         case Step::kMeasured:
             if (verbose && file.length) {
-                lines.push_back(FileLength(*file.length));
+                line(AddFileLength, *file.length);
                 const LengthVerdict verdict = CheckLength(*file.length);
                 if (verdict == LengthVerdict::kTooShort) {
-                    lines.push_back(TooShort(file.path));
+                    line(AddLine, Line::kTooShort, file.path);
                 } else if (verdict == LengthVerdict::kTooLarge) {
-                    lines.push_back(TooLarge(file.path));
+                    line(AddLine, Line::kTooLarge, file.path);
                 }
             }
             break;
@@ -215,38 +312,39 @@ void AddLines(Step step, const FileReport& file, bool verbose, std::vector<std::
             // A file that is no program, or a damaged one, is told as such, and nothing
             // of its checksums.
             if (file.outcome == Outcome::kNotAProgram) {
-                lines.push_back(NotAProgram(file.path));
+                line(AddLine, Line::kNotAProgram, file.path);
                 break;
             }
             if (file.outcome == Outcome::kDamaged) {
-                lines.push_back(Damaged(file.path));
+                line(AddLine, Line::kDamaged, file.path);
                 break;
             }
             if (verbose) {
-                lines.push_back(OriginalChecksum(file.stored.value_or(0)));
-                lines.push_back(OriginalCalculatedChecksum(file.calculated.value_or(0)));
+                line(AddChecksumLine, Line::kOriginalChecksum, file.stored.value_or(0));
+                line(AddChecksumLine, Line::kOriginalCalculatedChecksum,
+                     file.calculated.value_or(0));
             }
             if (file.badChecksum) {
-                lines.push_back(InvalidChecksum(file.path));
+                line(AddLine, Line::kInvalidChecksum, file.path);
             }
             if (file.badHeader) {
-                lines.push_back(InvalidIonHeader(file.path));
+                line(AddLine, Line::kInvalidIonHeader, file.path);
             }
             if (verbose) {
-                lines.push_back(NewChecksum(file.repaired.value_or(0)));
+                line(AddChecksumLine, Line::kNewChecksum, file.repaired.value_or(0));
             }
             break;
         case Step::kWritten:
-            lines.push_back(Corrected());
+            line(AddCorrected);
             if (!file.warning.empty()) {
-                lines.push_back(RepairedButNotClosed(file.path, file.warning));
+                line(AddRepairedButNotClosed, file.path, file.warning);
             }
             break;
         case Step::kDone:
             if (file.outcome == Outcome::kLink) {
-                lines.push_back(LeftLink(file.path));
+                line(AddLine, Line::kLeftLink, file.path);
             } else if (file.outcome == Outcome::kNotRestored) {
-                lines.push_back(NotRestored(file.path, file.warning));
+                line(AddNotRestored, file.path, file.warning);
             }
             break;
     }

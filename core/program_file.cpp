@@ -87,22 +87,23 @@ std::int32_t GetChecksum(std::span<const std::uint8_t> Prog, std::int32_t First,
 }
 
 std::string Hex2(std::int32_t number) {
+    char digits[8];
+    return std::string(Hex2(number, digits));
+}
+
+// From the last digit back to the first, at least four.
+std::string_view Hex2(std::int32_t number, std::span<char, 8> digits) {
     constexpr char kDigits[] = "0123456789ABCDEF";
     auto value = static_cast<std::uint32_t>(number);
-    char digits[8];
-    int count = 0;
+    std::size_t first = digits.size();
     do {
-        digits[count++] = kDigits[value & 0xF];
+        digits[--first] = kDigits[value & 0xF];
         value >>= 4;
     } while (value != 0);
-    while (count < 4) {
-        digits[count++] = '0';
+    while (first > digits.size() - 4) {
+        digits[--first] = '0';
     }
-    std::string text(static_cast<std::size_t>(count), '0');
-    for (int i = 0; i < count; ++i) {
-        text[static_cast<std::size_t>(i)] = digits[count - 1 - i];
-    }
-    return text;
+    return {digits.data() + first, digits.size() - first};
 }
 
 std::int32_t HeaderOffset(std::span<const std::uint8_t> prog) {

@@ -2,6 +2,11 @@
 
 namespace quarvane {
 
+std::string_view LineList::operator[](std::size_t i) const {
+    const std::size_t start = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(start, ends_[i] - start);
+}
+
 void RunCounts::Add(const RunCounts& other) {
     files += other.files;
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
@@ -21,10 +26,10 @@ void TextFrontEnd::File(Step step, const FileReport& file) {
     if (step == Step::kStarted) {
         face_.Paragraph();
     }
-    lines_.clear();
+    lines_.Clear();
     msg::AddLines(step, file, verbose_, lines_);
-    for (const std::string& line : lines_) {
-        face_.Disp(line);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        face_.Disp(lines_[i]);
     }
 }
 

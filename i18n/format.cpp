@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "quarvane/catalog.h"
 
 namespace quarvane::i18n {
@@ -5,26 +7,38 @@ namespace quarvane::i18n {
 std::string Format(std::string_view pattern, std::initializer_list<Arg> args) {
     std::string text;
     text.reserve(pattern.size() + 64);
-    while (!pattern.empty()) {
-        const std::size_t open = pattern.find('{');
-        const std::size_t close =
-            open == std::string_view::npos ? open : pattern.find('}', open + 1);
-        if (close == std::string_view::npos) {
-            text.append(pattern);
-            break;
+    FormatTo(text, pattern, args);
+    return text;
+}
+
+// A "{" with no "}" after it, or a name no value is given for, stays as it is.
+void FormatTo(std::string& text, std::string_view pattern, std::initializer_list<Arg> args) {
+    const char* at = pattern.data();
+    const char* const end = at + pattern.size();
+    while (at != end) {
+        const auto* open = static_cast<const char*>(std::memchr(at, '{', end - at));
+        const auto* close =
+            open == nullptr ? nullptr
+                            : static_cast<const char*>(std::memchr(open + 1, '}', end - open - 1));
+        if (close == nullptr) {
+            text.append(at, end);
+            return;
         }
-        text.append(pattern.substr(0, open));
-        const std::string_view name = pattern.substr(open + 1, close - open - 1);
+        text.append(at, open);
+        const std::string_view name(open + 1, static_cast<std::size_t>(close - open - 1));
         const Arg* value = nullptr;
         for (const Arg& arg : args) {
             if (arg.first == name) {
                 value = &arg;
             }
         }
-        text.append(value != nullptr ? value->second : pattern.substr(open, close - open + 1));
-        pattern.remove_prefix(close + 1);
+        if (value != nullptr) {
+            text.append(value->second);
+        } else {
+            text.append(open, close + 1);
+        }
+        at = close + 1;
     }
-    return text;
 }
 
 }  // namespace quarvane::i18n

@@ -33,6 +33,9 @@ class FormatTest : public ::testing::TestWithParam<FormatCase> {};
 TEST_P(FormatTest, PutsEachValueInItsPlace) {
     const FormatCase& c = GetParam();
     EXPECT_EQ(i18n::Format(c.pattern, {{"path", "/calc/{path}.8xp"}, {"n", "3"}}), c.text);
+    std::string added = "before ";
+    i18n::FormatTo(added, c.pattern, {{"path", "/calc/{path}.8xp"}, {"n", "3"}});
+    EXPECT_EQ(added, "before " + c.text) << "added after what the text held";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -43,6 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Le fichier /calc/{path}.8xp : 3"},
                       FormatCase{"unknown_kept", "{what} {n}", "{what} 3"},
                       FormatCase{"unclosed_kept", "{n} {path", "3 {path"},
+                      FormatCase{"end", "bad: {path}", "bad: /calc/{path}.8xp"},
+                      FormatCase{"two_in_a_row", "{n}{path}{n}", "3/calc/{path}.8xp3"},
+                      FormatCase{"only_one", "{n}", "3"},
+                      FormatCase{"empty_name_kept", "{}{n}", "{}3"},
+                      FormatCase{"closing_first_kept", "} {n} {", "} 3 {"},
+                      FormatCase{"brace_in_name", "{{n}", "{{n}"},
                       FormatCase{"none", "Finished.", "Finished."}, FormatCase{"empty", "", ""}),
     test::CaseName());
 
@@ -131,7 +140,8 @@ TEST(MoCatalogTest, FindsWhatGettextFinds) {
 }
 
 // Each thread remembers the answers it was given: they follow the language chosen, and
-// a text at an address where another was asked for before is looked up anew.
+// a text at an address where another was asked for before is looked up anew; so do the
+// answers kept beside one place of asking.
 TEST(CatalogTest, RemembersEachAnswerForItsTextAndLanguageOnly) {
     const char* texts[] = {"Finished.", "[y/n/c]", "No such text"};
     for (const char* language : {"fr", "de", "fr"}) {
@@ -151,6 +161,14 @@ TEST(CatalogTest, RemembersEachAnswerForItsTextAndLanguageOnly) {
                 EXPECT_STREQ(i18n::Plural(one, one, count), catalog.FindPlural(one, one, count))
                     << language << " " << count;
             }
+            // The answers kept beside a text's one place of asking.
+            static i18n::Kept finished, length;
+            EXPECT_STREQ(i18n::Text("Finished.", finished), catalog.Find("Finished.")) << language;
+            for (const std::uint64_t count : {1u, 0u, 2u, 1u, 7u}) {
+                EXPECT_STREQ(i18n::Plural(one, one, count, length),
+                             catalog.FindPlural(one, one, count))
+                    << language << " " << count;
+            }
             EXPECT_STREQ(i18n::Plural("No such text", "No such texts", 1), "No such text");
             EXPECT_STREQ(i18n::Plural("No such text", "No such texts", 2), "No such texts");
         }
@@ -158,6 +176,9 @@ TEST(CatalogTest, RemembersEachAnswerForItsTextAndLanguageOnly) {
     i18n::UseEnglish();
     EXPECT_STREQ(i18n::Text("Finished."), "Finished.");
     EXPECT_STREQ(i18n::Plural("{n} file", "{n} files", 1), "{n} file");
+    i18n::Kept finished, files;
+    EXPECT_STREQ(i18n::Text("Finished.", finished), "Finished.");
+    EXPECT_STREQ(i18n::Plural("{n} file", "{n} files", 2, files), "{n} files");
 }
 
 // A catalog cut short or not a catalog at all finds nothing, and reads nothing past

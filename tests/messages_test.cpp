@@ -238,6 +238,69 @@ INSTANTIATE_TEST_SUITE_P(
                      "Keine Dateien gefunden, die /calc/*.8xp entsprechen"}),
     test::CaseName());
 
+// One list kept from file to file, as the log keeps it, in each language and back: each
+// step's lines whole and in order, a path that holds braces as it is, a plural's form
+// by each count, and nothing left of the file before.
+TEST(LineListTest, KeepsEachStepsLinesWholeFromFileToFile) {
+    constexpr const char* kBraced = "/calc/{path}{n}/G}.8XP";
+    FileReport first = Examined(true, false);
+    first.path = kBraced;
+    const FileReport second = Report(1);
+    struct Expected {
+        const char* language;
+        std::vector<Lines> steps;  // the first file's three steps, then the second's two
+    };
+    const Expected expected[] = {
+        {"",
+         {{"Scanning file /calc/{path}{n}/G}.8XP"},
+          {"File length:  900 bytes"},
+          {"Original Checksum: 12AB", "Original Calculated Checksum: 12AC",
+           "File /calc/{path}{n}/G}.8XP has an invalid checksum!", "New Checksum: 12AC"},
+          {"Scanning file /calc/GAME.8XP"},
+          {"File length:  1 bytes",
+           "File /calc/GAME.8XP is too short to contain a TI83+ program."}}},
+        {"fr",
+         {{"Examen du fichier /calc/{path}{n}/G}.8XP"},
+          {"Longueur du fichier" NBSP ": 900 octets"},
+          {"Somme de contrôle d'origine" NBSP ": 12AB",
+           "Somme de contrôle calculée d'origine" NBSP ": 12AC",
+           "Le fichier /calc/{path}{n}/G}.8XP a une somme de contrôle invalide" NBSP "!",
+           "Nouvelle somme de contrôle" NBSP ": 12AC"},
+          {"Examen du fichier /calc/GAME.8XP"},
+          {"Longueur du fichier" NBSP ": 1 octet",
+           "Le fichier /calc/GAME.8XP est trop court pour contenir un programme TI83+."}}},
+        {"de",
+         {{"Datei /calc/{path}{n}/G}.8XP wird untersucht"},
+          {"Dateilänge: 900 Bytes"},
+          {"Ursprüngliche Prüfsumme: 12AB", "Ursprünglich berechnete Prüfsumme: 12AC",
+           "Die Datei /calc/{path}{n}/G}.8XP hat eine ungültige Prüfsumme!",
+           "Neue Prüfsumme: 12AC"},
+          {"Datei /calc/GAME.8XP wird untersucht"},
+          {"Dateilänge: 1 Byte", "Die Datei /calc/GAME.8XP ist zu kurz für ein TI83+-Programm."}}},
+    };
+    const std::pair<Step, const FileReport*> steps[] = {{Step::kStarted, &first},
+                                                        {Step::kMeasured, &first},
+                                                        {Step::kExamined, &first},
+                                                        {Step::kStarted, &second},
+                                                        {Step::kMeasured, &second}};
+    LineList list;
+    for (int round = 0; round < 2; ++round) {
+        for (const Expected& language : expected) {
+            i18n::UseLanguage(language.language);
+            for (std::size_t i = 0; i < std::size(steps); ++i) {
+                list.Clear();
+                msg::AddLines(steps[i].first, *steps[i].second, true, list);
+                Lines lines;
+                for (std::size_t line = 0; line < list.size(); ++line) {
+                    lines.emplace_back(list[line]);
+                }
+                EXPECT_EQ(lines, language.steps[i]) << language.language << " step " << i;
+            }
+        }
+    }
+    i18n::UseEnglish();
+}
+
 // A language without a catalog is English, whatever it is asked for.
 TEST(LanguageFallbackTest, ALanguageWithoutACatalogIsEnglish) {
     i18n::UseLanguage("xx");

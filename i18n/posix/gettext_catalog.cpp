@@ -186,6 +186,18 @@ const char* Text(const char* text) {
     return slot.found != nullptr ? slot.found : text;
 }
 
+// The answer kept is of the language in use: a new choice forgets it.
+const char* Text(const char* text, Kept& kept) {
+    if (!translating) {
+        return text;
+    }
+    const unsigned generation = chosen.load(std::memory_order_relaxed);
+    if (kept.chosen != generation || kept.found[0] == nullptr) {
+        kept = {generation, {Text(text), nullptr}};
+    }
+    return kept.found[0];
+}
+
 namespace {
 
 // Which of a catalog's two plural forms a count takes: by the rule its header names
@@ -233,6 +245,26 @@ const char* Plural(const char* one, const char* many, std::uint64_t count) {
         slot.foundMany = found == many;
     }
     return slot.foundOne ? one : slot.foundMany ? many : slot.found;
+}
+
+// Each of the two forms is kept once asked for; a rule of another kind keeps none.
+const char* Plural(const char* one, const char* many, std::uint64_t count, Kept& kept) {
+    if (!translating) {
+        return count == 1 ? one : many;
+    }
+    const int form = FormOf(count);
+    if (form < 0) {
+        return Plural(one, many, count);
+    }
+    const unsigned generation = chosen.load(std::memory_order_relaxed);
+    if (kept.chosen != generation) {
+        kept = {generation, {nullptr, nullptr}};
+    }
+    const char*& found = kept.found[form];
+    if (found == nullptr) {
+        found = Plural(one, many, count);
+    }
+    return found;
 }
 
 }  // namespace quarvane::i18n

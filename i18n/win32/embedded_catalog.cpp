@@ -19,6 +19,7 @@ namespace {
 const MoCatalog* catalog = nullptr;
 std::string language;
 bool translating = false;
+unsigned chosen = 1;  // counts the choices of language, for the answers kept
 
 const MoCatalog* CatalogOf(std::string_view name) {
     for (const EmbeddedCatalog& embedded : kEmbeddedCatalogs) {
@@ -65,12 +66,14 @@ void UseLanguage(std::string_view name) {
     catalog = CatalogOf(name);
     language = catalog != nullptr ? std::string(name) : std::string();
     translating = !name.empty();
+    ++chosen;
 }
 
 void UseEnglish() {
     catalog = nullptr;
     language.clear();
     translating = false;
+    ++chosen;
 }
 
 bool Translating() {
@@ -89,6 +92,18 @@ const char* Text(const char* text) {
 const char* Plural(const char* one, const char* many, std::uint64_t count) {
     const char* found = catalog != nullptr ? catalog->FindPlural(one, many, count) : nullptr;
     return found != nullptr ? found : (count == 1 ? one : many);
+}
+
+const char* Text(const char* text, Kept& kept) {
+    if (kept.chosen != chosen || kept.found[0] == nullptr) {
+        kept = {chosen, {Text(text), nullptr}};
+    }
+    return kept.found[0];
+}
+
+// The catalog knows which form a count takes: each answer is looked up.
+const char* Plural(const char* one, const char* many, std::uint64_t count, Kept&) {
+    return Plural(one, many, count);
 }
 
 }  // namespace quarvane::i18n

@@ -168,6 +168,24 @@ class TextFace {
     virtual Stop WhyStopped() { return {}; }
 };
 
+// Lines of the log, one after another in one text.
+class LineList {
+  public:
+    void Clear() {
+        text_.clear();
+        ends_.clear();
+    }
+    std::size_t size() const { return ends_.size(); }
+    std::string_view operator[](std::size_t i) const;
+    // The text a line is written onto the end of, and the end of that line.
+    std::string& Open() { return text_; }
+    void Close() { ends_.push_back(text_.size()); }
+
+  private:
+    std::string text_;
+    std::vector<std::size_t> ends_;  // where each line ends in `text_`
+};
+
 // The events as the log's lines, made by the formatter, shown on a text face.
 class TextFrontEnd : public FrontEnd {
   public:
@@ -185,7 +203,7 @@ class TextFrontEnd : public FrontEnd {
   private:
     TextFace& face_;
     bool verbose_;
-    std::vector<std::string> lines_;  // a file's, kept for the next one's
+    LineList lines_;  // a file's, kept for the next one's
 };
 
 }  // namespace quarvane

@@ -20,9 +20,10 @@ namespace quarvane::msg {
 // come only when `verbose` is set.
 std::vector<std::string> Lines(const RunBegin& run);
 std::vector<std::string> Lines(Step step, const FileReport& file, bool verbose);
-// The same lines, added to `lines`: a front end that keeps one vector for every file
-// makes no new one for each.
-void AddLines(Step step, const FileReport& file, bool verbose, std::vector<std::string>& lines);
+
+// The same lines, added to `lines` (front_end.h): a front end that keeps one list from
+// file to file makes them without allocating once it has grown.
+void AddLines(Step step, const FileReport& file, bool verbose, LineList& lines);
 std::vector<std::string> Lines(const RunEnd& run);
 std::string Question(const FileReport& file);
 std::string ErrorBox(const ErrorEvent& error);

@@ -23,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace quarvane {
 
@@ -112,6 +113,9 @@ std::int32_t GetChecksum(std::span<const std::uint8_t> Prog, std::int32_t First,
 
 // Upper-case hexadecimal, at least four digits.
 std::string Hex2(std::int32_t number);
+// The same digits, written into `digits` (the most an int32 takes), which the text
+// returned shows.
+std::string_view Hex2(std::int32_t number, std::span<char, 8> digits);
 
 // Offset of the shell header. The variable-header length word decides (11 gives 72,
 // 13 gives 74); for any other value the header-form bytes 68 and 69 decide: 74 when

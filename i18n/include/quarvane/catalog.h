@@ -38,9 +38,22 @@ const char* Text(const char* text);
 // every other; a catalog gives its language's form for `count`.
 const char* Plural(const char* one, const char* many, std::uint64_t count);
 
+// The answers for a text asked for from one place again and again (a line of every
+// file), kept beside that place, one for each thread (`thread_local constinit`), until
+// the language changes: the text is looked up once, and no table is searched for it.
+// One `Kept` serves one text, or one pair of plural forms, always the same.
+struct Kept {
+    unsigned chosen = 0;                        // the choice of language the answers are of
+    const char* found[2] = {nullptr, nullptr};  // a text's answer; a plural's by form
+};
+const char* Text(const char* text, Kept& kept);
+const char* Plural(const char* one, const char* many, std::uint64_t count, Kept& kept);
+
 // The pattern with each "{name}" replaced by the value given for that name.
 using Arg = std::pair<std::string_view, std::string_view>;
 std::string Format(std::string_view pattern, std::initializer_list<Arg> args);
+// The same text, added to the end of `text`.
+void FormatTo(std::string& text, std::string_view pattern, std::initializer_list<Arg> args);
 
 }  // namespace quarvane::i18n
 
@@ -52,6 +65,13 @@ inline const char* Tr(const char* text) {
 }
 inline const char* TrPlural(const char* one, const char* many, std::uint64_t count) {
     return i18n::Plural(one, many, count);
+}
+inline const char* Tr(const char* text, i18n::Kept& kept) {
+    return i18n::Text(text, kept);
+}
+inline const char* TrPlural(const char* one, const char* many, std::uint64_t count,
+                            i18n::Kept& kept) {
+    return i18n::Plural(one, many, count, kept);
 }
 // A text kept in English where it is written and translated where it is shown.
 constexpr const char* TrLater(const char* text) {
