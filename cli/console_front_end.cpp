@@ -239,6 +239,15 @@ void ConsoleFrontEnd::Disp(std::string_view text) {
     waiting_ += '\n';
 }
 
+// Away from a terminal the lines go as they are, and a file's all at once.
+void ConsoleFrontEnd::DispLines(const LineList& lines) {
+    if (lineByLine_) {
+        TextFace::DispLines(lines);
+    } else {
+        waiting_ += lines.Joined();
+    }
+}
+
 void ConsoleFrontEnd::Object(const std::string& json) {
     Disp(json);
 }

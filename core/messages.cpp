@@ -31,8 +31,8 @@ void AddFileLength(std::string& out, std::int64_t length) {
     char digits[24];
     // TRANSLATORS: in English the length is shown with a blank in the sign position, so
     // two blanks follow the colon; English says "bytes" for every count.
-    const char* pattern = TrPlural("File length:  {length} bytes", "File length:  {length} bytes",
-                                   static_cast<std::uint64_t>(length), kept);
+    const auto pattern = TrPlural("File length:  {length} bytes", "File length:  {length} bytes",
+                                  static_cast<std::uint64_t>(length), kept);
     FormatTo(out, pattern, {{"length", Decimal(length, digits)}});
 }
 

@@ -3,7 +3,7 @@
 namespace quarvane {
 
 std::string_view LineList::operator[](std::size_t i) const {
-    const std::size_t start = i == 0 ? 0 : ends_[i - 1];
+    const std::size_t start = i == 0 ? 0 : ends_[i - 1] + 1;
     return std::string_view(text_).substr(start, ends_[i] - start);
 }
 
@@ -28,9 +28,7 @@ void TextFrontEnd::File(Step step, const FileReport& file) {
     }
     lines_.Clear();
     msg::AddLines(step, file, verbose_, lines_);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        face_.Disp(lines_[i]);
-    }
+    face_.DispLines(lines_);
 }
 
 Answer TextFrontEnd::Ask(const FileReport& file) {

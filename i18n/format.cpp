@@ -21,10 +21,10 @@ void FormatTo(std::string& text, std::string_view pattern, std::initializer_list
             open == nullptr ? nullptr
                             : static_cast<const char*>(std::memchr(open + 1, '}', end - open - 1));
         if (close == nullptr) {
-            text.append(at, end);
+            text.append(at, static_cast<std::size_t>(end - at));
             return;
         }
-        text.append(at, open);
+        text.append(at, static_cast<std::size_t>(open - at));
         const std::string_view name(open + 1, static_cast<std::size_t>(close - open - 1));
         const Arg* value = nullptr;
         for (const Arg& arg : args) {
@@ -35,7 +35,7 @@ void FormatTo(std::string& text, std::string_view pattern, std::initializer_list
         if (value != nullptr) {
             text.append(value->second);
         } else {
-            text.append(open, close + 1);
+            text.append(open, static_cast<std::size_t>(close + 1 - open));
         }
         at = close + 1;
     }

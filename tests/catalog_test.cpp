@@ -163,10 +163,10 @@ TEST(CatalogTest, RemembersEachAnswerForItsTextAndLanguageOnly) {
             }
             // The answers kept beside a text's one place of asking.
             static i18n::Kept finished, length;
-            EXPECT_STREQ(i18n::Text("Finished.", finished), catalog.Find("Finished.")) << language;
+            EXPECT_EQ(i18n::Text("Finished.", finished), catalog.Find("Finished.")) << language;
             for (const std::uint64_t count : {1u, 0u, 2u, 1u, 7u}) {
-                EXPECT_STREQ(i18n::Plural(one, one, count, length),
-                             catalog.FindPlural(one, one, count))
+                EXPECT_EQ(i18n::Plural(one, one, count, length),
+                          catalog.FindPlural(one, one, count))
                     << language << " " << count;
             }
             EXPECT_STREQ(i18n::Plural("No such text", "No such texts", 1), "No such text");
@@ -177,8 +177,9 @@ TEST(CatalogTest, RemembersEachAnswerForItsTextAndLanguageOnly) {
     EXPECT_STREQ(i18n::Text("Finished."), "Finished.");
     EXPECT_STREQ(i18n::Plural("{n} file", "{n} files", 1), "{n} file");
     i18n::Kept finished, files;
-    EXPECT_STREQ(i18n::Text("Finished.", finished), "Finished.");
-    EXPECT_STREQ(i18n::Plural("{n} file", "{n} files", 2, files), "{n} files");
+    EXPECT_EQ(i18n::Text("Finished.", finished), "Finished.");
+    EXPECT_EQ(i18n::Plural("{n} file", "{n} files", 2, files), "{n} files");
+    EXPECT_EQ(i18n::Plural("{n} file", "{n} files", 1, files), "{n} file");
 }
 
 // A catalog cut short or not a catalog at all finds nothing, and reads nothing past

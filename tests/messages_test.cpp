@@ -291,10 +291,13 @@ TEST(LineListTest, KeepsEachStepsLinesWholeFromFileToFile) {
                 list.Clear();
                 msg::AddLines(steps[i].first, *steps[i].second, true, list);
                 Lines lines;
+                std::string joined;
                 for (std::size_t line = 0; line < list.size(); ++line) {
                     lines.emplace_back(list[line]);
+                    joined.append(list[line]).append("\n");
                 }
                 EXPECT_EQ(lines, language.steps[i]) << language.language << " step " << i;
+                EXPECT_EQ(list.Joined(), joined) << language.language << " step " << i;
             }
         }
     }

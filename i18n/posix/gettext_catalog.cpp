@@ -186,14 +186,11 @@ const char* Text(const char* text) {
     return slot.found != nullptr ? slot.found : text;
 }
 
-// The answer kept is of the language in use: a new choice forgets it.
-const char* Text(const char* text, Kept& kept) {
-    if (!translating) {
-        return text;
-    }
+// The answer kept is of the language in use, English's too: a new choice forgets it.
+std::string_view Text(const char* text, Kept& kept) {
     const unsigned generation = chosen.load(std::memory_order_relaxed);
-    if (kept.chosen != generation || kept.found[0] == nullptr) {
-        kept = {generation, {Text(text), nullptr}};
+    if (kept.chosen != generation || kept.found[0].data() == nullptr) {
+        kept = {generation, {Text(text), {}}};
     }
     return kept.found[0];
 }
@@ -248,20 +245,17 @@ const char* Plural(const char* one, const char* many, std::uint64_t count) {
 }
 
 // Each of the two forms is kept once asked for; a rule of another kind keeps none.
-const char* Plural(const char* one, const char* many, std::uint64_t count, Kept& kept) {
-    if (!translating) {
-        return count == 1 ? one : many;
-    }
-    const int form = FormOf(count);
+std::string_view Plural(const char* one, const char* many, std::uint64_t count, Kept& kept) {
+    const int form = translating ? FormOf(count) : static_cast<int>(count != 1);
     if (form < 0) {
         return Plural(one, many, count);
     }
     const unsigned generation = chosen.load(std::memory_order_relaxed);
     if (kept.chosen != generation) {
-        kept = {generation, {nullptr, nullptr}};
+        kept = {generation, {}};
     }
-    const char*& found = kept.found[form];
-    if (found == nullptr) {
+    std::string_view& found = kept.found[form];
+    if (found.data() == nullptr) {
         found = Plural(one, many, count);
     }
     return found;

@@ -94,15 +94,15 @@ const char* Plural(const char* one, const char* many, std::uint64_t count) {
     return found != nullptr ? found : (count == 1 ? one : many);
 }
 
-const char* Text(const char* text, Kept& kept) {
-    if (kept.chosen != chosen || kept.found[0] == nullptr) {
-        kept = {chosen, {Text(text), nullptr}};
+std::string_view Text(const char* text, Kept& kept) {
+    if (kept.chosen != chosen || kept.found[0].data() == nullptr) {
+        kept = {chosen, {Text(text), {}}};
     }
     return kept.found[0];
 }
 
 // The catalog knows which form a count takes: each answer is looked up.
-const char* Plural(const char* one, const char* many, std::uint64_t count, Kept&) {
+std::string_view Plural(const char* one, const char* many, std::uint64_t count, Kept&) {
     return Plural(one, many, count);
 }
 

@@ -81,6 +81,7 @@ class ConsoleFrontEnd final : public FrontEnd, private TextFace {
   private:
     // The text face behind the log printer.
     void Disp(std::string_view text) override;
+    void DispLines(const LineList& lines) override;
     void Clear() override {}
     Answer Ask(std::string_view question) override;
     void ShowError(std::string_view text) override;

@@ -149,12 +149,42 @@ class FrontEnd {
 };
 
 // What a face that shows the log as text implements: lines, and two modal boxes.
+// Lines of the log, one after another in one text, each with a line feed after it.
+class LineList {
+  public:
+    void Clear() {
+        text_.clear();
+        ends_.clear();
+    }
+    std::size_t size() const { return ends_.size(); }
+    // A line, without its line feed.
+    std::string_view operator[](std::size_t i) const;
+    // Every line, each with its line feed.
+    std::string_view Joined() const { return text_; }
+    // The text a line is written onto the end of, and the end of that line.
+    std::string& Open() { return text_; }
+    void Close() {
+        ends_.push_back(text_.size());
+        text_ += '\n';
+    }
+
+  private:
+    std::string text_;
+    std::vector<std::size_t> ends_;  // where each line ends in `text_`, before its line feed
+};
+
 class TextFace {
   public:
     virtual ~TextFace() = default;
 
     // Appends one line to the message log.
     virtual void Disp(std::string_view text) = 0;
+    // Appends each line, in order.
+    virtual void DispLines(const LineList& lines) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            Disp(lines[i]);
+        }
+    }
     // The lines from here to the next call belong together: the run's opening lines,
     // one file's, the closing ones. A face may keep them as one paragraph.
     virtual void Paragraph() {}
@@ -166,24 +196,6 @@ class TextFace {
     virtual void ShowError(std::string_view text) = 0;
     virtual bool BeforeFile() { return true; }
     virtual Stop WhyStopped() { return {}; }
-};
-
-// Lines of the log, one after another in one text.
-class LineList {
-  public:
-    void Clear() {
-        text_.clear();
-        ends_.clear();
-    }
-    std::size_t size() const { return ends_.size(); }
-    std::string_view operator[](std::size_t i) const;
-    // The text a line is written onto the end of, and the end of that line.
-    std::string& Open() { return text_; }
-    void Close() { ends_.push_back(text_.size()); }
-
-  private:
-    std::string text_;
-    std::vector<std::size_t> ends_;  // where each line ends in `text_`
 };
 
 // The events as the log's lines, made by the formatter, shown on a text face.

@@ -43,11 +43,11 @@ const char* Plural(const char* one, const char* many, std::uint64_t count);
 // the language changes: the text is looked up once, and no table is searched for it.
 // One `Kept` serves one text, or one pair of plural forms, always the same.
 struct Kept {
-    unsigned chosen = 0;                        // the choice of language the answers are of
-    const char* found[2] = {nullptr, nullptr};  // a text's answer; a plural's by form
+    unsigned chosen = 0;        // the choice of language the answers are of
+    std::string_view found[2];  // a text's answer; a plural's by form
 };
-const char* Text(const char* text, Kept& kept);
-const char* Plural(const char* one, const char* many, std::uint64_t count, Kept& kept);
+std::string_view Text(const char* text, Kept& kept);
+std::string_view Plural(const char* one, const char* many, std::uint64_t count, Kept& kept);
 
 // The pattern with each "{name}" replaced by the value given for that name.
 using Arg = std::pair<std::string_view, std::string_view>;
@@ -66,11 +66,11 @@ inline const char* Tr(const char* text) {
 inline const char* TrPlural(const char* one, const char* many, std::uint64_t count) {
     return i18n::Plural(one, many, count);
 }
-inline const char* Tr(const char* text, i18n::Kept& kept) {
+inline std::string_view Tr(const char* text, i18n::Kept& kept) {
     return i18n::Text(text, kept);
 }
-inline const char* TrPlural(const char* one, const char* many, std::uint64_t count,
-                            i18n::Kept& kept) {
+inline std::string_view TrPlural(const char* one, const char* many, std::uint64_t count,
+                                 i18n::Kept& kept) {
     return i18n::Plural(one, many, count, kept);
 }
 // A text kept in English where it is written and translated where it is shown.
