@@ -18,8 +18,8 @@ using i18n::FormatTo;
 using i18n::Kept;
 
 // The lines of every file are written into one text the front end keeps: each line's
-// translation is kept beside it (catalog.h's Kept), and its numbers are written into
-// the caller's digits, so that a line allocates nothing.
+// translation is kept beside it (catalog.h's Kept and KeptPattern), and its numbers are
+// written into the caller's digits, so that a line allocates nothing.
 
 std::string_view Decimal(std::int64_t number, std::span<char, 24> digits) {
     const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
@@ -73,9 +73,9 @@ constexpr LineText kLines[] = {
 };
 
 void AddLine(std::string& out, Line line, std::string_view value) {
-    thread_local constinit Kept kept[std::size(kLines)];
+    thread_local constinit i18n::KeptPattern kept[std::size(kLines)];
     const auto i = static_cast<std::size_t>(line);
-    FormatTo(out, Tr(kLines[i].text, kept[i]), {{kLines[i].value, value}});
+    FormatTo(out, kLines[i].text, {kLines[i].value, value}, kept[i]);
 }
 
 void AddChecksumLine(std::string& out, Line line, std::int32_t sum) {

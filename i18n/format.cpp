@@ -41,4 +41,41 @@ void FormatTo(std::string& text, std::string_view pattern, std::initializer_list
     }
 }
 
+// The answer is parted where FormatTo would put the value, as FormatTo reads it; a
+// name there twice or not at all leaves each call to FormatTo.
+void FormatTo(std::string& text, const char* source, Arg arg, KeptPattern& kept) {
+    const std::string_view pattern = Text(source, kept.kept);
+    if (pattern.data() != kept.of.data() || pattern.size() != kept.of.size()) {
+        kept.of = pattern;
+        int found = 0;
+        const char* at = pattern.data();
+        const char* const end = at + pattern.size();
+        while (at != end) {
+            const auto* open = static_cast<const char*>(std::memchr(at, '{', end - at));
+            const auto* close =
+                open == nullptr
+                    ? nullptr
+                    : static_cast<const char*>(std::memchr(open + 1, '}', end - open - 1));
+            if (close == nullptr) {
+                break;
+            }
+            if (std::string_view(open + 1, static_cast<std::size_t>(close - open - 1)) ==
+                    arg.first &&
+                found++ == 0) {
+                kept.before = pattern.substr(0, static_cast<std::size_t>(open - pattern.data()));
+                kept.after = pattern.substr(static_cast<std::size_t>(close + 1 - pattern.data()));
+            }
+            at = close + 1;
+        }
+        kept.once = found == 1;
+    }
+    if (!kept.once) {
+        FormatTo(text, pattern, {arg});
+        return;
+    }
+    text.append(kept.before.data(), kept.before.size());
+    text.append(arg.second.data(), arg.second.size());
+    text.append(kept.after.data(), kept.after.size());
+}
+
 }  // namespace quarvane::i18n

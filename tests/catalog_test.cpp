@@ -38,21 +38,34 @@ TEST_P(FormatTest, PutsEachValueInItsPlace) {
     EXPECT_EQ(added, "before " + c.text) << "added after what the text held";
 }
 
+// A pattern kept beside its one place of use, parted once, gives what the formatter
+// gives it with the one value, call after call.
+TEST_P(FormatTest, APatternKeptGivesTheSameText) {
+    const FormatCase& c = GetParam();
+    i18n::KeptPattern kept;
+    for (int round = 0; round < 2; ++round) {
+        std::string text = "before ";
+        i18n::FormatTo(text, c.pattern, {"path", "/calc/{path}.8xp"}, kept);
+        EXPECT_EQ(text, "before " + i18n::Format(c.pattern, {{"path", "/calc/{path}.8xp"}}));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Patterns, FormatTest,
-    ::testing::Values(FormatCase{"first", "{path} is bad", "/calc/{path}.8xp is bad"},
-                      FormatCase{"last_and_twice", "{n} of {n}", "3 of 3"},
-                      FormatCase{"moved", "Le fichier {path} : {n}",
-                                 "Le fichier /calc/{path}.8xp : 3"},
-                      FormatCase{"unknown_kept", "{what} {n}", "{what} 3"},
-                      FormatCase{"unclosed_kept", "{n} {path", "3 {path"},
-                      FormatCase{"end", "bad: {path}", "bad: /calc/{path}.8xp"},
-                      FormatCase{"two_in_a_row", "{n}{path}{n}", "3/calc/{path}.8xp3"},
-                      FormatCase{"only_one", "{n}", "3"},
-                      FormatCase{"empty_name_kept", "{}{n}", "{}3"},
-                      FormatCase{"closing_first_kept", "} {n} {", "} 3 {"},
-                      FormatCase{"brace_in_name", "{{n}", "{{n}"},
-                      FormatCase{"none", "Finished.", "Finished."}, FormatCase{"empty", "", ""}),
+    ::testing::Values(
+        FormatCase{"first", "{path} is bad", "/calc/{path}.8xp is bad"},
+        FormatCase{"last_and_twice", "{n} of {n}", "3 of 3"},
+        FormatCase{"moved", "Le fichier {path} : {n}", "Le fichier /calc/{path}.8xp : 3"},
+        FormatCase{"unknown_kept", "{what} {n}", "{what} 3"},
+        FormatCase{"unclosed_kept", "{n} {path", "3 {path"},
+        FormatCase{"end", "bad: {path}", "bad: /calc/{path}.8xp"},
+        FormatCase{"two_in_a_row", "{n}{path}{n}", "3/calc/{path}.8xp3"},
+        FormatCase{"only_one", "{n}", "3"}, FormatCase{"empty_name_kept", "{}{n}", "{}3"},
+        FormatCase{"closing_first_kept", "} {n} {", "} 3 {"},
+        FormatCase{"brace_in_name", "{{n}", "{{n}"},
+        FormatCase{"twice", "{path} or {path}{n}", "/calc/{path}.8xp or /calc/{path}.8xp3"},
+        FormatCase{"between_unknown", "{what}: {path} {", "{what}: /calc/{path}.8xp {"},
+        FormatCase{"none", "Finished.", "Finished."}, FormatCase{"empty", "", ""}),
     test::CaseName());
 
 struct RuleCase {
