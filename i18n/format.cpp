@@ -4,6 +4,15 @@
 
 namespace quarvane::i18n {
 
+namespace {
+
+// The first `c` from `at` on, before `end`; null where there is none.
+const char* Find(const char* at, const char* end, char c) {
+    return static_cast<const char*>(std::memchr(at, c, static_cast<std::size_t>(end - at)));
+}
+
+}  // namespace
+
 std::string Format(std::string_view pattern, std::initializer_list<Arg> args) {
     std::string text;
     text.reserve(pattern.size() + 64);
@@ -16,10 +25,8 @@ void FormatTo(std::string& text, std::string_view pattern, std::initializer_list
     const char* at = pattern.data();
     const char* const end = at + pattern.size();
     while (at != end) {
-        const auto* open = static_cast<const char*>(std::memchr(at, '{', end - at));
-        const auto* close =
-            open == nullptr ? nullptr
-                            : static_cast<const char*>(std::memchr(open + 1, '}', end - open - 1));
+        const auto* open = Find(at, end, '{');
+        const auto* close = open == nullptr ? nullptr : Find(open + 1, end, '}');
         if (close == nullptr) {
             text.append(at, static_cast<std::size_t>(end - at));
             return;
@@ -51,11 +58,8 @@ void FormatTo(std::string& text, const char* source, Arg arg, KeptPattern& kept)
         const char* at = pattern.data();
         const char* const end = at + pattern.size();
         while (at != end) {
-            const auto* open = static_cast<const char*>(std::memchr(at, '{', end - at));
-            const auto* close =
-                open == nullptr
-                    ? nullptr
-                    : static_cast<const char*>(std::memchr(open + 1, '}', end - open - 1));
+            const auto* open = Find(at, end, '{');
+            const auto* close = open == nullptr ? nullptr : Find(open + 1, end, '}');
             if (close == nullptr) {
                 break;
             }
