@@ -28,12 +28,13 @@ std::string_view Decimal(std::int64_t number, std::span<char, 24> digits) {
 
 void AddFileLength(std::string& out, std::int64_t length) {
     thread_local constinit Kept kept;
+    thread_local constinit i18n::Parted parted;
     char digits[24];
     // TRANSLATORS: in English the length is shown with a blank in the sign position, so
     // two blanks follow the colon; English says "bytes" for every count.
     const auto pattern = TrPlural("File length:  {length} bytes", "File length:  {length} bytes",
                                   static_cast<std::uint64_t>(length), kept);
-    FormatTo(out, pattern, {{"length", Decimal(length, digits)}});
+    FormatTo(out, pattern, {"length", Decimal(length, digits)}, parted);
 }
 
 // The lines of a file with one value, its path or a checksum, each with a slot of its

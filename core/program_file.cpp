@@ -91,10 +91,16 @@ std::string Hex2(std::int32_t number) {
     return std::string(Hex2(number, digits));
 }
 
-// From the last digit back to the first, at least four.
+// From the last digit back to the first, at least four; a checksum's four at once.
 std::string_view Hex2(std::int32_t number, std::span<char, 8> digits) {
     constexpr char kDigits[] = "0123456789ABCDEF";
     auto value = static_cast<std::uint32_t>(number);
+    if (value <= 0xFFFFu) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            digits[7 - i] = kDigits[(value >> (4 * i)) & 0xF];
+        }
+        return {digits.data() + 4, 4};
+    }
     std::size_t first = digits.size();
     do {
         digits[--first] = kDigits[value & 0xF];

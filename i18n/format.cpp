@@ -48,12 +48,11 @@ void FormatTo(std::string& text, std::string_view pattern, std::initializer_list
     }
 }
 
-// The answer is parted where FormatTo would put the value, as FormatTo reads it; a
+// The pattern is parted where FormatTo would put the value, as FormatTo reads it; a
 // name there twice or not at all leaves each call to FormatTo.
-void FormatTo(std::string& text, const char* source, Arg arg, KeptPattern& kept) {
-    const std::string_view pattern = Text(source, kept.kept);
-    if (pattern.data() != kept.of.data() || pattern.size() != kept.of.size()) {
-        kept.of = pattern;
+void FormatTo(std::string& text, std::string_view pattern, Arg arg, Parted& parted) {
+    if (pattern.data() != parted.of.data() || pattern.size() != parted.of.size()) {
+        parted.of = pattern;
         int found = 0;
         const char* at = pattern.data();
         const char* const end = at + pattern.size();
@@ -66,20 +65,24 @@ void FormatTo(std::string& text, const char* source, Arg arg, KeptPattern& kept)
             if (std::string_view(open + 1, static_cast<std::size_t>(close - open - 1)) ==
                     arg.first &&
                 found++ == 0) {
-                kept.before = pattern.substr(0, static_cast<std::size_t>(open - pattern.data()));
-                kept.after = pattern.substr(static_cast<std::size_t>(close + 1 - pattern.data()));
+                parted.before = pattern.substr(0, static_cast<std::size_t>(open - pattern.data()));
+                parted.after = pattern.substr(static_cast<std::size_t>(close + 1 - pattern.data()));
             }
             at = close + 1;
         }
-        kept.once = found == 1;
+        parted.once = found == 1;
     }
-    if (!kept.once) {
+    if (!parted.once) {
         FormatTo(text, pattern, {arg});
         return;
     }
-    text.append(kept.before.data(), kept.before.size());
+    text.append(parted.before.data(), parted.before.size());
     text.append(arg.second.data(), arg.second.size());
-    text.append(kept.after.data(), kept.after.size());
+    text.append(parted.after.data(), parted.after.size());
+}
+
+void FormatTo(std::string& text, const char* source, Arg arg, KeptPattern& kept) {
+    FormatTo(text, Text(source, kept.kept), arg, kept.parted);
 }
 
 }  // namespace quarvane::i18n

@@ -39,14 +39,22 @@ TEST_P(FormatTest, PutsEachValueInItsPlace) {
 }
 
 // A pattern kept beside its one place of use, parted once, gives what the formatter
-// gives it with the one value, call after call.
+// gives it with the one value, call after call; so do patterns given in turn.
 TEST_P(FormatTest, APatternKeptGivesTheSameText) {
     const FormatCase& c = GetParam();
     i18n::KeptPattern kept;
+    i18n::Parted parted;
+    const std::string other = std::string(c.pattern) + "{path}";  // parted anew
     for (int round = 0; round < 2; ++round) {
         std::string text = "before ";
         i18n::FormatTo(text, c.pattern, {"path", "/calc/{path}.8xp"}, kept);
         EXPECT_EQ(text, "before " + i18n::Format(c.pattern, {{"path", "/calc/{path}.8xp"}}));
+        for (const std::string_view pattern :
+             {std::string_view(c.pattern), std::string_view(other)}) {
+            text = "before ";
+            i18n::FormatTo(text, pattern, {"path", "/calc/{path}.8xp"}, parted);
+            EXPECT_EQ(text, "before " + i18n::Format(pattern, {{"path", "/calc/{path}.8xp"}}));
+        }
     }
 }
 

@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Hex2Test, FourUpperCaseDigitsAtLeast) {
     const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "0000"},      {10, "000A"},    {255, "00FF"},
-        {0x2AD4, "2AD4"}, {65535, "FFFF"}, {0xABCDE, "ABCDE"},
+        {0, "0000"},     {10, "000A"},       {255, "00FF"},      {0x2AD4, "2AD4"},
+        {65535, "FFFF"}, {0x10000, "10000"}, {0xABCDE, "ABCDE"}, {-1, "FFFFFFFF"},
     };
     for (const auto& [number, text] : cases) {
         EXPECT_EQ(Hex2(number), text) << number;

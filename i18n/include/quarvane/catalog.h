@@ -55,16 +55,24 @@ std::string Format(std::string_view pattern, std::initializer_list<Arg> args);
 // The same text, added to the end of `text`.
 void FormatTo(std::string& text, std::string_view pattern, std::initializer_list<Arg> args);
 
-// A text of one value asked for from one place again and again: its answer (as `Kept`)
-// and, found once for each answer, the text around the value's place.
-struct KeptPattern {
-    Kept kept;
-    std::string_view of;             // the answer the parts below were found in
+// A pattern of one value parted around the value's place, found once for each pattern
+// it is given: the pattern last given, and the text before and after.
+struct Parted {
+    std::string_view of;
     std::string_view before, after;  // around the value, where its name is in it once
     bool once = false;
 };
-// The answer for `source` (see Text) formatted with the one value `arg`, added to the
-// end of `text`: the same as FormatTo gives.
+// The pattern formatted with the one value `arg`, added to the end of `text`: the same
+// as FormatTo gives.
+void FormatTo(std::string& text, std::string_view pattern, Arg arg, Parted& parted);
+
+// A text of one value asked for from one place again and again: its answer (as `Kept`),
+// parted once for each answer.
+struct KeptPattern {
+    Kept kept;
+    Parted parted;
+};
+// The answer for `source` (see Text) formatted with the one value `arg`.
 void FormatTo(std::string& text, const char* source, Arg arg, KeptPattern& kept);
 
 }  // namespace quarvane::i18n
