@@ -11,6 +11,23 @@ const char* Find(const char* at, const char* end, char c) {
     return static_cast<const char*>(std::memchr(at, c, static_cast<std::size_t>(end - at)));
 }
 
+// Calls `each(open, close)` for each "{name}" of a pattern in turn, `open` at its "{"
+// and `close` at its "}"; a "{" with no "}" after it begins none.
+template <class Each>
+void ForEachName(std::string_view pattern, Each each) {
+    const char* at = pattern.data();
+    const char* const end = at + pattern.size();
+    while (at != end) {
+        const char* open = Find(at, end, '{');
+        const char* close = open == nullptr ? nullptr : Find(open + 1, end, '}');
+        if (close == nullptr) {
+            return;
+        }
+        each(open, close);
+        at = close + 1;
+    }
+}
+
 }  // namespace
 
 std::string Format(std::string_view pattern, std::initializer_list<Arg> args) {
@@ -23,14 +40,7 @@ std::string Format(std::string_view pattern, std::initializer_list<Arg> args) {
 // A "{" with no "}" after it, or a name no value is given for, stays as it is.
 void FormatTo(std::string& text, std::string_view pattern, std::initializer_list<Arg> args) {
     const char* at = pattern.data();
-    const char* const end = at + pattern.size();
-    while (at != end) {
-        const auto* open = Find(at, end, '{');
-        const auto* close = open == nullptr ? nullptr : Find(open + 1, end, '}');
-        if (close == nullptr) {
-            text.append(at, static_cast<std::size_t>(end - at));
-            return;
-        }
+    ForEachName(pattern, [&](const char* open, const char* close) {
         text.append(at, static_cast<std::size_t>(open - at));
         const std::string_view name(open + 1, static_cast<std::size_t>(close - open - 1));
         const Arg* value = nullptr;
@@ -45,7 +55,8 @@ void FormatTo(std::string& text, std::string_view pattern, std::initializer_list
             text.append(open, static_cast<std::size_t>(close + 1 - open));
         }
         at = close + 1;
-    }
+    });
+    text.append(at, static_cast<std::size_t>(pattern.data() + pattern.size() - at));
 }
 
 // The pattern is parted where FormatTo would put the value, as FormatTo reads it; a
@@ -54,22 +65,14 @@ void FormatTo(std::string& text, std::string_view pattern, Arg arg, Parted& part
     if (pattern.data() != parted.of.data() || pattern.size() != parted.of.size()) {
         parted.of = pattern;
         int found = 0;
-        const char* at = pattern.data();
-        const char* const end = at + pattern.size();
-        while (at != end) {
-            const auto* open = Find(at, end, '{');
-            const auto* close = open == nullptr ? nullptr : Find(open + 1, end, '}');
-            if (close == nullptr) {
-                break;
-            }
+        ForEachName(pattern, [&](const char* open, const char* close) {
             if (std::string_view(open + 1, static_cast<std::size_t>(close - open - 1)) ==
                     arg.first &&
                 found++ == 0) {
                 parted.before = pattern.substr(0, static_cast<std::size_t>(open - pattern.data()));
                 parted.after = pattern.substr(static_cast<std::size_t>(close + 1 - pattern.data()));
             }
-            at = close + 1;
-        }
+        });
         parted.once = found == 1;
     }
     if (!parted.once) {
