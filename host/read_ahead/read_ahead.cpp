@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -47,13 +48,34 @@ unsigned Cores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+#if defined(__linux__) || defined(__APPLE__)
+// The threads running or waiting to run on the whole machine now, but this one; none
+// where the system does not tell (Linux tells it in /proc/loadavg, after the averages).
+unsigned RunnableNow() {
+#ifdef __linux__
+    FILE* file = std::fopen("/proc/loadavg", "r");
+    if (file == nullptr) {
+        return 0;
+    }
+    unsigned runnable = 0;
+    const bool read = std::fscanf(file, "%*f %*f %*f %u/", &runnable) == 1;
+    std::fclose(file);
+    return read && runnable > 0 ? runnable - 1 : 0;
+#else
+    return 0;
+#endif
+}
+#endif
+
 // Whether four of those processors are free of other work: the machine's load over the
-// last minute leaves them. A system that does not tell its load spreads nothing (on
-// Windows, whose files give no stamp, every copy would be read again at its turn).
+// last minute leaves them, and so does what runs now (a load that has just begun moves
+// the minute's average only slowly). A system that does not tell its load spreads
+// nothing (on Windows, whose files give no stamp, every copy would be read again at its
+// turn).
 bool FourToSpare() {
 #if defined(__linux__) || defined(__APPLE__)
     double load = 0;
-    return ::getloadavg(&load, 1) == 1 && load + 4 <= Cores();
+    return ::getloadavg(&load, 1) == 1 && load + 4 <= Cores() && RunnableNow() + 4 <= Cores();
 #else
     return false;
 #endif
